@@ -1,0 +1,74 @@
+#include "core/Game.h"
+
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "core/DataHelper.h"
+#include "engine/Engine.h"
+#include "scenes/SceneHandler.h"
+
+namespace Larkspan {
+
+namespace {
+
+// The facade's run-wide state, made on first use of Game in a run.
+struct GameState {
+  engine::Event<> dataReset;
+  std::unique_ptr<Larkspan::Player> player = std::make_unique<Larkspan::Player>();
+  LevelDataSource dataSource;
+  Larkspan::LevelData levelData{dataSource};
+  std::string filePath = (engine::Engine::Current().dataFolder() / "Player.json").string();
+};
+
+GameState& State() { return engine::RunState<GameState>(); }
+
+}  // namespace
+
+engine::Event<>& Game::DataReset() { return State().dataReset; }
+Player& Game::Player() { return *State().player; }
+LevelData& Game::LevelData() { return State().levelData; }
+const std::string& Game::FilePath() { return State().filePath; }
+LevelDataSource& Game::DataSource() { return State().dataSource; }
+
+void Game::Init() {
+  SceneHandler::LevelLoadedAndActivated().Subscribe(&Game::OnLevelLoaded);
+  State().player = std::make_unique<Larkspan::Player>(LoadData());
+  ApplySettings(Player().settings);
+}
+
+Player Game::LoadData() {
+  std::optional<Larkspan::Player> loaded;
+  if (DataHelper::TryLoad(loaded, FilePath())) return *loaded;
+  return Larkspan::Player{};
+}
+
+void Game::SaveData() { DataHelper::TrySave(Player(), FilePath()); }
+
+void Game::ResetData() {
+  State().player = std::make_unique<Larkspan::Player>();
+  SaveData();
+  DataReset().Raise();
+}
+
+void Game::ApplySettings(const Larkspan::Settings& settings) {
+  engine::Engine::Current().SetTargetFrameRate(settings.targetFramerate);
+}
+
+void Game::OnLevelLoaded(SceneDataPtr data) { DataSource().OnLoad(std::move(data)); }
+
+void Game::Start() { DataSource().Start(); }
+
+void Game::UpdateProgress(std::int32_t progress) { DataSource().UpdateProgress(progress); }
+
+void Game::End(GameResult gameResult) {
+  DataSource().End(gameResult);
+  if (gameResult == GameResult::Win) {
+    // Listeners of Ended have run and saved what they changed; now the level rises.
+    const std::int32_t level = DataHelper::Data().level;
+    DataHelper::SetLevelNo(level == std::numeric_limits<std::int32_t>::max() ? level : level + 1);
+  }
+}
+
+}  // namespace Larkspan

@@ -1,0 +1,55 @@
+#include "engine/Behaviour.h"
+
+#include "engine/Engine.h"
+#include "engine/World.h"
+
+namespace engine {
+
+void Behaviour::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  World& world = object().world();
+  if (!life_.created || !object().scene().isLive() || !object().activeInHierarchy()) return;
+  if (enabled_ && !life_.enabledHooked) {
+    life_.enabledHooked = true;
+    OnEnabled();
+  } else if (!enabled_ && life_.enabledHooked) {
+    world.DisableBehaviour(*this);
+  }
+}
+
+bool Behaviour::isActiveAndEnabled() const {
+  return enabled_ && life_.enabledHooked && object().activeInHierarchy();
+}
+
+FiberHandle Behaviour::StartRoutine(Task<> routine) {
+  if (!object().activeInHierarchy() || !object().scene().isLive() || !IsAlive()) {
+    LogError("Cannot start a routine on hidden object \"" + object().name() + "\"");
+    return {};
+  }
+  return object().world().engine().routines().Start(std::move(routine), this);
+}
+
+void Behaviour::StopRoutine(const FiberHandle& routine) { object().world().engine().routines().Stop(routine); }
+
+void Behaviour::StopAllRoutines() { object().world().engine().routines().StopOwnedBy(this); }
+
+void Behaviour::CallLater(std::string_view name, float delay) { object().world().AddDelayedCall(*this, name, delay); }
+
+void Behaviour::CancelCallLater(std::string_view name) { object().world().CancelDelayedCalls(*this, name); }
+
+bool Behaviour::CallByName(std::string_view name) {
+  if (const MethodTable::Invoker* invoke = Methods().Find(name)) {
+    (*invoke)(*this);
+    return true;
+  }
+  LogError("No method named \"" + std::string(name) + "\" on " + std::string(TypeName()));
+  return false;
+}
+
+const MethodTable& Behaviour::Methods() const {
+  static const MethodTable none;
+  return none;
+}
+
+}  // namespace engine

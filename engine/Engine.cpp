@@ -1,0 +1,114 @@
+#include "engine/Engine.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/KeyValueStore.h"
+#include "engine/Physics.h"
+#include "engine/World.h"
+
+namespace engine {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine(EngineConfig config) : config_(std::move(config)), previous_(g_current), random_(config_.seed) {
+  g_current = this;
+  realClock_ = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  log_.SetEchoToStderr(config_.logToStderr);
+  log_.SetTraceHook([this](const LogEntry& e) {
+    if (trace_.HasSinks()) trace_.Emit("log", {{"level", ToString(e.level)}, {"text", e.text}});
+  });
+  tasks_ = std::make_unique<Scheduler>(time_, log_);
+  routines_ = std::make_unique<Scheduler>(time_, log_);
+  world_ = std::make_unique<World>(*this);
+  physics_ = std::make_unique<Physics>(*world_);
+}
+
+Engine::~Engine() {
+  // Behaviours may still reach run-wide state while they shut down, so the world
+  // goes first, then the coroutines, then that state (newest first).
+  world_->Shutdown();
+  routines_->StopAll();
+  routines_->Collect();
+  tasks_->StopAll();
+  tasks_->Collect();
+  physics_.reset();
+  world_.reset();
+  frameHooks_.clear();
+  while (!states_.empty()) states_.pop_back();
+  g_current = previous_;
+}
+
+Engine& Engine::Current() {
+  if (!g_current) {
+    std::fputs("No engine context is current\n", stderr);
+    std::abort();
+  }
+  return *g_current;
+}
+
+bool Engine::HasCurrent() { return g_current != nullptr; }
+
+KeyValueStore& Engine::keyValueStore() {
+  if (!keyValueStore_) keyValueStore_ = std::make_unique<KeyValueStore>(config_.dataFolder);
+  return *keyValueStore_;
+}
+
+void Engine::SetTargetFrameRate(int fps) {
+  targetFrameRate_ = fps;
+  trace_.Emit("targetFrameRate", {{"fps", fps}});
+}
+
+void Engine::Post(std::function<void()> work) {
+  const std::lock_guard lock(postedMutex_);
+  posted_.push_back(std::move(work));
+}
+
+void Engine::RunPostedWork() {
+  {
+    const std::lock_guard lock(postedMutex_);
+    if (posted_.empty()) return;
+    running_.swap(posted_);
+  }
+  for (auto& work : running_) work();
+  running_.clear();
+}
+
+void Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
+  frameHooks_.emplace_back(phase, std::move(hook));
+}
+
+void Engine::Step(float deltaSeconds) {
+  time_.BeginFrame(deltaSeconds);
+  world_->RunFirstFrameSteps();
+  RunPostedWork();
+  world_->RunUpdate();
+  tasks_->ResumeReady();
+  for (auto& [phase, hook] : frameHooks_) {
+    if (phase == FramePhase::Tweens) hook();
+  }
+  routines_->ResumeReady();
+  world_->RunDelayedCalls();
+  world_->RunLateUpdate();
+  physics_->DetectTriggers();
+  world_->RunEndOfFrame();
+}
+
+void Engine::RunFrames(int frames, float deltaSeconds) {
+  for (int i = 0; i < frames; ++i) Step(deltaSeconds);
+}
+
+bool Engine::RunUntil(const std::function<bool()>& done, int maxFrames, float deltaSeconds) {
+  for (int i = 0; i < maxFrames; ++i) {
+    if (done()) return true;
+    Step(deltaSeconds);
+  }
+  return done();
+}
+
+}  // namespace engine

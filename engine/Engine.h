@@ -1,0 +1,144 @@
+#pragma once
+// The engine context: everything run-wide that the engine keeps (the world, the
+// clock, the log and trace, the random generator, the schedulers, the main thread's
+// queue of posted work, storage). One context is current at a time; a test makes a
+// fresh one so that nothing leaks into the next.
+//
+// One frame, in order:
+//   1. the clock advances
+//   2. first-frame steps of behaviours that have not had one
+//   3. posted work from the main thread's queue
+//   4. update hooks
+//   5. tasks (world-owned coroutines) whose wait is over
+//   6. tweens
+//   7. routines (behaviour-owned coroutines) and delayed calls by name
+//   8. late update hooks
+//   9. trigger detection
+//  10. end-of-frame destruction
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "engine/Log.h"
+#include "engine/Random.h"
+#include "engine/Task.h"
+#include "engine/Time.h"
+#include "engine/Trace.h"
+
+namespace engine {
+
+class World;
+class Physics;
+class KeyValueStore;
+
+struct EngineConfig {
+  // The persistent data folder. The engine does not create it; the platform layer
+  // does at start-up (see PrepareDataFolder).
+  std::filesystem::path dataFolder;
+  std::uint64_t seed = 1;
+  bool logToStderr = true;
+};
+
+enum class FramePhase { Tweens };
+
+class Engine {
+ public:
+  explicit Engine(EngineConfig config = {});
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // The current context; aborts when there is none.
+  static Engine& Current();
+  static bool HasCurrent();
+
+  [[nodiscard]] Log& log() { return log_; }
+  [[nodiscard]] Trace& trace() { return trace_; }
+  [[nodiscard]] Time& time() { return time_; }
+  [[nodiscard]] Random& random() { return random_; }
+  [[nodiscard]] World& world() { return *world_; }
+  [[nodiscard]] Physics& physics() { return *physics_; }
+  // World-owned coroutines: the loader's and the catalogue's work.
+  [[nodiscard]] Scheduler& tasks() { return *tasks_; }
+  // Behaviour-owned coroutines.
+  [[nodiscard]] Scheduler& routines() { return *routines_; }
+  [[nodiscard]] KeyValueStore& keyValueStore();
+  [[nodiscard]] const std::filesystem::path& dataFolder() const { return config_.dataFolder; }
+
+  // Seconds of a monotonic real-time clock; tests may replace the clock.
+  [[nodiscard]] double RealSeconds() const { return realClock_(); }
+  void SetRealClock(std::function<double()> clock) { realClock_ = std::move(clock); }
+
+  // The frame rate the front-end should aim for; -1 lets the platform choose.
+  [[nodiscard]] int targetFrameRate() const { return targetFrameRate_; }
+  void SetTargetFrameRate(int fps);
+
+  // Starts a world-owned task now; it runs until its first wait.
+  template <class T>
+  FiberHandle Spawn(Task<T> task) {
+    return tasks_->Start(std::move(task));
+  }
+
+  // Work posted from any thread; it runs on the main thread at the next frame, in
+  // the order posted.
+  void Post(std::function<void()> work);
+
+  // Code that runs at a frame phase (the tweening library hooks in here).
+  void AddFrameHook(FramePhase phase, std::function<void()> hook);
+
+  // Runs one frame of `deltaSeconds` real time.
+  void Step(float deltaSeconds);
+  // Fixed-step helpers for headless runs.
+  void RunFrames(int frames, float deltaSeconds);
+  // Steps until `done` holds or `maxFrames` have run; returns whether it held.
+  bool RunUntil(const std::function<bool()>& done, int maxFrames, float deltaSeconds);
+
+  // Run-wide state of the code above the engine, created on first use and destroyed
+  // with the context (after the world has shut down).
+  template <class T>
+  T& State() {
+    const std::type_index key(typeid(T));
+    for (auto& [type, state] : states_) {
+      if (type == key) return *static_cast<T*>(state.get());
+    }
+    auto state = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
+    T& ref = *static_cast<T*>(state.get());
+    states_.emplace_back(key, std::move(state));
+    return ref;
+  }
+
+ private:
+  void RunPostedWork();
+
+  EngineConfig config_;
+  Engine* previous_ = nullptr;
+  Log log_;
+  Time time_;
+  Trace trace_{time_};
+  Random random_;
+  std::unique_ptr<Scheduler> tasks_;
+  std::unique_ptr<Scheduler> routines_;
+  std::unique_ptr<World> world_;
+  std::unique_ptr<Physics> physics_;
+  std::unique_ptr<KeyValueStore> keyValueStore_;
+  std::vector<std::pair<FramePhase, std::function<void()>>> frameHooks_;
+  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states_;
+  std::mutex postedMutex_;
+  std::vector<std::function<void()>> posted_;
+  std::vector<std::function<void()>> running_;
+  std::function<double()> realClock_;
+  int targetFrameRate_ = -1;
+};
+
+// Run-wide state of the current context.
+template <class T>
+T& RunState() {
+  return Engine::Current().State<T>();
+}
+
+}  // namespace engine

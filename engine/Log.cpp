@@ -1,0 +1,55 @@
+#include "engine/Log.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "engine/Engine.h"
+
+namespace engine {
+
+std::string_view ToString(LogLevel level) {
+  switch (level) {
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+  }
+  return "info";
+}
+
+void Log::Write(LogLevel level, std::string_view text) {
+  const LogEntry entry{level, std::string(text)};
+  if (echoToStderr_ && level != LogLevel::Info) std::cerr << '[' << ToString(level) << "] " << text << '\n';
+  if (traceHook_) traceHook_(entry);
+  // Copy so that a sink may add or remove sinks.
+  const auto sinks = sinks_;
+  for (const auto& s : sinks) s.sink(entry);
+}
+
+int Log::AddSink(Sink sink) {
+  sinks_.push_back({nextId_, std::move(sink)});
+  return nextId_++;
+}
+
+void Log::RemoveSink(int id) {
+  std::erase_if(sinks_, [id](const SinkEntry& s) { return s.id == id; });
+}
+
+Log& CurrentLog() { return Engine::Current().log(); }
+
+LogCapture::LogCapture() : log_(CurrentLog()) {
+  sinkId_ = log_.AddSink([this](const LogEntry& e) { entries_.push_back(e); });
+}
+
+LogCapture::~LogCapture() { log_.RemoveSink(sinkId_); }
+
+bool LogCapture::Contains(LogLevel level, std::string_view text) const {
+  return std::any_of(entries_.begin(), entries_.end(),
+                     [&](const LogEntry& e) { return e.level == level && e.text == text; });
+}
+
+int LogCapture::Count(LogLevel level) const {
+  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
+                                        [&](const LogEntry& e) { return e.level == level; }));
+}
+
+}  // namespace engine

@@ -1,0 +1,177 @@
+#include "engine/Physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/World.h"
+
+namespace engine {
+
+namespace {
+
+struct OrientedBox {
+  Vec3 center;
+  Vec3 axes[3];
+  Vec3 half;
+};
+
+OrientedBox WorldBox(const BoxCollider& box) {
+  const Transform& t = box.transform();
+  const Quat r = t.rotation();
+  const Vec3 s = glm::abs(t.lossyScale());
+  return {t.TransformPoint(box.center),
+          {r * Vec3(1, 0, 0), r * Vec3(0, 1, 0), r * Vec3(0, 0, 1)},
+          0.5f * glm::abs(box.size) * s};
+}
+
+Vec3 ClosestOnBox(const OrientedBox& b, Vec3 point) {
+  const Vec3 d = point - b.center;
+  Vec3 result = b.center;
+  for (int i = 0; i < 3; ++i) {
+    const float distance = std::clamp(glm::dot(d, b.axes[i]), -b.half[i], b.half[i]);
+    result += distance * b.axes[i];
+  }
+  return result;
+}
+
+// Separating axis test of two oriented boxes.
+bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
+  const Vec3 t = b.center - a.center;
+  auto separated = [&](Vec3 axis) {
+    const float length = glm::length(axis);
+    if (length < 1e-6f) return false;
+    axis /= length;
+    float ra = 0;
+    float rb = 0;
+    for (int i = 0; i < 3; ++i) {
+      ra += a.half[i] * std::abs(glm::dot(a.axes[i], axis));
+      rb += b.half[i] * std::abs(glm::dot(b.axes[i], axis));
+    }
+    return std::abs(glm::dot(t, axis)) > ra + rb;
+  };
+  for (const Vec3& axis : a.axes) {
+    if (separated(axis)) return false;
+  }
+  for (const Vec3& axis : b.axes) {
+    if (separated(axis)) return false;
+  }
+  for (const Vec3& u : a.axes) {
+    for (const Vec3& v : b.axes) {
+      if (separated(glm::cross(u, v))) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Vec3 BoxCollider::ClosestPoint(Vec3 point) const { return ClosestOnBox(WorldBox(*this), point); }
+
+Vec3 SphereCollider::WorldCenter() const { return transform().TransformPoint(center); }
+
+float SphereCollider::WorldRadius() const {
+  const Vec3 s = glm::abs(transform().lossyScale());
+  return radius * std::max({s.x, s.y, s.z});
+}
+
+Vec3 SphereCollider::ClosestPoint(Vec3 point) const {
+  const Vec3 c = WorldCenter();
+  const Vec3 d = point - c;
+  const float distance = glm::length(d);
+  const float r = WorldRadius();
+  if (distance <= r) return point;
+  return c + d * (r / distance);
+}
+
+bool Overlaps(const Collider& a, const Collider& b) {
+  const auto* sa = dynamic_cast<const SphereCollider*>(&a);
+  const auto* sb = dynamic_cast<const SphereCollider*>(&b);
+  if (sa && sb) {
+    const float r = sa->WorldRadius() + sb->WorldRadius();
+    const Vec3 d = sa->WorldCenter() - sb->WorldCenter();
+    return glm::dot(d, d) <= r * r;
+  }
+  if (sa || sb) {
+    const SphereCollider& sphere = sa ? *sa : *sb;
+    const Collider& other = sa ? b : a;
+    const Vec3 c = sphere.WorldCenter();
+    const Vec3 d = other.ClosestPoint(c) - c;
+    return glm::dot(d, d) <= sphere.WorldRadius() * sphere.WorldRadius();
+  }
+  const auto* ba = dynamic_cast<const BoxCollider*>(&a);
+  const auto* bb = dynamic_cast<const BoxCollider*>(&b);
+  return ba && bb && BoxesOverlap(WorldBox(*ba), WorldBox(*bb));
+}
+
+std::uint64_t Physics::KeyOf(const Collider* a, const Collider* b) {
+  // Pointers of live colliders are unique; the pair's order is fixed by address.
+  auto x = reinterpret_cast<std::uintptr_t>(a);
+  auto y = reinterpret_cast<std::uintptr_t>(b);
+  if (x > y) std::swap(x, y);
+  return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(y);
+}
+
+void Physics::DetectTriggers() {
+  // Only pairs whose colliders still exist count as touching since the last frame.
+  previousKeys_.clear();
+  for (const Contact& c : contacts_) {
+    if (c.a && c.b) previousKeys_.insert(KeyOf(c.a.get(), c.b.get()));
+  }
+  colliders_.clear();
+  for (const auto& scene : world_.openScenes()) {
+    for (const auto& object : scene->objects()) {
+      if (!object->IsAlive() || !object->activeInHierarchy()) continue;
+      for (Collider* c : object->GetComponents<Collider>()) {
+        if (c->enabled && c->IsAlive()) colliders_.push_back(c);
+      }
+    }
+  }
+  next_.clear();
+  for (std::size_t i = 0; i < colliders_.size(); ++i) {
+    for (std::size_t j = i + 1; j < colliders_.size(); ++j) {
+      Collider* a = colliders_[i];
+      Collider* b = colliders_[j];
+      if (!a->isTrigger && !b->isTrigger) continue;
+      if (&a->object() == &b->object()) continue;
+      if (Overlaps(*a, *b)) next_.push_back({a, b});
+    }
+  }
+
+  auto tell = [](Collider& self, Collider& other, bool entered) {
+    for (Behaviour* b : self.object().GetComponents<Behaviour>()) {
+      if (!b->isActiveAndEnabled()) continue;
+      if (entered) {
+        b->OnTriggerEnter(other);
+      } else {
+        b->OnTriggerExit(other);
+      }
+    }
+  };
+
+  std::unordered_set<std::uint64_t> keys;
+  keys.reserve(next_.size());
+  for (const Contact& c : next_) keys.insert(KeyOf(c.a.get(), c.b.get()));
+  // Leaving pairs first, in the order they began.
+  for (const Contact& c : contacts_) {
+    Collider* a = c.a.get();
+    Collider* b = c.b.get();
+    if (!a || !b || keys.contains(KeyOf(a, b))) continue;
+    tell(*a, *b, false);
+    if (c.a && c.b) tell(*b, *a, false);
+  }
+  std::vector<Contact> current;
+  current.reserve(next_.size());
+  for (const Contact& c : next_) {
+    Collider* a = c.a.get();
+    Collider* b = c.b.get();
+    if (!a || !b) continue;
+    if (!previousKeys_.contains(KeyOf(a, b))) {
+      tell(*a, *b, true);
+      if (c.a && c.b) tell(*b, *a, true);
+    }
+    current.push_back(c);
+  }
+  contacts_ = std::move(current);
+}
+
+}  // namespace engine

@@ -1,0 +1,47 @@
+#pragma once
+// One stream of everything a player or a test could notice, as JSON records:
+// {"frame": N, "time": seconds, "kind": "...", ...fields}. The headless runner prints
+// it as JSON lines; tests read it through a sink.
+#include <functional>
+#include <iosfwd>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace engine {
+
+using Json = nlohmann::ordered_json;
+
+class Time;
+
+class Trace {
+ public:
+  using Sink = std::function<void(const Json&)>;
+
+  explicit Trace(const Time& time) : time_(time) {}
+
+  // Adds frame, time and kind before the given fields. Cheap when nobody listens.
+  void Emit(std::string_view kind, const Json& fields = Json::object());
+  [[nodiscard]] bool HasSinks() const { return !sinks_.empty(); }
+
+  int AddSink(Sink sink);
+  void RemoveSink(int id);
+
+ private:
+  struct SinkEntry {
+    int id;
+    Sink sink;
+  };
+  const Time& time_;
+  std::vector<SinkEntry> sinks_;
+  int nextId_ = 1;
+};
+
+// Writes each record as one line of JSON.
+Trace::Sink JsonLinesSink(std::ostream& out);
+
+// The current engine's trace.
+Trace& CurrentTrace();
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#pragma once
+// A UI event trigger: an ordered list of entries, each an event kind with a list of
+// callbacks. When a UI event reaches the component, the callbacks of every entry of
+// that kind run with the event's data.
+#include <vector>
+
+#include "engine/Event.h"
+#include "engine/MathUtil.h"
+#include "engine/Object.h"
+
+namespace engine {
+
+enum class UiEventKind {
+  PointerEnter,
+  PointerExit,
+  PointerDown,
+  PointerUp,
+  PointerClick,
+  Drag,
+  Drop,
+  Scroll,
+  UpdateSelected,
+  Select,
+  Deselect,
+  Move,
+  InitializePotentialDrag,
+  BeginDrag,
+  EndDrag,
+  Submit,
+  Cancel,
+};
+
+struct UiEventData {
+  UiEventKind kind = UiEventKind::PointerClick;
+  Vec2 position{0.0f};  // screen position in pixels
+  Vec2 delta{0.0f};
+};
+
+class UiEventTrigger : public Component {
+ public:
+  struct Entry {
+    UiEventKind kind;
+    Event<UiEventData&> callback;
+  };
+
+  std::vector<Entry> triggers;
+
+  void Dispatch(UiEventData& data) const {
+    for (const Entry& entry : triggers) {
+      if (entry.kind == data.kind) entry.callback.Raise(data);
+    }
+  }
+  [[nodiscard]] std::string_view TypeName() const override { return "UiEventTrigger"; }
+};
+
+}  // namespace engine

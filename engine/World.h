@@ -1,0 +1,164 @@
+#pragma once
+// Scenes, their objects, and the lifecycle of behaviours: creation, enabling,
+// per-frame hooks, delayed calls and end-of-frame destruction.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Behaviour.h"
+#include "engine/Object.h"
+
+namespace engine {
+
+class Engine;
+
+enum class SceneMode { Single, Additive };
+
+class Scene {
+ public:
+  Scene(World& world, std::string name) : world_(&world), name_(std::move(name)) {}
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  [[nodiscard]] const std::string& name() const { return name_; }
+  [[nodiscard]] World& world() const { return *world_; }
+  // A live scene is open in the world and its behaviours run.
+  [[nodiscard]] bool isLive() const { return live_; }
+  [[nodiscard]] int buildIndex() const { return buildIndex_; }
+  void SetBuildIndex(int index) { buildIndex_ = index; }
+  [[nodiscard]] const LifeToken& lifeToken() const { return token_; }
+
+  Object& CreateObject(std::string name, Transform* parent = nullptr);
+  [[nodiscard]] const std::vector<std::unique_ptr<Object>>& objects() const { return objects_; }
+  [[nodiscard]] std::vector<Object*> rootObjects() const;
+  [[nodiscard]] Object* Find(std::string_view objectName) const;
+
+ private:
+  friend class World;
+  friend class Object;
+
+  World* world_;
+  std::string name_;
+  int buildIndex_ = -1;
+  bool live_ = false;
+  LifeToken token_ = NewLifeToken();
+  std::vector<std::unique_ptr<Object>> objects_;  // in creation order
+};
+
+class World {
+ public:
+  explicit World(Engine& engine);
+  ~World();
+  World(const World&) = delete;
+  World& operator=(const World&) = delete;
+
+  [[nodiscard]] Engine& engine() const { return engine_; }
+
+  // Scenes -----------------------------------------------------------------------
+  // A scene that is not open yet: fill it, then open it.
+  std::unique_ptr<Scene> NewScene(std::string name);
+  // Opens a scene. Single mode first closes every open scene except the one that
+  // holds the objects kept across loads; the new scene becomes the active one.
+  Scene& OpenScene(std::unique_ptr<Scene> scene, SceneMode mode = SceneMode::Single);
+  // An empty scene opened additively (the active one when there was none).
+  Scene& CreateScene(std::string name);
+  void CloseScene(Scene& scene);
+  [[nodiscard]] Scene* activeScene() const { return activeScene_; }
+  void SetActiveScene(Scene& scene);
+  [[nodiscard]] const std::vector<std::unique_ptr<Scene>>& openScenes() const { return scenes_; }
+  // Moves the object's root, with its children, into the scene that survives loads.
+  void KeepAcrossLoads(Object& object);
+  [[nodiscard]] Scene& keptScene() const { return *scenes_.front(); }
+
+  // Objects ----------------------------------------------------------------------
+  Object& CreateObject(std::string name, Transform* parent = nullptr);
+  // Copies a template (any object, in any scene) with its children and components.
+  Object& Instantiate(const Object& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
+  Object& Instantiate(const Object& original, Transform* parent = nullptr);
+  // Destroyed at the end of the frame, or `delay` seconds of game time later.
+  void Destroy(Object& object, float delay = 0);
+  void Destroy(Component& component);
+
+  template <class T>
+  [[nodiscard]] T* FindFirst(bool includeHidden = false) const;
+  template <class T>
+  [[nodiscard]] std::vector<T*> FindAll(bool includeHidden = false) const;
+
+  // Frame phases, called by the engine ------------------------------------------
+  void RunFirstFrameSteps();
+  void RunUpdate();
+  void RunDelayedCalls();
+  void RunLateUpdate();
+  void RunEndOfFrame();
+  // Closes every scene, calling the disable and destroy hooks.
+  void Shutdown();
+
+ private:
+  friend class Object;
+  friend class Behaviour;
+  friend class Scene;
+
+  struct DelayedCall {
+    Ref<Behaviour> target;
+    std::string method;
+    double due;
+    std::uint64_t order;
+  };
+  struct DelayedDestroy {
+    Ref<Object> target;
+    double due;
+  };
+
+  static void CollectSubtree(Object& object, std::vector<Object*>& out);
+  void ActivateObjects(const std::vector<Object*>& objects);
+  void DeactivateObjects(const std::vector<Object*>& objects);
+  void DisableBehaviour(Behaviour& behaviour);
+  void OnComponentAttached(Object& object);
+  void OnHierarchyChanged(Object& object, bool wasActiveInHierarchy);
+  void MoveSubtree(Object& root, Scene& to);
+  void DestroyNow(Object& object);
+  void DestroyComponentNow(Component& component);
+  void CloseSceneNow(Scene& scene);
+  void AddDelayedCall(Behaviour& target, std::string_view method, float delay);
+  void CancelDelayedCalls(const Behaviour& target, std::string_view method);
+  void Unregister(Behaviour& behaviour);
+  Object& CloneTree(const Object& original, Scene& into, Transform* parent);
+
+  Engine& engine_;
+  std::vector<std::unique_ptr<Scene>> scenes_;  // [0] keeps objects across loads
+  Scene* activeScene_ = nullptr;
+  std::vector<Behaviour*> behaviours_;  // in creation order; null once destroyed
+  std::vector<Ref<Object>> pendingObjects_;
+  std::vector<Ref<Component>> pendingComponents_;
+  std::vector<DelayedDestroy> delayedDestroys_;
+  std::vector<DelayedCall> delayedCalls_;
+  std::uint64_t nextCallOrder_ = 0;
+};
+
+template <class T>
+T* World::FindFirst(bool includeHidden) const {
+  for (const auto& scene : scenes_) {
+    for (const auto& object : scene->objects()) {
+      if (!includeHidden && !object->activeInHierarchy()) continue;
+      if (T* found = object->GetComponent<T>()) return found;
+    }
+  }
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> World::FindAll(bool includeHidden) const {
+  std::vector<T*> found;
+  for (const auto& scene : scenes_) {
+    for (const auto& object : scene->objects()) {
+      if (!includeHidden && !object->activeInHierarchy()) continue;
+      for (T* c : object->GetComponents<T>()) found.push_back(c);
+    }
+  }
+  return found;
+}
+
+}  // namespace engine

@@ -1,0 +1,63 @@
+#include "scenes/SceneData.h"
+
+#include <string_view>
+
+namespace Larkspan {
+
+namespace {
+// FNV-1a over the key's bytes: equal strings give equal hashes on every platform.
+std::uint32_t HashKey(std::string_view key) {
+  std::uint32_t hash = 2166136261u;
+  for (const char c : key) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  return hash;
+}
+}  // namespace
+
+bool SceneData::Equals(const SceneData* other) const {
+  if (!other) return false;
+  if (other == this) return true;
+  return runtimeKey == other->runtimeKey && sceneType == other->sceneType;
+}
+
+std::int32_t SceneData::GetHashCode() const {
+  const std::uint32_t keyHash = runtimeKey ? HashKey(*runtimeKey) : 0u;
+  const std::uint32_t mixed = keyHash * 397u ^ static_cast<std::uint32_t>(sceneType);
+  return static_cast<std::int32_t>(mixed);
+}
+
+bool SameScene(const SceneDataPtr& a, const SceneDataPtr& b) { return a && a->Equals(b.get()); }
+
+void to_json(nlohmann::ordered_json& json, const SceneDataPtr& data) {
+  if (!data) {
+    json = nullptr;
+    return;
+  }
+  json = nlohmann::ordered_json::object();
+  if (data->runtimeKey) {
+    json["runtimeKey"] = *data->runtimeKey;
+  } else {
+    json["runtimeKey"] = nullptr;
+  }
+  json["sceneType"] = static_cast<std::int32_t>(data->sceneType);
+}
+
+void from_json(const nlohmann::ordered_json& json, SceneDataPtr& data) {
+  if (json.is_null()) {
+    data = nullptr;
+    return;
+  }
+  if (!json.is_object()) throw nlohmann::json::type_error::create(302, "a scene record must be an object", &json);
+  std::optional<std::string> key;
+  if (auto it = json.find("runtimeKey"); it != json.end() && !it->is_null()) key = it->get<std::string>();
+  auto type = SceneType::Default;
+  if (auto it = json.find("sceneType"); it != json.end()) {
+    if (!it->is_number_integer()) throw nlohmann::json::type_error::create(302, "sceneType must be an integer", &json);
+    type = static_cast<SceneType>(it->get<std::int32_t>());
+  }
+  data = MakeSceneData(std::move(key), type);
+}
+
+}  // namespace Larkspan

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Sets up, builds and plays the game. Extra arguments go to the game
+# (for example --data-dir <folder> for a separate save).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target ledger_sim
+exec build/release/app/ledger_sim "$@"

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite, then a short benchmark pass.
+#   scripts/test.sh            debug build
+#   LEDGER_PRESET=ci scripts/test.sh   sanitizers, warnings as errors (what CI runs)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+preset="${LEDGER_PRESET:-debug}"
+
+scripts/setup.sh
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" -j "$(nproc)"
+ctest --preset "$preset" -j "$(nproc)"
+
+# Benchmarks are measured, not asserted: a short pass shows they still run.
+for b in build/"$preset"/bench/bench_*; do
+  [ -x "$b" ] || continue
+  "$b" --benchmark_min_time=0.01 >/dev/null
+done

@@ -1,0 +1,5 @@
+#include "engine/Event.h"
+
+#include <gtest/gtest.h>
+
+TEST(Placeholder, Builds) { SUCCEED(); }
