@@ -41,8 +41,9 @@ Vec3 EulerFromQuat(const Quat& q) {
 Quat AngleAxis(float degrees, Vec3 axis) { return glm::angleAxis(glm::radians(degrees), glm::normalize(axis)); }
 
 float AngleBetween(const Quat& a, const Quat& b) {
-  const float d = std::min(std::abs(glm::dot(glm::normalize(a), glm::normalize(b))), 1.0f);
-  return glm::degrees(2.0f * std::acos(d));
+  // atan2 of the difference keeps small angles precise, unlike acos of a dot product.
+  const Quat d = glm::inverse(glm::normalize(a)) * glm::normalize(b);
+  return glm::degrees(2.0f * std::atan2(glm::length(Vec3(d.x, d.y, d.z)), std::abs(d.w)));
 }
 
 Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees) {

@@ -151,11 +151,13 @@ void Physics::DetectTriggers() {
   std::unordered_set<std::uint64_t> keys;
   keys.reserve(next_.size());
   for (const Contact& c : next_) keys.insert(KeyOf(c.a.get(), c.b.get()));
-  // Leaving pairs first, in the order they began.
+  // Leaving pairs first, in the order they began. A pair that ends because one side
+  // was destroyed, hidden or switched off ends silently.
+  auto takesPart = [](const Collider* c) { return c && c->IsAlive() && c->enabled && c->object().activeInHierarchy(); };
   for (const Contact& c : contacts_) {
     Collider* a = c.a.get();
     Collider* b = c.b.get();
-    if (!a || !b || keys.contains(KeyOf(a, b))) continue;
+    if (!takesPart(a) || !takesPart(b) || keys.contains(KeyOf(a, b))) continue;
     tell(*a, *b, false);
     if (c.a && c.b) tell(*b, *a, false);
   }

@@ -1,7 +1,9 @@
 #pragma once
 // Colliders and trigger volumes. Each frame the trigger detection compares the
 // overlapping pairs (at least one of them a trigger) with the pairs of the last
-// frame and tells the behaviours of both objects who entered and who left.
+// frame and tells the behaviours of both objects who entered and who left. Only a
+// real separation counts as leaving: a collider that is destroyed, hidden or
+// switched off drops out of its pairs without an exit call.
 #include <cstdint>
 #include <unordered_set>
 #include <vector>

@@ -44,25 +44,20 @@ struct Fiber {
   bool failed = false;
 };
 
-// Observes a fiber that a scheduler started.
+// Observes a fiber that a scheduler started. It keeps the fiber's record (not its
+// coroutine frames) so that the outcome can be read after the fiber has ended.
 class FiberHandle {
  public:
   FiberHandle() = default;
-  explicit FiberHandle(std::weak_ptr<Fiber> fiber) : fiber_(std::move(fiber)) {}
+  explicit FiberHandle(std::shared_ptr<Fiber> fiber) : fiber_(std::move(fiber)) {}
   // True once the fiber ran to its end, failed or was stopped (or was never started).
-  [[nodiscard]] bool IsDone() const {
-    auto f = fiber_.lock();
-    return !f || f->done || f->cancelled;
-  }
-  [[nodiscard]] bool Failed() const {
-    auto f = fiber_.lock();
-    return f && f->failed;
-  }
-  [[nodiscard]] std::shared_ptr<Fiber> lock() const { return fiber_.lock(); }
-  bool operator==(const FiberHandle& other) const { return lock() == other.lock(); }
+  [[nodiscard]] bool IsDone() const { return !fiber_ || fiber_->done || fiber_->cancelled; }
+  [[nodiscard]] bool Failed() const { return fiber_ && fiber_->failed; }
+  [[nodiscard]] const std::shared_ptr<Fiber>& lock() const { return fiber_; }
+  bool operator==(const FiberHandle& other) const { return fiber_ == other.fiber_; }
 
  private:
-  std::weak_ptr<Fiber> fiber_;
+  std::shared_ptr<Fiber> fiber_;
 };
 
 namespace detail {

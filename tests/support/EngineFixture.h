@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "engine/Engine.h"
+#include "engine/World.h"
 
 namespace testing_support {
 
@@ -41,6 +42,10 @@ class EngineFixture : public ::testing::Test {
   static constexpr float kStep = 1.0f / 60.0f;
 
   void Frames(int count, float step = kStep) { engine.RunFrames(count, step); }
+
+  // Behaviours hear their disable and destroy hooks while the derived fixture's
+  // members still exist.
+  void TearDown() override { engine.world().Shutdown(); }
 
   TempFolder folder;
   engine::Engine engine{{.dataFolder = folder.path(), .seed = 1, .logToStderr = false}};
