@@ -20,18 +20,7 @@ void Log::Write(LogLevel level, std::string_view text) {
   const LogEntry entry{level, std::string(text)};
   if (echoToStderr_ && level != LogLevel::Info) std::cerr << '[' << ToString(level) << "] " << text << '\n';
   if (traceHook_) traceHook_(entry);
-  // Copy so that a sink may add or remove sinks.
-  const auto sinks = sinks_;
-  for (const auto& s : sinks) s.sink(entry);
-}
-
-int Log::AddSink(Sink sink) {
-  sinks_.push_back({nextId_, std::move(sink)});
-  return nextId_++;
-}
-
-void Log::RemoveSink(int id) {
-  std::erase_if(sinks_, [id](const SinkEntry& s) { return s.id == id; });
+  sinks_.Send(entry);
 }
 
 Log& CurrentLog() { return Engine::Current().log(); }

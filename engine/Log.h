@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/SinkList.h"
+
 namespace engine {
 
 enum class LogLevel { Info, Warning, Error };
@@ -27,20 +29,15 @@ class Log {
   void Warning(std::string_view text) { Write(LogLevel::Warning, text); }
   void Error(std::string_view text) { Write(LogLevel::Error, text); }
 
-  int AddSink(Sink sink);
-  void RemoveSink(int id);
+  int AddSink(Sink sink) { return sinks_.Add(std::move(sink)); }
+  void RemoveSink(int id) { sinks_.Remove(id); }
   void SetEchoToStderr(bool echo) { echoToStderr_ = echo; }
   // Called for every line before the sinks; the engine uses it to feed the trace.
   void SetTraceHook(Sink hook) { traceHook_ = std::move(hook); }
 
  private:
-  struct SinkEntry {
-    int id;
-    Sink sink;
-  };
-  std::vector<SinkEntry> sinks_;
+  SinkList<LogEntry> sinks_;
   Sink traceHook_;
-  int nextId_ = 1;
   bool echoToStderr_ = true;
 };
 

@@ -9,23 +9,13 @@
 namespace engine {
 
 void Trace::Emit(std::string_view kind, const Json& fields) {
-  if (sinks_.empty()) return;
+  if (sinks_.Empty()) return;
   Json record = Json::object();
   record["frame"] = time_.frameCount();
   record["time"] = time_.time();
   record["kind"] = kind;
   for (const auto& [key, value] : fields.items()) record[key] = value;
-  const auto sinks = sinks_;
-  for (const auto& s : sinks) s.sink(record);
-}
-
-int Trace::AddSink(Sink sink) {
-  sinks_.push_back({nextId_, std::move(sink)});
-  return nextId_++;
-}
-
-void Trace::RemoveSink(int id) {
-  std::erase_if(sinks_, [id](const SinkEntry& s) { return s.id == id; });
+  sinks_.Send(record);
 }
 
 Trace::Sink JsonLinesSink(std::ostream& out) {

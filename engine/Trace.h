@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/SinkList.h"
+
 namespace engine {
 
 using Json = nlohmann::ordered_json;
@@ -23,19 +25,14 @@ class Trace {
 
   // Adds frame, time and kind before the given fields. Cheap when nobody listens.
   void Emit(std::string_view kind, const Json& fields = Json::object());
-  [[nodiscard]] bool HasSinks() const { return !sinks_.empty(); }
+  [[nodiscard]] bool HasSinks() const { return !sinks_.Empty(); }
 
-  int AddSink(Sink sink);
-  void RemoveSink(int id);
+  int AddSink(Sink sink) { return sinks_.Add(std::move(sink)); }
+  void RemoveSink(int id) { sinks_.Remove(id); }
 
  private:
-  struct SinkEntry {
-    int id;
-    Sink sink;
-  };
   const Time& time_;
-  std::vector<SinkEntry> sinks_;
-  int nextId_ = 1;
+  SinkList<Json> sinks_;
 };
 
 // Writes each record as one line of JSON.

@@ -141,25 +141,21 @@ Object& World::CloneTree(const Object& original, Scene& into, Transform* parent)
 }
 
 Object& World::Instantiate(const Object& original, Vec3 position, Quat rotation, Transform* parent) {
-  if (!activeScene_ && !parent) CreateScene("Untitled");
-  Scene& into = parent ? parent->object().scene() : *activeScene_;
-  Object& copy = CloneTree(original, into, nullptr);
-  copy.transform().SetParent(parent, false);
-  copy.transform().SetPositionAndRotation(position, rotation);
-  if (into.live_) {
-    std::vector<Object*> objects;
-    CollectSubtree(copy, objects);
-    ActivateObjects(objects);
-  }
-  return copy;
+  return CopyIntoWorld(original, parent, Placement{position, rotation});
 }
 
 Object& World::Instantiate(const Object& original, Transform* parent) {
-  // Like the placement variant, but the local placement of the template is kept.
+  // The copy keeps the template's local placement under its new parent.
+  return CopyIntoWorld(original, parent, std::nullopt);
+}
+
+Object& World::CopyIntoWorld(const Object& original, Transform* parent, const std::optional<Placement>& placement) {
   if (!activeScene_ && !parent) CreateScene("Untitled");
   Scene& into = parent ? parent->object().scene() : *activeScene_;
   Object& copy = CloneTree(original, into, nullptr);
   copy.transform().SetParent(parent, false);
+  // Placed before any hook of the copy runs.
+  if (placement) copy.transform().SetPositionAndRotation(placement->position, placement->rotation);
   if (into.live_) {
     std::vector<Object*> objects;
     CollectSubtree(copy, objects);

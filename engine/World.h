@@ -3,6 +3,7 @@
 // per-frame hooks, delayed calls and end-of-frame destruction.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,7 +126,12 @@ class World {
   void AddDelayedCall(Behaviour& target, std::string_view method, float delay);
   void CancelDelayedCalls(const Behaviour& target, std::string_view method);
   void Unregister(Behaviour& behaviour);
+  struct Placement {
+    Vec3 position;
+    Quat rotation;
+  };
   Object& CloneTree(const Object& original, Scene& into, Transform* parent);
+  Object& CopyIntoWorld(const Object& original, Transform* parent, const std::optional<Placement>& placement);
 
   Engine& engine_;
   std::vector<std::unique_ptr<Scene>> scenes_;  // [0] keeps objects across loads
