@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -30,6 +29,18 @@ std::vector<std::string> FileNames(const fs::path& folder) {
   for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// "Player.json.corrupt-<unix time>", with "-<n>" when that name was taken.
+bool IsSetAsideName(const std::string& name) {
+  const std::string prefix = "Player.json.corrupt-";
+  if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+  const std::string rest = name.substr(prefix.size());
+  const auto digits = [](const std::string& part) {
+    return !part.empty() && std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  const auto dash = rest.find('-');
+  return dash == std::string::npos ? digits(rest) : digits(rest.substr(0, dash)) && digits(rest.substr(dash + 1));
 }
 
 ino_t Inode(const fs::path& path) {
@@ -159,7 +170,7 @@ TEST_P(UnreadableSaveTest, IsMovedAsideAndTheGameStartsAfresh) {
   EXPECT_EQ(engine.targetFrameRate(), 60);
   const auto names = FileNames(folder.path());
   ASSERT_THAT(names, SizeIs(1));
-  EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(Player\.json\.corrupt-\d+(-\d+)?)"))) << names[0];
+  EXPECT_TRUE(IsSetAsideName(names[0])) << names[0];
   EXPECT_EQ(testing_support::ReadBytes(folder.path() / names[0]), GetParam().text) << "nothing is lost";
 
   // The next save writes a new file beside the copy.
