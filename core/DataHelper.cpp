@@ -1,5 +1,6 @@
 #include "core/DataHelper.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "core/Game.h"
@@ -35,7 +36,9 @@ bool WriteJsonFile(const nlohmann::ordered_json& json, const std::string& path) 
   const fs::path file(path);
   const fs::path folder = file.parent_path();
   std::error_code ec;
-  if (!folder.empty() && !fs::is_directory(folder, ec)) {
+  // A bare file name has no folder: refuse it rather than write into whatever the
+  // current directory happens to be.
+  if (folder.empty() || !fs::is_directory(folder, ec)) {
     engine::LogError("Directory does not exists");
     return false;
   }
@@ -51,13 +54,16 @@ bool WriteJsonFile(const nlohmann::ordered_json& json, const std::string& path) 
 
 std::optional<nlohmann::ordered_json> ReadJsonFile(const std::string& path) {
   std::error_code ec;
+  if (!fs::exists(path, ec)) return std::nullopt;
+  // Whatever stands in the way of the save file is moved aside, not overwritten by
+  // the next save.
   if (!fs::is_regular_file(path, ec)) {
-    if (fs::exists(path, ec)) engine::LogError("Could not read " + path + ": not a regular file");
+    SetAsideUnreadable(path, "not a regular file");
     return std::nullopt;
   }
   const auto text = engine::ReadTextFile(path);
   if (!text) {
-    engine::LogError("Could not read " + path);
+    SetAsideUnreadable(path, "cannot be read");
     return std::nullopt;
   }
   auto json = nlohmann::ordered_json::parse(*text, nullptr, false);

@@ -13,8 +13,8 @@ namespace Larkspan {
 
 namespace detail {
 bool WriteJsonFile(const nlohmann::ordered_json& json, const std::string& path);
-// Absent when no file exists; a file that cannot be read or parsed is logged and
-// moved aside, and also gives absent.
+// Absent when no file exists; anything at the path that cannot be read or parsed
+// is logged and moved aside, and also gives absent.
 std::optional<nlohmann::ordered_json> ReadJsonFile(const std::string& path);
 void SetAsideUnreadable(const std::string& path, const std::string& reason);
 }  // namespace detail
@@ -34,7 +34,8 @@ class DataHelper {
   static void SetReviewPromptRequested(bool value);
 
   // Writes `data` as indented JSON to `path`, replacing the old file in one step.
-  // A missing folder logs "Directory does not exists" and writes nothing.
+  // A missing folder (or a path without one) logs "Directory does not exists" and
+  // writes nothing; any other failure is logged with the path and the old file stays.
   template <class T>
   static bool TrySave(const T& data, const std::string& path) {
     return detail::WriteJsonFile(nlohmann::ordered_json(data), path);

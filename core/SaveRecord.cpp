@@ -1,8 +1,8 @@
 #include "core/SaveRecord.h"
 
 #include <algorithm>
-#include <limits>
 #include <string>
+#include <utility>
 
 namespace Larkspan {
 
@@ -24,11 +24,9 @@ void ReadInt(const Json& object, const char* name, std::int32_t& out) {
   const Json* value = Member(object, name);
   if (!value) return;
   if (!value->is_number_integer()) WrongShape(object, std::string(name) + " must be an integer");
-  const auto v = value->get<std::int64_t>();
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
-    WrongShape(object, std::string(name) + " is out of range");
-  }
-  out = static_cast<std::int32_t>(v);
+  const auto v = detail::JsonToInt32(*value);
+  if (!v) WrongShape(object, std::string(name) + " is out of range");
+  out = *v;
 }
 
 void ReadBool(const Json& object, const char* name, bool& out) {
@@ -54,7 +52,10 @@ void from_json(const Json& json, GameData& data) {
   if (const Json* played = Member(json, "playedTutorialScenes")) {
     if (!played->is_array()) WrongShape(json, "playedTutorialScenes must be an array");
     data.playedTutorialScenes.clear();
-    for (const Json& entry : *played) data.playedTutorialScenes.push_back(entry.get<SceneDataPtr>());
+    for (const Json& entry : *played) {
+      // A null entry names no scene; keep it out of the list the catalogue searches.
+      if (auto scene = entry.get<SceneDataPtr>()) data.playedTutorialScenes.push_back(std::move(scene));
+    }
   }
 }
 

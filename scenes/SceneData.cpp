@@ -1,5 +1,6 @@
 #include "scenes/SceneData.h"
 
+#include <limits>
 #include <string_view>
 
 namespace Larkspan {
@@ -54,10 +55,25 @@ void from_json(const nlohmann::ordered_json& json, SceneDataPtr& data) {
   if (auto it = json.find("runtimeKey"); it != json.end() && !it->is_null()) key = it->get<std::string>();
   auto type = SceneType::Default;
   if (auto it = json.find("sceneType"); it != json.end()) {
-    if (!it->is_number_integer()) throw nlohmann::json::type_error::create(302, "sceneType must be an integer", &json);
-    type = static_cast<SceneType>(it->get<std::int32_t>());
+    const auto value = detail::JsonToInt32(*it);
+    if (!value) throw nlohmann::json::type_error::create(302, "sceneType must be a 32-bit integer", &json);
+    type = static_cast<SceneType>(*value);
   }
   data = MakeSceneData(std::move(key), type);
+}
+
+std::optional<std::int32_t> detail::JsonToInt32(const nlohmann::ordered_json& number) {
+  using Limits = std::numeric_limits<std::int32_t>;
+  // Unsigned first: reading a large unsigned value as signed would wrap it into range.
+  if (number.is_number_unsigned()) {
+    const auto v = number.get<std::uint64_t>();
+    if (v > static_cast<std::uint64_t>(Limits::max())) return std::nullopt;
+    return static_cast<std::int32_t>(v);
+  }
+  if (!number.is_number_integer()) return std::nullopt;
+  const auto v = number.get<std::int64_t>();
+  if (v < Limits::min() || v > Limits::max()) return std::nullopt;
+  return static_cast<std::int32_t>(v);
 }
 
 }  // namespace Larkspan

@@ -41,6 +41,12 @@ void to_json(nlohmann::ordered_json& json, const SceneDataPtr& data);
 // Throws nlohmann::json::exception when the object does not have that shape.
 void from_json(const nlohmann::ordered_json& json, SceneDataPtr& data);
 
+namespace detail {
+// The value of a JSON integer as a 32-bit signed integer; absent when it is not an
+// integer or out of range.
+std::optional<std::int32_t> JsonToInt32(const nlohmann::ordered_json& number);
+}  // namespace detail
+
 }  // namespace Larkspan
 
 template <>
