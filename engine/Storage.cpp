@@ -57,7 +57,10 @@ std::optional<std::string> ReadTextFile(const fs::path& path) {
 
 WriteResult WriteFileAtomically(const fs::path& path, std::string_view content) {
   const fs::path temporary = path.string() + ".tmp";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // A leftover temporary (or a link planted in its place) is removed, never followed:
+  // the new one is created exclusively and a link at its name makes the open fail.
+  ::unlink(temporary.c_str());
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) return {false, std::string("cannot open ") + temporary.string() + ": " + std::strerror(errno)};
   std::size_t written = 0;
   while (written < content.size()) {
@@ -80,6 +83,12 @@ WriteResult WriteFileAtomically(const fs::path& path, std::string_view content) 
     const std::string error = std::strerror(errno);
     ::unlink(temporary.c_str());
     return {false, "cannot replace " + path.string() + ": " + error};
+  }
+  // Flush the folder too, so that the rename itself survives a power cut.
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
   }
   return {true, {}};
 }

@@ -45,9 +45,13 @@ class UiEventTrigger : public Component {
 
   std::vector<Entry> triggers;
 
+  // Entries added by a callback take part from the next event on.
   void Dispatch(UiEventData& data) const {
-    for (const Entry& entry : triggers) {
-      if (entry.kind == data.kind) entry.callback.Raise(data);
+    const std::size_t count = triggers.size();
+    for (std::size_t i = 0; i < count && i < triggers.size(); ++i) {
+      if (triggers[i].kind != data.kind) continue;
+      const Event<UiEventData&> callbacks = triggers[i].callback;  // shares the list; safe if triggers grow
+      callbacks.Raise(data);
     }
   }
   [[nodiscard]] std::string_view TypeName() const override { return "UiEventTrigger"; }
