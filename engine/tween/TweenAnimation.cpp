@@ -1,0 +1,106 @@
+#include "engine/tween/TweenAnimation.h"
+
+#include <string>
+
+#include "engine/Log.h"
+#include "engine/tween/ColorTarget.h"
+#include "engine/tween/Tweens.h"
+
+namespace engine {
+
+namespace {
+
+ColorTarget* FindColorTarget(const Object& object) {
+  for (const auto& c : object.components()) {
+    if (auto* found = dynamic_cast<ColorTarget*>(c.get()); found && c->IsAlive()) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const MethodTable& TweenAnimation::Methods() const {
+  static const MethodTable table = MethodTable::Of<TweenAnimation>({
+      {"Play", &TweenAnimation::Play},
+      {"Pause", &TweenAnimation::Pause},
+      {"Rewind", &TweenAnimation::Rewind},
+      {"Restart", &TweenAnimation::Restart},
+      {"Complete", &TweenAnimation::Complete},
+      {"Kill", &TweenAnimation::Kill},
+  });
+  return table;
+}
+
+TweenHandle TweenAnimation::Build() {
+  Object* animated = target ? target.get() : &object();
+  if (!animated || !animated->IsAlive() || !IsAlive()) return {};
+  Transform& node = animated->transform();
+  TweenHandle h;
+  switch (animationType) {
+    case TweenAnimationType::Move: h = tween::Move(node, endValueV3, duration); break;
+    case TweenAnimationType::LocalMove: h = tween::MoveLocal(node, endValueV3, duration); break;
+    case TweenAnimationType::Rotate: h = tween::Rotate(node, endValueV3, duration, rotateMode); break;
+    case TweenAnimationType::LocalRotate: h = tween::RotateLocal(node, endValueV3, duration, rotateMode); break;
+    case TweenAnimationType::Scale:
+      h = uniformScale ? tween::Scale(node, endValueFloat, duration) : tween::Scale(node, endValueV3, duration);
+      break;
+    case TweenAnimationType::Color:
+    case TweenAnimationType::Fade: {
+      ColorTarget* colored = FindColorTarget(*animated);
+      if (!colored) {
+        LogWarning("TweenAnimation on \"" + object().name() + "\": \"" + animated->name() + "\" has no colour");
+        return {};
+      }
+      if (animationType == TweenAnimationType::Color) {
+        h = tween::To([colored] { return colored->TweenColor(); }, [colored](Color c) { colored->SetTweenColor(c); },
+                      endValueColor, duration);
+      } else {
+        h = tween::To([colored] { return colored->TweenColor().a; },
+                      [colored](float a) {
+                        Color c = colored->TweenColor();
+                        c.a = a;
+                        colored->SetTweenColor(c);
+                      },
+                      endValueFloat, duration);
+      }
+      h.SetLink(*dynamic_cast<Component*>(colored));
+      break;
+    }
+  }
+  return h.SetDelay(delay)
+      .SetEase(easeType)
+      .SetLoops(loops, loopType)
+      .SetRelative(isRelative)
+      .SetAutoKill(autoKill)
+      .SetUnscaledTime(ignoreTimeScale)
+      .OnComplete([this] { onComplete.Raise(); });
+}
+
+void TweenAnimation::Play() {
+  if (!runtime_.tween.IsActive()) runtime_.tween = Build();
+  runtime_.tween.Play();
+}
+
+void TweenAnimation::Pause() { runtime_.tween.Pause(); }
+
+void TweenAnimation::Rewind() { runtime_.tween.Rewind(true); }
+
+void TweenAnimation::Restart() {
+  if (!runtime_.tween.IsActive()) {
+    Play();
+    return;
+  }
+  runtime_.tween.Restart(true);
+}
+
+void TweenAnimation::Complete() { runtime_.tween.Complete(); }
+
+void TweenAnimation::Kill() { runtime_.tween.Kill(); }
+
+void TweenAnimation::OnFirstFrame() {
+  if (autoPlay) Play();
+}
+
+void TweenAnimation::OnDestroyed() { runtime_.tween.Kill(); }
+
+}  // namespace engine
