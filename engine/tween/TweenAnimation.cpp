@@ -67,6 +67,12 @@ TweenHandle TweenAnimation::Build() {
       break;
     }
   }
+  // On its own object the tween is bound to this behaviour, which dies with the object
+  // too; on another object it is bound to that object and killed when this one goes.
+  if (animated == &object() && animationType != TweenAnimationType::Color &&
+      animationType != TweenAnimationType::Fade) {
+    h.SetLink(*this);
+  }
   return h.SetDelay(delay)
       .SetEase(easeType)
       .SetLoops(loops, loopType)

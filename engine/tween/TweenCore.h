@@ -5,6 +5,7 @@
 // Time model: after its delay a tween plays `loops` loops of `duration` seconds each.
 // Progress is kept as (loop index, seconds into the loop), so endless tweens keep
 // full precision however long they run.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -32,6 +33,7 @@ class TweenPoolBase {
  public:
   virtual ~TweenPoolBase() = default;
   virtual void Release(TweenCore* tween) = 0;
+  [[nodiscard]] virtual std::size_t capacity() const = 0;
 };
 
 class TweenCore {

@@ -73,6 +73,14 @@ std::size_t TweenManager::AliveCount() const {
   return n;
 }
 
+std::size_t TweenManager::PooledCount() const {
+  std::size_t n = 0;
+  for (const auto& pool : pools_) {
+    if (pool) n += pool->capacity();
+  }
+  return n;
+}
+
 void TweenManager::EndOperation() {
   if (--depth_ > 0) return;
   // Outside the frame update, compact once dead entries are a good share of the

@@ -39,6 +39,8 @@ class TweenManager {
 
   // Top-level tweens alive (sequences count once, with their children).
   [[nodiscard]] std::size_t AliveCount() const;
+  // Tween objects held by the pools, alive or free.
+  [[nodiscard]] std::size_t PooledCount() const;
 
   // Library internals ----------------------------------------------------------------
   [[nodiscard]] std::uint32_t serial() const { return serial_; }

@@ -21,7 +21,7 @@ class TweenPool final : public TweenPoolBase {
     return tween;
   }
   void Release(TweenCore* tween) override { free_.push_back(static_cast<T*>(tween)); }
-  [[nodiscard]] std::size_t capacity() const { return capacity_; }
+  [[nodiscard]] std::size_t capacity() const override { return capacity_; }
 
  private:
   void Grow() {
