@@ -89,15 +89,19 @@ void RotationTween::Capture() {
 }
 
 void RotationTween::Apply(float eased, std::int64_t cycle) {
+  // Earlier incremental loops only add whole multiples of the change: reduced modulo
+  // full turns, they keep the angles small and exact however many loops have run.
   const auto k = static_cast<double>(cycle);
   Quat q;
   if (kind == Kind::ToBeyond360) {
-    const glm::dvec3 angles = WrapTurns(startEuler_ + WrapTurns(changeEuler_ * k) + changeEuler_ * double(eased));
+    glm::dvec3 angles = startEuler_ + changeEuler_ * static_cast<double>(eased);
+    if (cycle != 0) angles += WrapTurns(changeEuler_ * k);
     q = QuatFromEuler(Vec3(angles));
   } else {
     // A turn about a fixed axis of the parent's (or the world's) space.
-    const double degrees = WrapTurns(WrapTurns(turn_ * k) + turn_ * eased);
-    q = glm::normalize(AngleAxis(static_cast<float>(degrees), axis_) * start_);
+    double degrees = turn_ * eased;
+    if (cycle != 0) degrees += WrapTurns(turn_ * k);
+    q = AngleAxis(static_cast<float>(degrees), axis_) * start_;
   }
   if (world) {
     transform->SetRotation(q);

@@ -108,4 +108,6 @@ void TweenManager::Compact() {
 
 TweenManager* CurrentTweens() { return Engine::HasCurrent() ? &Engine::Current().tweens() : nullptr; }
 
+TweenManager& RequireTweens() { return Engine::Current().tweens(); }
+
 }  // namespace engine

@@ -90,5 +90,7 @@ class TweenManager {
 
 // The current engine's tweens; null when no engine is current.
 TweenManager* CurrentTweens();
+// The same, for starting tweens: aborts with a message when no engine is current.
+TweenManager& RequireTweens();
 
 }  // namespace engine

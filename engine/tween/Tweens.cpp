@@ -11,7 +11,7 @@ using detail::RotationTween;
 using detail::ShakeTween;
 using detail::VectorTween;
 
-TweenManager& Manager() { return *CurrentTweens(); }
+TweenManager& Manager() { return RequireTweens(); }
 
 template <class T>
 T& NewTween(Transform& transform, float duration) {

@@ -74,7 +74,8 @@ void SetDefaultEase(Ease ease);
 // Value tweens ---------------------------------------------------------------------
 // Values of type float, double, int (rounded to the nearest whole number), Vec2,
 // Vec3 or Color, read through a getter when the tween starts and written through a
-// setter. Unbound unless SetLink names their owner.
+// setter. Give the owner of what the getter and setter reach (first argument, or
+// SetLink): the tween then dies with it. Without one the tween is unbound.
 
 template <class T>
 concept TweenValue = requires { typename detail::ValueMath<T>::Acc; };
@@ -82,7 +83,7 @@ concept TweenValue = requires { typename detail::ValueMath<T>::Acc; };
 namespace detail_factory {
 template <class T>
 detail::ValueTween<T>& NewValueTween(float duration) {
-  auto& core = CurrentTweens()->Create<detail::ValueTween<T>>();
+  auto& core = RequireTweens().Create<detail::ValueTween<T>>();
   core.duration = duration > 0 ? duration : 0;
   return core;
 }
@@ -106,6 +107,15 @@ TweenHandle To(Get getter, Set setter, std::type_identity_t<T> to, float duratio
   return TweenHandle(&core);
 }
 
+// Bound to `owner`, an object or a component.
+template <class Owner, class Get, class Set, class T = std::decay_t<std::invoke_result_t<Get&>>>
+  requires(std::is_base_of_v<Object, Owner> || std::is_base_of_v<Component, Owner>) && TweenValue<T> &&
+          std::invocable<Set&, T>
+TweenHandle To(const Owner& owner, Get getter, Set setter, std::type_identity_t<T> to, float duration) {
+  TweenHandle handle = To(std::move(getter), std::move(setter), to, duration);
+  return handle.SetLink(owner);
+}
+
 // From `from` (written at once) to `to`; no getter needed.
 template <class T, class Set>
   requires TweenValue<T> && std::invocable<Set&, T>
@@ -116,6 +126,14 @@ TweenHandle FromTo(Set setter, T from, std::type_identity_t<T> to, float duratio
   core.target = to;
   core.setter(from);
   return TweenHandle(&core);
+}
+
+template <class Owner, class T, class Set>
+  requires(std::is_base_of_v<Object, Owner> || std::is_base_of_v<Component, Owner>) && TweenValue<T> &&
+          std::invocable<Set&, T>
+TweenHandle FromTo(const Owner& owner, Set setter, T from, std::type_identity_t<T> to, float duration) {
+  TweenHandle handle = FromTo(std::move(setter), from, to, duration);
+  return handle.SetLink(owner);
 }
 
 // A field of an object or component (a rig weight, a fill amount, a noise gain),

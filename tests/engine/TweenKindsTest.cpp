@@ -270,17 +270,32 @@ struct Rig : Component {
   float weight = 0;
 };
 
-TEST_F(TweenKinds, FieldTweensAreBoundToTheirOwner) {
+TEST_F(TweenKinds, FieldAndOwnedValueTweensAreBoundToTheirOwner) {
   Object& node = Make();
   Rig& rig = node.AddComponent<Rig>();
+  Rig* r = &rig;
+  float noise = 0;
   int kills = 0;
-  TweenHandle h = tween::To(rig, &Rig::weight, 1.0f, 1).SetEase(Ease::Linear).OnKill([&] { ++kills; });
+  int writes = 0;
+  TweenHandle field = tween::To(rig, &Rig::weight, 1.0f, 1).SetEase(Ease::Linear).OnKill([&] { ++kills; });
+  TweenHandle owned = tween::To(
+                          rig, [r] { return r->weight; },
+                          [&](float v) {
+                            noise = v;
+                            ++writes;
+                          },
+                          4.0f, 1)
+                          .OnKill([&] { ++kills; });
   Step(0.25f, 2);
   EXPECT_FLOAT_EQ(rig.weight, 0.5f);
+  EXPECT_EQ(writes, 2);
   engine.world().Destroy(rig);
-  EXPECT_FALSE(h.IsActive());  // the component is on its way out
+  EXPECT_FALSE(field.IsActive());  // the component is on its way out
   Step(0.25f);
+  EXPECT_FALSE(owned.IsActive());
+  EXPECT_EQ(writes, 2);
   EXPECT_EQ(kills, 0);  // a tween whose owner is gone ends without callbacks
+  (void)noise;
 }
 
 }  // namespace
