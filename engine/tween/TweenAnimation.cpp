@@ -1,6 +1,7 @@
 #include "engine/tween/TweenAnimation.h"
 
 #include <string>
+#include <utility>
 
 #include "engine/Log.h"
 #include "engine/tween/ColorTarget.h"
@@ -17,7 +18,37 @@ ColorTarget* FindColorTarget(const Object& object) {
   return nullptr;
 }
 
+template <class T, std::size_t N>
+std::optional<T> Lookup(const std::pair<std::string_view, T> (&names)[N], std::string_view name) {
+  for (const auto& [n, value] : names) {
+    if (n == name) return value;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<TweenAnimationType> TweenAnimationTypeFromName(std::string_view name) {
+  static constexpr std::pair<std::string_view, TweenAnimationType> kNames[] = {
+      {"Move", TweenAnimationType::Move},     {"LocalMove", TweenAnimationType::LocalMove},
+      {"Rotate", TweenAnimationType::Rotate}, {"LocalRotate", TweenAnimationType::LocalRotate},
+      {"Scale", TweenAnimationType::Scale},   {"Color", TweenAnimationType::Color},
+      {"Fade", TweenAnimationType::Fade},
+  };
+  return Lookup(kNames, name);
+}
+
+std::optional<LoopType> LoopTypeFromName(std::string_view name) {
+  static constexpr std::pair<std::string_view, LoopType> kNames[] = {
+      {"Restart", LoopType::Restart}, {"Yoyo", LoopType::Yoyo}, {"Incremental", LoopType::Incremental}};
+  return Lookup(kNames, name);
+}
+
+std::optional<RotateMode> RotateModeFromName(std::string_view name) {
+  static constexpr std::pair<std::string_view, RotateMode> kNames[] = {{"Shortest", RotateMode::Shortest},
+                                                                       {"Beyond360", RotateMode::Beyond360}};
+  return Lookup(kNames, name);
+}
 
 const MethodTable& TweenAnimation::Methods() const {
   static const MethodTable table = MethodTable::Of<TweenAnimation>({

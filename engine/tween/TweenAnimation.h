@@ -4,6 +4,7 @@
 // rewinds it. The tween is built from the fields on the first Play (or at the first
 // frame with autoPlay) and kept after completion unless autoKill is set, so it can
 // be rewound and played again. It dies with the behaviour and with its target.
+#include <optional>
 #include <string_view>
 
 #include "engine/Behaviour.h"
@@ -25,6 +26,11 @@ enum class TweenAnimationType {
   Color,        // the target's colour (a ColorTarget component) to endValueColor
   Fade,         // the alpha of the target's colour to endValueFloat
 };
+
+// Names as written in content ("LocalMove", "Yoyo", "Beyond360", ...).
+std::optional<TweenAnimationType> TweenAnimationTypeFromName(std::string_view name);
+std::optional<LoopType> LoopTypeFromName(std::string_view name);
+std::optional<RotateMode> RotateModeFromName(std::string_view name);
 
 class TweenAnimation : public Behaviour {
  public:

@@ -65,7 +65,8 @@ void TweenCore::Advance(double dt) {
   } else {
     loopTime += dt;
     if (loopTime >= duration) {
-      const double crossed = std::floor(loopTime / duration);
+      // Capped so that absurd steps cannot overflow the loop counter.
+      const double crossed = std::min(std::floor(loopTime / duration), 4.0e18 - static_cast<double>(loop));
       if (loops >= 0 && static_cast<double>(loop) + crossed >= static_cast<double>(loops)) {
         loop = loops - 1;
         loopTime = duration;

@@ -137,6 +137,8 @@ void JumpTween::Apply(float eased, std::int64_t cycle) {
 
 namespace {
 
+constexpr int kMaxShakes = 1000;  // a content typo must not ask for a huge table
+
 Vec3 RandomDirection(Random& random) {
   const float z = random.Range(-1.0f, 1.0f);
   const float phi = random.Range(0.0f, 2.0f * std::numbers::pi_v<float>);
@@ -157,7 +159,7 @@ Vec3 NextDirection(Vec3 previous, float randomness, Random& random) {
 
 void ShakeTween::Capture() {
   start_ = transform->localRotation();
-  const int count = std::max(1, vibrato);
+  const int count = std::clamp(vibrato, 1, kMaxShakes);
   points_.resize(static_cast<std::size_t>(count));
   Random& random = manager->random();
   Vec3 direction = RandomDirection(random);

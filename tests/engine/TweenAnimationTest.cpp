@@ -140,5 +140,14 @@ TEST_F(TweenAnimations, ACopiedBehaviourBuildsItsOwnTween) {
   EXPECT_FLOAT_EQ(original.transform().localScale().x, 1.5f);
 }
 
+TEST(TweenAnimationNames, ContentNamesMapToTheEnums) {
+  EXPECT_EQ(TweenAnimationTypeFromName("LocalMove"), TweenAnimationType::LocalMove);
+  EXPECT_EQ(TweenAnimationTypeFromName("Fade"), TweenAnimationType::Fade);
+  EXPECT_EQ(LoopTypeFromName("Yoyo"), LoopType::Yoyo);
+  EXPECT_EQ(RotateModeFromName("Beyond360"), RotateMode::Beyond360);
+  EXPECT_EQ(TweenAnimationTypeFromName("move"), std::nullopt);
+  EXPECT_EQ(LoopTypeFromName(""), std::nullopt);
+}
+
 }  // namespace
 }  // namespace tween_tests

@@ -197,6 +197,13 @@ TEST_F(TweenKinds, AFadingShakeTurnsAwayAndComesBackToItsStartRotation) {
   EXPECT_LT(Degrees(node.transform().localRotation(), start), 1e-3f);
 }
 
+TEST_F(TweenKinds, AnAbsurdVibratoIsCappedRatherThanAllocatedFor) {
+  Object& node = Make();
+  tween::ShakeRotation(node.transform(), 1, 10, 2'000'000'000);
+  Step(0.5f, 2);
+  EXPECT_LT(Degrees(node.transform().localRotation(), kIdentityRotation), 1e-3f);
+}
+
 TEST_F(TweenKinds, ShakesDrawFromTheEngineGeneratorSoASeedRepeatsThem) {
   auto midShake = [](std::uint64_t seed) {
     testing_support::TempFolder folder;
