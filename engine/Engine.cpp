@@ -7,6 +7,7 @@
 #include "engine/KeyValueStore.h"
 #include "engine/Physics.h"
 #include "engine/World.h"
+#include "engine/tween/TweenManager.h"
 
 namespace engine {
 
@@ -25,6 +26,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), previous_(g_cu
   });
   tasks_ = std::make_unique<Scheduler>(time_, log_);
   routines_ = std::make_unique<Scheduler>(time_, log_);
+  tweens_ = std::make_unique<TweenManager>(time_, random_);
   world_ = std::make_unique<World>(*this);
   physics_ = std::make_unique<Physics>(*world_);
 }
@@ -41,6 +43,9 @@ Engine::~Engine() {
   world_.reset();
   frameHooks_.clear();
   while (!states_.empty()) states_.pop_back();
+  // Last, so that shutdown hooks can still kill tweens; what is left is dropped
+  // without callbacks (their targets are gone).
+  tweens_.reset();
   g_current = previous_;
 }
 
@@ -89,6 +94,7 @@ void Engine::Step(float deltaSeconds) {
   RunPostedWork();
   world_->RunUpdate();
   tasks_->ResumeReady();
+  tweens_->Update();
   for (auto& [phase, hook] : frameHooks_) {
     if (phase == FramePhase::Tweens) hook();
   }

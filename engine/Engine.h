@@ -35,6 +35,7 @@ namespace engine {
 class World;
 class Physics;
 class KeyValueStore;
+class TweenManager;
 
 struct EngineConfig {
   // The persistent data folder. The engine does not create it; the platform layer
@@ -67,6 +68,8 @@ class Engine {
   [[nodiscard]] Scheduler& tasks() { return *tasks_; }
   // Behaviour-owned coroutines.
   [[nodiscard]] Scheduler& routines() { return *routines_; }
+  // The tweening library's tweens; updated in the Tweens phase of every frame.
+  [[nodiscard]] TweenManager& tweens() { return *tweens_; }
   [[nodiscard]] KeyValueStore& keyValueStore();
   [[nodiscard]] const std::filesystem::path& dataFolder() const { return config_.dataFolder; }
 
@@ -123,6 +126,7 @@ class Engine {
   Random random_;
   std::unique_ptr<Scheduler> tasks_;
   std::unique_ptr<Scheduler> routines_;
+  std::unique_ptr<TweenManager> tweens_;
   std::unique_ptr<World> world_;
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<KeyValueStore> keyValueStore_;

@@ -1,0 +1,34 @@
+#pragma once
+// Easing curves: map the linear progress of a tween (0 to 1) to the progress of its
+// value. Every curve gives exactly 0 at 0 and 1 at 1; back and elastic overshoot in
+// between.
+#include <optional>
+#include <string_view>
+
+namespace engine {
+
+enum class Ease {
+  // The tweening library's default easing, resolved when the tween is created.
+  Default,
+  Linear,
+  InSine, OutSine, InOutSine,
+  InQuad, OutQuad, InOutQuad,
+  InCubic, OutCubic, InOutCubic,
+  InQuart, OutQuart, InOutQuart,
+  InQuint, OutQuint, InOutQuint,
+  InExpo, OutExpo, InOutExpo,
+  InCirc, OutCirc, InOutCirc,
+  InBack, OutBack, InOutBack,
+  InElastic, OutElastic, InOutElastic,
+  InBounce, OutBounce, InOutBounce,
+};
+
+// The eased value of `t` (clamped to 0..1). `Default` evaluates as out-quad, the
+// library's own default; tweens never carry it (they resolve it when created).
+float Evaluate(Ease ease, float t);
+
+// Names as written in content: "Linear", "InSine", "OutQuad", ... ("Default" too).
+std::string_view EaseName(Ease ease);
+std::optional<Ease> EaseFromName(std::string_view name);
+
+}  // namespace engine
