@@ -115,8 +115,9 @@ void Physics::DetectTriggers() {
   // Only pairs whose colliders still exist count as touching since the last frame.
   previousKeys_.clear();
   for (const Contact& c : contacts_) {
-    if (c.a && c.b) previousKeys_.insert(KeyOf(c.a.get(), c.b.get()));
+    if (c.a && c.b) previousKeys_.push_back(KeyOf(c.a.get(), c.b.get()));
   }
+  std::sort(previousKeys_.begin(), previousKeys_.end());
   colliders_.clear();
   for (const auto& scene : world_.openScenes()) {
     for (const auto& object : scene->objects()) {
@@ -148,32 +149,35 @@ void Physics::DetectTriggers() {
     }
   };
 
-  std::unordered_set<std::uint64_t> keys;
-  keys.reserve(next_.size());
-  for (const Contact& c : next_) keys.insert(KeyOf(c.a.get(), c.b.get()));
+  currentKeys_.clear();
+  for (const Contact& c : next_) currentKeys_.push_back(KeyOf(c.a.get(), c.b.get()));
+  std::sort(currentKeys_.begin(), currentKeys_.end());
+  auto contains = [](const std::vector<std::uint64_t>& keys, std::uint64_t key) {
+    return std::binary_search(keys.begin(), keys.end(), key);
+  };
   // Leaving pairs first, in the order they began. A pair that ends because one side
   // was destroyed, hidden or switched off ends silently.
   auto takesPart = [](const Collider* c) { return c && c->IsAlive() && c->enabled && c->object().activeInHierarchy(); };
   for (const Contact& c : contacts_) {
     Collider* a = c.a.get();
     Collider* b = c.b.get();
-    if (!takesPart(a) || !takesPart(b) || keys.contains(KeyOf(a, b))) continue;
+    if (!takesPart(a) || !takesPart(b) || contains(currentKeys_, KeyOf(a, b))) continue;
     tell(*a, *b, false);
     if (c.a && c.b) tell(*b, *a, false);
   }
-  std::vector<Contact> current;
-  current.reserve(next_.size());
+  std::vector<Contact>& current = scratch_;
+  current.clear();
   for (const Contact& c : next_) {
     Collider* a = c.a.get();
     Collider* b = c.b.get();
     if (!a || !b) continue;
-    if (!previousKeys_.contains(KeyOf(a, b))) {
+    if (!contains(previousKeys_, KeyOf(a, b))) {
       tell(*a, *b, true);
       if (c.a && c.b) tell(*b, *a, true);
     }
     current.push_back(c);
   }
-  contacts_ = std::move(current);
+  contacts_.swap(current);
 }
 
 }  // namespace engine

@@ -5,7 +5,6 @@
 // real separation counts as leaving: a collider that is destroyed, hidden or
 // switched off drops out of its pairs without an exit call.
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/MathUtil.h"
@@ -65,7 +64,10 @@ class Physics {
   std::vector<Collider*> colliders_;
   std::vector<Contact> contacts_;
   std::vector<Contact> next_;
-  std::unordered_set<std::uint64_t> previousKeys_;
+  std::vector<Contact> scratch_;
+  // Sorted pair keys; kept between frames so that detection does not allocate once warm.
+  std::vector<std::uint64_t> previousKeys_;
+  std::vector<std::uint64_t> currentKeys_;
 };
 
 }  // namespace engine
