@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "engine/content/CloneMap.h"
 
 namespace engine {
 
@@ -114,9 +115,11 @@ void World::CollectSubtree(Object& object, std::vector<Object*>& out) {
   for (Transform* child : object.transform().children()) CollectSubtree(child->object(), out);
 }
 
-Object& World::CloneTree(const Object& original, Scene& into, Transform* parent) {
+Object& World::CloneTree(const Object& original, Scene& into, Transform* parent, CloneMap& map) {
   into.objects_.push_back(std::make_unique<Object>(into, original.name_));
   Object& copy = *into.objects_.back();
+  map.objects.emplace(&original, &copy);
+  map.transforms.emplace(&original.transform(), &copy.transform());
   copy.tag_ = original.tag_;
   copy.activeSelf_ = original.activeSelf_;
   Transform& t = copy.transform();
@@ -134,16 +137,19 @@ Object& World::CloneTree(const Object& original, Scene& into, Transform* parent)
     if (!clone) continue;  // a component type that cannot be copied
     clone->owner_ = &copy;
     clone->cloner_ = c->cloner_;
+    map.components.emplace(c.get(), clone.get());
     copy.components_.push_back(std::move(clone));
   }
-  for (const Transform* child : from.children()) CloneTree(child->object(), into, &t);
+  for (const Transform* child : from.children()) CloneTree(child->object(), into, &t, map);
   return copy;
 }
 
 Object& World::Instantiate(const Object& original, Vec3 position, Quat rotation, Transform* parent) {
   if (!activeScene_ && !parent) CreateScene("Untitled");
   Scene& into = parent ? parent->object().scene() : *activeScene_;
-  Object& copy = CloneTree(original, into, nullptr);
+  CloneMap map;
+  Object& copy = CloneTree(original, into, nullptr, map);
+  RemapClonedReferences(map);
   copy.transform().SetParent(parent, false);
   copy.transform().SetPositionAndRotation(position, rotation);
   if (into.live_) {
@@ -158,7 +164,9 @@ Object& World::Instantiate(const Object& original, Transform* parent) {
   // Like the placement variant, but the local placement of the template is kept.
   if (!activeScene_ && !parent) CreateScene("Untitled");
   Scene& into = parent ? parent->object().scene() : *activeScene_;
-  Object& copy = CloneTree(original, into, nullptr);
+  CloneMap map;
+  Object& copy = CloneTree(original, into, nullptr, map);
+  RemapClonedReferences(map);
   copy.transform().SetParent(parent, false);
   if (into.live_) {
     std::vector<Object*> objects;

@@ -13,6 +13,7 @@
 namespace engine {
 
 class Engine;
+struct CloneMap;
 
 enum class SceneMode { Single, Additive };
 
@@ -76,6 +77,8 @@ class World {
   // Objects ----------------------------------------------------------------------
   Object& CreateObject(std::string name, Transform* parent = nullptr);
   // Copies a template (any object, in any scene) with its children and components.
+  // References of registered component types that point into the copied tree are
+  // pointed at the copy's own objects; references to anything else are kept.
   Object& Instantiate(const Object& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
   Object& Instantiate(const Object& original, Transform* parent = nullptr);
   // Destroyed at the end of the frame, or `delay` seconds of game time later.
@@ -125,7 +128,7 @@ class World {
   void AddDelayedCall(Behaviour& target, std::string_view method, float delay);
   void CancelDelayedCalls(const Behaviour& target, std::string_view method);
   void Unregister(Behaviour& behaviour);
-  Object& CloneTree(const Object& original, Scene& into, Transform* parent);
+  Object& CloneTree(const Object& original, Scene& into, Transform* parent, CloneMap& map);
 
   Engine& engine_;
   std::vector<std::unique_ptr<Scene>> scenes_;  // [0] keeps objects across loads
