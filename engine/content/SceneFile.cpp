@@ -180,7 +180,11 @@ class Planner {
   }
 
   static void ReadPlacement(PlannedObject& object, const Json& entry, std::string_view fileName,
-                            const std::string& objectPath) {
+                            std::string objectPath) {
+    if (auto name = entry.find("name"); name != entry.end() && name->is_string()) {
+      const std::string parent = objectPath.substr(0, objectPath.rfind('/') == std::string::npos ? 0 : objectPath.rfind('/') + 1);
+      objectPath = parent + name->get<std::string>();
+    }
     auto fail = [&](std::string_view key, const FieldError& e) {
       throw ContentError(fileName, objectPath, "\"" + std::string(key) + "\": " + e.what());
     };
@@ -212,9 +216,13 @@ class Planner {
 
   int PlanObject(Unit& unit, Scope& scope, const Json& entry, int parent, std::vector<std::string>& placing,
                  const ContentFile& file) {
-    const std::string parentPath = parent >= 0 ? PathOf(unit, parent) : std::string();
+    std::string parentPath = parent >= 0 ? PathOf(unit, parent) : std::string();
     if (!entry.is_object()) {
       throw ContentError(file.fileName, parentPath, "an object entry must be a JSON object, got " + DescribeJson(entry));
+    }
+    // Messages about the entry itself name it by its path when it has a name.
+    if (auto name = entry.find("name"); name != entry.end() && name->is_string()) {
+      parentPath = parentPath.empty() ? name->get<std::string>() : parentPath + "/" + name->get<std::string>();
     }
     const Json* templateKey = Member(entry, "template");
     if (templateKey) {
@@ -247,7 +255,7 @@ class Planner {
       index = static_cast<int>(unit.objects.size()) - 1;
       unit.objects.back().parent = parent;
     }
-    ReadPlacement(unit.objects[static_cast<std::size_t>(index)], entry, file.fileName, parentPath);
+    ReadPlacement(unit.objects[static_cast<std::size_t>(index)], entry, file.fileName, PathOf(unit, index));
     const std::string path = PathOf(unit, index);
 
     if (const Json* id = Member(entry, "id")) {
@@ -343,7 +351,7 @@ class Planner {
       }
       target = *found;
     }
-    ReadPlacement(unit.objects[static_cast<std::size_t>(target)], change, file.fileName, placementPath);
+    ReadPlacement(unit.objects[static_cast<std::size_t>(target)], change, file.fileName, PathOf(unit, target));
     const Json* componentName = Member(change, "component");
     if (!componentName) {
       if (Member(change, "fields") || Member(change, "enabled") || Member(change, "index")) {
