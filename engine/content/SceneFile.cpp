@@ -38,6 +38,12 @@ struct PlannedObject {
   std::vector<PlannedComponent> components;
 };
 
+// The scenes that hold the template trees of one build; owned by the template
+// handles in the built scene.
+struct TemplateSet {
+  std::vector<std::unique_ptr<Scene>> scenes;
+};
+
 struct BindJob {
   int object;
   int component;
@@ -57,8 +63,8 @@ struct Unit {
   int root = -1;             // templates: the root object
 
   // Made while the build runs.
-  std::unique_ptr<Scene> scene;
-  std::shared_ptr<Scene> holder;  // templates keep their scene here
+  std::unique_ptr<Scene> scene;  // the scene unit's
+  Scene* holder = nullptr;       // a template unit's, owned by the build's TemplateSet
   std::vector<Object*> created;
   std::vector<std::vector<Component*>> components;
   ObjectTemplate handle;
@@ -389,6 +395,7 @@ class UnitContext final : public BindContext {
   UnitContext(const Unit& unit, const Scope& scope, const std::map<std::string, Unit*, std::less<>>& templates)
       : unit_(unit), scope_(scope), templates_(templates) {}
 
+
   Object& ResolveObject(std::string_view reference) override {
     const auto index = Resolve(scope_, reference);
     if (!index) throw FieldError("no object with id \"" + std::string(reference) + "\" in " + scope_.fileName);
@@ -397,7 +404,8 @@ class UnitContext final : public BindContext {
   ObjectTemplate ResolveTemplate(std::string_view key) override {
     auto it = templates_.find(key);
     if (it == templates_.end() || !it->second->handle) throw FieldError("template \"" + std::string(key) + "\" was not built");
-    return it->second->handle;
+    // Inside a template tree the handle must not own the trees: that would be a cycle.
+    return unit_.isTemplate ? it->second->handle.Weak() : it->second->handle;
   }
 
  private:
@@ -414,7 +422,7 @@ class AssetContext final : public BindContext {
   }
 };
 
-void CreateStep(Unit& unit, std::size_t index) {
+void CreateStep(Unit& unit, std::size_t index, const std::shared_ptr<TemplateSet>& templates) {
   const PlannedObject& planned = unit.objects[index];
   Scene& scene = unit.isTemplate ? *unit.holder : *unit.scene;
   Transform* parent = planned.parent >= 0 ? &unit.created[static_cast<std::size_t>(planned.parent)]->transform() : nullptr;
@@ -432,7 +440,7 @@ void CreateStep(Unit& unit, std::size_t index) {
     unit.components[index].push_back(&made);
   }
   unit.created[index] = &object;
-  if (static_cast<int>(index) == unit.root) unit.handle = ObjectTemplate(unit.key, unit.holder, &object);
+  if (static_cast<int>(index) == unit.root) unit.handle = ObjectTemplate(unit.key, templates, &object);
 }
 
 void BindStep(Unit& unit, const BindJob& job, const std::map<std::string, Unit*, std::less<>>& templates) {
@@ -473,6 +481,7 @@ struct SceneBuild::Plan {
   std::vector<std::unique_ptr<Unit>> units;
   std::map<std::string, Unit*, std::less<>> templates;
   std::vector<ContentFilePtr> files;
+  std::shared_ptr<TemplateSet> templateSet = std::make_shared<TemplateSet>();
   int total = 0;
   int done = 0;
   std::size_t unit = 0;     // the unit being worked on
@@ -503,7 +512,8 @@ bool SceneBuild::Run(int budget) {
     Unit& unit = *p.units[p.unit];
     if (!p.binding && !unit.scene && !unit.holder) {
       if (unit.isTemplate) {
-        unit.holder = p.world->NewScene("template " + unit.key);
+        p.templateSet->scenes.push_back(p.world->NewScene("template " + unit.key));
+        unit.holder = p.templateSet->scenes.back().get();
       } else {
         unit.scene = p.world->NewScene(unit.key);
       }
@@ -524,7 +534,7 @@ bool SceneBuild::Run(int budget) {
     if (p.binding) {
       BindStep(unit, unit.jobs[p.next], p.templates);
     } else {
-      CreateStep(unit, p.next);
+      CreateStep(unit, p.next, p.templateSet);
     }
     ++p.next;
     ++p.done;

@@ -54,7 +54,8 @@ struct FieldDescriptor {
   // in the registry, which may still be filling up at registration time.
   std::string (*expected)() = nullptr;
   std::function<void(void* instance, const Json& value, BindContext& context)> bind;
-  // Re-points references after a copy; empty for fields that hold none.
+  // Re-points references after a copy (and makes template handles owning);
+  // empty for fields that hold neither.
   std::function<void(void* instance, const CloneMap& map)> remap;
   // Adds the template keys a value names; empty for fields that hold no templates.
   std::function<void(const Json& value, std::vector<std::string>& keys)> templateKeys;
@@ -209,7 +210,7 @@ T* RemapPointer(T* pointer, const CloneMap& map) {
 
 template <class V>
 constexpr bool HoldsReferences() {
-  if constexpr (IsRef<V>::value) {
+  if constexpr (IsRef<V>::value || std::is_same_v<V, ObjectTemplate>) {
     return true;
   } else if constexpr (std::is_pointer_v<V>) {
     return kReferable<std::remove_pointer_t<V>>;
@@ -311,7 +312,9 @@ void Read(const Json& value, V& out, BindContext& context) {
 
 template <class V>
 void Remap(V& value, const CloneMap& map) {
-  if constexpr (IsRef<V>::value) {
+  if constexpr (std::is_same_v<V, ObjectTemplate>) {
+    value = value.Strong();  // a copy out of a template owns its templates
+  } else if constexpr (IsRef<V>::value) {
     if (auto* target = value.get()) value = V(RemapPointer(target, map));
   } else if constexpr (std::is_pointer_v<V>) {
     value = RemapPointer(value, map);

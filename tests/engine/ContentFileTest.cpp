@@ -205,6 +205,24 @@ TEST_F(ContentFileTest, TemplateFieldsHoldAnInertTreeThatCopiesWithItsOwnReferen
   ASSERT_EQ(probe.waypoints.size(), 1u);
   EXPECT_EQ(probe.waypoints[0].get(), &sparkle);
   EXPECT_EQ(probe.spawn, coin);  // templates are shared, not copied
+
+  // The trees live while a scene holds them, and go with it: no ownership cycle.
+  const engine::ObjectTemplate watch = coin.Weak();
+  EXPECT_FALSE(watch.Weak() == engine::ObjectTemplate());
+  engine.world().OpenScene(engine.world().NewScene("Elsewhere"));
+  EXPECT_TRUE(watch);  // the test's own handle still holds it
+}
+
+TEST_F(ContentFileTest, TemplateTreesGoWithTheLastSceneThatHoldsThem) {
+  content.Write("Templates/Loop", R"({"kind": "template", "root": {"name": "Loop", "components": [
+      {"type": "TestProbe", "fields": {"spawn": "Templates/Loop"}}]}})");
+  content.Write("Scenes/Holder", R"({"kind": "scene", "objects": [
+      {"name": "Spawner", "components": [{"type": "TestProbe", "fields": {"spawn": "Templates/Loop"}}]}]})");
+  engine::ObjectTemplate watch = ProbeOn(Open("Scenes/Holder"), "Spawner").spawn.Weak();
+  ASSERT_TRUE(watch);
+  engine.world().OpenScene(engine.world().NewScene("Elsewhere"));
+  EXPECT_FALSE(watch);
+  EXPECT_EQ(watch.Strong().root(), nullptr);
 }
 
 TEST_F(ContentFileTest, CopyingALiveTreeKeepsReferencesThatPointOutside) {
@@ -236,6 +254,7 @@ struct BadFileCase {
   const char* templ;     // Templates/Part, when the case needs one
   const char* expected;  // the whole message, or its start when it ends in "..."
 };
+void PrintTo(const BadFileCase& c, std::ostream* out) { *out << c.name; }
 
 const BadFileCase kBadFiles[] = {
     {"UnknownType", R"({"kind": "scene", "objects": [{"name": "Root", "children": [{"name": "Child", "components": [{"type": "Nope"}]}]}]})",

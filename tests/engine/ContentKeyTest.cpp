@@ -44,7 +44,9 @@ TEST(ContentKey, AllowsPlainRelativeKeysAndRefusesTheRest) {
     SCOPED_TRACE(c.key);
     const auto problem = engine::CheckContentKey(c.key);
     EXPECT_EQ(!problem.has_value(), c.allowed) << problem.value_or("");
-    if (problem) EXPECT_NE(problem->find(c.reason), std::string::npos) << *problem;
+    if (problem) {
+      EXPECT_NE(problem->find(c.reason), std::string::npos) << *problem;
+    }
   }
 }
 

@@ -46,6 +46,7 @@ struct Completion {
   int active;
   int target;
 };
+void PrintTo(const Completion& c, std::ostream* out) { *out << "active " << c.active << ", target " << c.target; }
 
 class LevelCompletedTest : public LevelManagerTest, public ::testing::WithParamInterface<Completion> {};
 
@@ -61,7 +62,8 @@ TEST_P(LevelCompletedTest, PreloadsTheNextBuildIndexAndWrapsPastTheFirst) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BuildOfFour, LevelCompletedTest,
-                         ::testing::Values(Completion{0, 1}, Completion{1, 2}, Completion{2, 3}, Completion{3, 1}));
+                         ::testing::Values(Completion{0, 1}, Completion{1, 2}, Completion{2, 3}, Completion{3, 1}),
+                         [](const auto& info) { return "FromIndex" + std::to_string(info.param.active); });
 
 TEST_F(LevelManagerTest, FailingPreloadsTheSameSceneAndLeavesTheLevelCounter) {
   StartAt(2);

@@ -85,6 +85,7 @@ struct Delay {
   float minUnscaled;  // seconds of unscaled time before activation, at least
   float maxUnscaled;  // and at most
 };
+void PrintTo(const Delay& d, std::ostream* out) { *out << d.seconds << " s at time scale " << d.timeScale; }
 
 class ActivationDelay : public SceneHandlerTest, public ::testing::WithParamInterface<Delay> {};
 
@@ -100,6 +101,8 @@ TEST_P(ActivationDelay, IsCountedInUnscaledTime) {
   EXPECT_LE(waited, d.maxUnscaled + 1e-4);
 }
 
+const char* const kDelayNames[] = {"None", "Negative", "OneSecond", "OneSecondFrozen", "OneSecondSlowed"};
+
 // A scene of this test streams in 2 frames and activates 2 frames later. With a
 // delay the activation comes no sooner than the delay, and at most 2 frames after.
 INSTANTIATE_TEST_SUITE_P(Delays, ActivationDelay,
@@ -108,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Delays, ActivationDelay,
                                            Delay{1, 1, 1, 1 + 2 * kFrame},
                                            Delay{1, 0, 1, 1 + 2 * kFrame},     // frozen game time
                                            Delay{1, 0.25f, 1, 1 + 2 * kFrame}  // slowed game time
-                                           ));
+                                           ),
+                         [](const auto& info) { return std::string(kDelayNames[info.index]); });
 
 TEST_F(SceneHandlerTest, TheLoadingScreenWithoutMinimumStartsAtHalfAndEndsWhenTheSceneIsReady) {
   SceneHandler::LoadLevelWithLoadingScreen(1, 0.0f, 0.0f);

@@ -112,6 +112,7 @@ struct Failure {
   std::int32_t level;
   const char* message;
 };
+void PrintTo(const Failure& f, std::ostream* out) { *out << f.name; }
 
 class SceneHelperFailure : public SceneHelperTest, public ::testing::WithParamInterface<Failure> {};
 
