@@ -34,7 +34,8 @@ class SceneHandler {
   static engine::Event<SceneDataPtr>& LevelLoadedAndActivated();
 
   // The saved level number's scene; activation waits at least `sceneActivationDuration`
-  // seconds of unscaled time from the start of the load.
+  // seconds of unscaled time from the start of the load. Pass durations as floats:
+  // LoadLevel(1.0f) waits a second, LoadLevel(1) loads level 1.
   static void LoadLevel(float sceneActivationDuration = DefaultSceneActivationDuration);
   static void LoadLevel(std::int32_t level, float sceneActivationDuration = DefaultSceneActivationDuration);
   static void LoadLevelWithLoadingScreen(

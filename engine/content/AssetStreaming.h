@@ -117,7 +117,7 @@ class AssetHandle {
 
 class AssetStreaming {
  public:
-  static constexpr int kStepsPerFrame = 64;
+  static constexpr int kStepsPerFrame = 512;
   static constexpr std::string_view kBuildListKey = "Build";
 
   // The streaming layer of the current engine context.

@@ -58,7 +58,7 @@ class StreamingTest : public EngineFixture {
 };
 
 TEST_F(StreamingTest, AHeldSceneReportsHonestProgressStopsAtPointNineAndWaits) {
-  WriteBigScene("Scenes/Big", 100);  // 2 files and 200 objects: several frames of work
+  WriteBigScene("Scenes/Big", 600);  // 2 files and 1200 objects: several frames of work
   engine::Scene& current = engine.world().CreateScene("Current");
   auto handle = streaming().LoadScene("Scenes/Big", SceneMode::Single, /*activateOnLoad=*/false);
   EXPECT_FLOAT_EQ(handle.percentComplete(), 0.0f);
@@ -71,7 +71,7 @@ TEST_F(StreamingTest, AHeldSceneReportsHonestProgressStopsAtPointNineAndWaits) {
   }
   ASSERT_TRUE(handle.isDone());
   ASSERT_FALSE(handle.failed()) << handle.error();
-  EXPECT_GE(seen.size(), 4u);  // reading two files and 200 objects at 64 steps a frame
+  EXPECT_GE(seen.size(), 5u);  // two files, then 1200 objects at 512 steps a frame
   for (std::size_t i = 1; i < seen.size(); ++i) EXPECT_GE(seen[i], seen[i - 1]) << "frame " << i;
   for (std::size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_LT(seen[i], 0.9f) << "frame " << i;
   EXPECT_GT(seen[seen.size() / 2], 0.0f);
@@ -84,7 +84,7 @@ TEST_F(StreamingTest, AHeldSceneReportsHonestProgressStopsAtPointNineAndWaits) {
   engine::SceneInstance instance = handle.ResultOrThrow();
   ASSERT_NE(instance.scene(), nullptr);
   EXPECT_FALSE(instance.scene()->isLive());
-  EXPECT_EQ(instance.scene()->objects().size(), 200u);
+  EXPECT_EQ(instance.scene()->objects().size(), 1200u);
 
   // Activation completes on a later frame, from the frame loop, not inside the call.
   engine::AsyncOperation activation = instance.ActivateAsync();
@@ -206,7 +206,7 @@ TEST_F(StreamingTest, InitializeCompletesOnALaterFrameAndFailsWithoutAFolder) {
 }
 
 TEST_F(StreamingTest, StreamingTheSameSceneTwiceTakesTheSameFrames) {
-  WriteBigScene("Scenes/Big", 70);
+  WriteBigScene("Scenes/Big", 700);
   auto framesToReady = [&] {
     auto handle = streaming().LoadScene("Scenes/Big", SceneMode::Single, false);
     int frames = 0;
