@@ -5,6 +5,7 @@
 // dropped when it is delivered.
 #include "engine/Engine.h"
 #include "engine/Event.h"
+#include "engine/Ref.h"
 
 namespace engine {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
+#include "engine/content/CloneMap.h"
 
 namespace engine {
 
@@ -114,9 +115,11 @@ void World::CollectSubtree(Object& object, std::vector<Object*>& out) {
   for (Transform* child : object.transform().children()) CollectSubtree(child->object(), out);
 }
 
-Object& World::CloneTree(const Object& original, Scene& into, Transform* parent) {
+Object& World::CloneTree(const Object& original, Scene& into, Transform* parent, CloneMap& map) {
   into.objects_.push_back(std::make_unique<Object>(into, original.name_));
   Object& copy = *into.objects_.back();
+  map.objects.emplace(&original, &copy);
+  map.transforms.emplace(&original.transform(), &copy.transform());
   copy.tag_ = original.tag_;
   copy.activeSelf_ = original.activeSelf_;
   Transform& t = copy.transform();
@@ -134,9 +137,10 @@ Object& World::CloneTree(const Object& original, Scene& into, Transform* parent)
     if (!clone) continue;  // a component type that cannot be copied
     clone->owner_ = &copy;
     clone->cloner_ = c->cloner_;
+    map.components.emplace(c.get(), clone.get());
     copy.components_.push_back(std::move(clone));
   }
-  for (const Transform* child : from.children()) CloneTree(child->object(), into, &t);
+  for (const Transform* child : from.children()) CloneTree(child->object(), into, &t, map);
   return copy;
 }
 
@@ -152,7 +156,9 @@ Object& World::Instantiate(const Object& original, Transform* parent) {
 Object& World::CopyIntoWorld(const Object& original, Transform* parent, const std::optional<Placement>& placement) {
   if (!activeScene_ && !parent) CreateScene("Untitled");
   Scene& into = parent ? parent->object().scene() : *activeScene_;
-  Object& copy = CloneTree(original, into, nullptr);
+  CloneMap map;
+  Object& copy = CloneTree(original, into, nullptr, map);
+  RemapClonedReferences(map);
   copy.transform().SetParent(parent, false);
   // Placed before any hook of the copy runs.
   if (placement) copy.transform().SetPositionAndRotation(placement->position, placement->rotation);

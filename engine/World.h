@@ -14,6 +14,7 @@
 namespace engine {
 
 class Engine;
+struct CloneMap;
 
 enum class SceneMode { Single, Additive };
 
@@ -77,6 +78,8 @@ class World {
   // Objects ----------------------------------------------------------------------
   Object& CreateObject(std::string name, Transform* parent = nullptr);
   // Copies a template (any object, in any scene) with its children and components.
+  // References of registered component types that point into the copied tree are
+  // pointed at the copy's own objects; references to anything else are kept.
   Object& Instantiate(const Object& original, Vec3 position, Quat rotation, Transform* parent = nullptr);
   Object& Instantiate(const Object& original, Transform* parent = nullptr);
   // Destroyed at the end of the frame, or `delay` seconds of game time later.
@@ -130,7 +133,7 @@ class World {
     Vec3 position;
     Quat rotation;
   };
-  Object& CloneTree(const Object& original, Scene& into, Transform* parent);
+  Object& CloneTree(const Object& original, Scene& into, Transform* parent, CloneMap& map);
   Object& CopyIntoWorld(const Object& original, Transform* parent, const std::optional<Placement>& placement);
 
   Engine& engine_;

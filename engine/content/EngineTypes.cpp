@@ -1,0 +1,24 @@
+// The engine's components that content files may place, with their fields.
+#include "engine/Physics.h"
+#include "engine/content/Timeline.h"
+#include "engine/content/TypeRegistry.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+
+namespace engine {
+
+void RegisterEngineTypes(TypeRegistry& registry) {
+  registry.Add(DescribeComponent<BoxCollider>("BoxCollider", Field("isTrigger", &BoxCollider::isTrigger),
+                                              Field("enabled", &BoxCollider::enabled), Field("center", &BoxCollider::center),
+                                              Field("size", &BoxCollider::size)));
+  registry.Add(DescribeComponent<SphereCollider>(
+      "SphereCollider", Field("isTrigger", &SphereCollider::isTrigger), Field("enabled", &SphereCollider::enabled),
+      Field("center", &SphereCollider::center), Field("radius", &SphereCollider::radius)));
+  registry.Add(DescribeComponent<Timeline>("Timeline", Field("duration", &Timeline::duration),
+                                           Field("receiver", &Timeline::receiver), Field("method", &Timeline::method)));
+  registry.Add(DescribeComponent<ui::Slider>("Slider", Field("value", &ui::Slider::value)));
+  registry.Add(DescribeComponent<ui::Text>("Text", Field("text", &ui::Text::text), Field("color", &ui::Text::color),
+                                           Field("fontSize", &ui::Text::fontSize)));
+}
+
+}  // namespace engine

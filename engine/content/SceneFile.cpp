@@ -1,0 +1,593 @@
+#include "engine/content/SceneFile.h"
+
+#include <algorithm>
+#include <deque>
+#include <initializer_list>
+#include <map>
+#include <optional>
+
+#include "engine/content/ContentFolder.h"
+
+namespace engine {
+
+namespace {
+
+using content_detail::DescribeJson;
+
+// Objects that a file (or one placed template) names by id, and its placed
+// templates by their placement id, for paths such as "coin/glow".
+struct Scope {
+  std::string fileName;
+  std::map<std::string, int, std::less<>> ids;
+  std::map<std::string, const Scope*, std::less<>> placements;
+};
+
+struct PlannedComponent {
+  const TypeDescriptor* type = nullptr;
+  std::optional<bool> enabled;
+};
+
+struct PlannedObject {
+  std::string name = "Object";
+  std::string tag = "Untagged";
+  bool active = true;
+  Vec3 position{0.0f};
+  Quat rotation = kIdentityRotation;
+  Vec3 scale{1.0f};
+  int parent = -1;
+  std::vector<PlannedComponent> components;
+};
+
+// The scenes that hold the template trees of one build; owned by the template
+// handles in the built scene.
+struct TemplateSet {
+  std::vector<std::unique_ptr<Scene>> scenes;
+};
+
+struct BindJob {
+  int object;
+  int component;
+  const FieldDescriptor* field;
+  const Json* value;
+  const Scope* scope;  // where the value's references are looked up
+  std::string fileName;
+};
+
+// One scene, or one template that an ObjectTemplate field names.
+struct Unit {
+  std::string key;
+  bool isTemplate = false;
+  std::vector<PlannedObject> objects;
+  std::vector<BindJob> jobs;
+  std::deque<Scope> scopes;  // stable addresses
+  int root = -1;             // templates: the root object
+
+  // Made while the build runs.
+  std::unique_ptr<Scene> scene;  // the scene unit's
+  Scene* holder = nullptr;       // a template unit's, owned by the build's TemplateSet
+  std::vector<Object*> created;
+  std::vector<std::vector<Component*>> components;
+  ObjectTemplate handle;
+};
+
+std::string PathOf(const Unit& unit, int index) {
+  std::string path;
+  for (int i = index; i >= 0; i = unit.objects[static_cast<std::size_t>(i)].parent) {
+    const std::string& name = unit.objects[static_cast<std::size_t>(i)].name;
+    path = path.empty() ? name : name + "/" + path;
+  }
+  return path;
+}
+
+void CheckKeys(const Json& entry, std::initializer_list<std::string_view> allowed, std::string_view fileName,
+               const std::string& objectPath, std::string_view what) {
+  for (const auto& [key, value] : entry.items()) {
+    if (std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
+    std::string list;
+    for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
+    throw ContentError(fileName, objectPath, "unknown key \"" + key + "\" in " + std::string(what) + " (allowed: " + list + ")");
+  }
+}
+
+void CheckKind(const ContentFile& file, std::string_view kind) {
+  const std::string actual = file.json.value("kind", std::string());
+  if (actual != kind) {
+    throw ContentError(file.fileName, "", "is a " + (actual.empty() ? std::string("file without a kind") : actual + " file") +
+                                               ", not a " + std::string(kind) + " file");
+  }
+}
+
+const Scope* FindScope(const Scope& from, std::string_view path, std::string_view& last) {
+  const Scope* scope = &from;
+  std::size_t start = 0;
+  for (std::size_t slash = path.find('/'); slash != std::string_view::npos; slash = path.find('/', start)) {
+    const std::string_view placement = path.substr(start, slash - start);
+    auto it = scope->placements.find(placement);
+    if (it == scope->placements.end()) return nullptr;
+    scope = it->second;
+    start = slash + 1;
+  }
+  last = path.substr(start);
+  return scope;
+}
+
+std::optional<int> Resolve(const Scope& from, std::string_view path) {
+  std::string_view id;
+  const Scope* scope = FindScope(from, path, id);
+  if (!scope) return std::nullopt;
+  auto it = scope->ids.find(id);
+  if (it == scope->ids.end()) return std::nullopt;
+  return it->second;
+}
+
+class Planner {
+ public:
+  explicit Planner(ContentSource& source) : source_(source) {}
+
+  std::vector<std::unique_ptr<Unit>> units;
+  std::map<std::string, Unit*, std::less<>> templates;
+
+  void PlanScene(std::string_view key) {
+    const ContentFilePtr file = source_.Get(key);
+    CheckKind(*file, "scene");
+    CheckKeys(file->json, {"kind", "objects"}, file->fileName, "", "a scene file");
+    Unit& unit = NewUnit(key, false);
+    Scope& scope = NewScope(unit, *file);
+    const Json* objects = Member(file->json, "objects");
+    if (!objects) return;
+    if (!objects->is_array()) throw ContentError(file->fileName, "", "\"objects\" must be an array");
+    std::vector<std::string> placing{std::string(key)};
+    for (const Json& entry : *objects) PlanObject(unit, scope, entry, -1, placing, *file);
+  }
+
+ private:
+  static const Json* Member(const Json& object, std::string_view key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+  }
+
+  Unit& NewUnit(std::string_view key, bool isTemplate) {
+    units.push_back(std::make_unique<Unit>());
+    Unit& unit = *units.back();
+    unit.key = std::string(key);
+    unit.isTemplate = isTemplate;
+    return unit;
+  }
+
+  Scope& NewScope(Unit& unit, const ContentFile& file) {
+    files.push_back(source_.Get(file.key));
+    unit.scopes.emplace_back();
+    unit.scopes.back().fileName = file.fileName;
+    return unit.scopes.back();
+  }
+
+  ContentFilePtr TemplateFile(std::string_view key, std::string_view fileName, const std::string& objectPath) {
+    if (auto problem = CheckContentKey(key)) {
+      throw ContentError(fileName, objectPath, "template key \"" + std::string(key) + "\" is not allowed: " + *problem);
+    }
+    ContentFilePtr file = source_.Get(key);
+    CheckKind(*file, "template");
+    CheckKeys(file->json, {"kind", "root"}, file->fileName, "", "a template file");
+    const Json* root = Member(file->json, "root");
+    if (!root || !root->is_object()) throw ContentError(file->fileName, "", "a template needs a \"root\" object");
+    return file;
+  }
+
+  // A template named by an ObjectTemplate field: planned once per key, as a unit
+  // of its own. A template may name itself; it is then the same unit.
+  void PlanTemplateUnit(std::string_view key, std::string_view fileName, const std::string& objectPath) {
+    if (templates.count(key)) return;
+    const ContentFilePtr file = TemplateFile(key, fileName, objectPath);
+    Unit& unit = NewUnit(key, true);
+    templates.emplace(std::string(key), &unit);
+    Scope& scope = NewScope(unit, *file);
+    std::vector<std::string> placing{std::string(key)};
+    unit.root = PlanObject(unit, scope, file->json.at("root"), -1, placing, *file);
+  }
+
+  static void ReadPlacement(PlannedObject& object, const Json& entry, std::string_view fileName,
+                            std::string objectPath) {
+    if (auto name = entry.find("name"); name != entry.end() && name->is_string()) {
+      const std::string parent = objectPath.substr(0, objectPath.rfind('/') == std::string::npos ? 0 : objectPath.rfind('/') + 1);
+      objectPath = parent + name->get<std::string>();
+    }
+    auto fail = [&](std::string_view key, const FieldError& e) {
+      throw ContentError(fileName, objectPath, "\"" + std::string(key) + "\": " + e.what());
+    };
+    for (const auto& [key, value] : entry.items()) {
+      try {
+        if (key == "name") {
+          if (!value.is_string()) content_detail::Mismatch("a string", value);
+          object.name = value.get<std::string>();
+        } else if (key == "tag") {
+          if (!value.is_string()) content_detail::Mismatch("a string", value);
+          object.tag = value.get<std::string>();
+        } else if (key == "active") {
+          if (!value.is_boolean()) content_detail::Mismatch("true or false", value);
+          object.active = value.get<bool>();
+        } else if (key == "position" || key == "scale") {
+          float v[3] = {};
+          content_detail::ReadNumbers(value, v, 3, "[x, y, z]");
+          (key == "position" ? object.position : object.scale) = Vec3(v[0], v[1], v[2]);
+        } else if (key == "rotation") {
+          float v[3] = {};
+          content_detail::ReadNumbers(value, v, 3, "[x, y, z] in degrees");
+          object.rotation = QuatFromEuler(Vec3(v[0], v[1], v[2]));
+        }
+      } catch (const FieldError& e) {
+        fail(key, e);
+      }
+    }
+  }
+
+  int PlanObject(Unit& unit, Scope& scope, const Json& entry, int parent, std::vector<std::string>& placing,
+                 const ContentFile& file) {
+    std::string parentPath = parent >= 0 ? PathOf(unit, parent) : std::string();
+    if (!entry.is_object()) {
+      throw ContentError(file.fileName, parentPath, "an object entry must be a JSON object, got " + DescribeJson(entry));
+    }
+    // Messages about the entry itself name it by its path when it has a name.
+    if (auto name = entry.find("name"); name != entry.end() && name->is_string()) {
+      parentPath = parentPath.empty() ? name->get<std::string>() : parentPath + "/" + name->get<std::string>();
+    }
+    const Json* templateKey = Member(entry, "template");
+    if (templateKey) {
+      CheckKeys(entry, {"name", "id", "tag", "active", "position", "rotation", "scale", "components", "children",
+                        "template", "overrides"},
+                file.fileName, parentPath, "an object entry");
+    } else {
+      CheckKeys(entry, {"name", "id", "tag", "active", "position", "rotation", "scale", "components", "children"},
+                file.fileName, parentPath, "an object entry (\"overrides\" needs \"template\")");
+    }
+
+    int index = -1;
+    const Scope* inner = nullptr;
+    if (templateKey) {
+      if (!templateKey->is_string()) {
+        throw ContentError(file.fileName, parentPath, "\"template\" must be a template key, got " + DescribeJson(*templateKey));
+      }
+      const std::string key = templateKey->get<std::string>();
+      if (std::find(placing.begin(), placing.end(), key) != placing.end()) {
+        throw ContentError(file.fileName, parentPath, "template \"" + key + "\" places itself");
+      }
+      const ContentFilePtr templateFile = TemplateFile(key, file.fileName, parentPath);
+      Scope& templateScope = NewScope(unit, *templateFile);
+      placing.push_back(key);
+      index = PlanObject(unit, templateScope, templateFile->json.at("root"), parent, placing, *templateFile);
+      placing.pop_back();
+      inner = &templateScope;
+    } else {
+      unit.objects.emplace_back();
+      index = static_cast<int>(unit.objects.size()) - 1;
+      unit.objects.back().parent = parent;
+    }
+    ReadPlacement(unit.objects[static_cast<std::size_t>(index)], entry, file.fileName, PathOf(unit, index));
+    const std::string path = PathOf(unit, index);
+
+    if (const Json* id = Member(entry, "id")) {
+      if (!id->is_string() || id->get<std::string>().empty() || id->get<std::string>().find('/') != std::string::npos) {
+        throw ContentError(file.fileName, path, "\"id\" must be a non-empty string without '/'");
+      }
+      const std::string name = id->get<std::string>();
+      if (!scope.ids.emplace(name, index).second) {
+        throw ContentError(file.fileName, path, "the id \"" + name + "\" is used twice in this file");
+      }
+      if (inner) scope.placements.emplace(name, inner);
+    }
+
+    if (const Json* components = Member(entry, "components")) {
+      if (!components->is_array()) throw ContentError(file.fileName, path, "\"components\" must be an array");
+      for (const Json& component : *components) PlanComponent(unit, scope, index, component, file);
+    }
+    if (const Json* overrides = Member(entry, "overrides")) {
+      if (!overrides->is_array()) throw ContentError(file.fileName, path, "\"overrides\" must be an array");
+      for (const Json& change : *overrides) PlanOverride(unit, scope, *inner, index, change, file);
+    }
+    if (const Json* children = Member(entry, "children")) {
+      if (!children->is_array()) throw ContentError(file.fileName, path, "\"children\" must be an array");
+      for (const Json& child : *children) PlanObject(unit, scope, child, index, placing, file);
+    }
+    return index;
+  }
+
+  void PlanComponent(Unit& unit, const Scope& scope, int object, const Json& entry, const ContentFile& file) {
+    const std::string path = PathOf(unit, object);
+    if (!entry.is_object()) throw ContentError(file.fileName, path, "a component entry must be a JSON object");
+    CheckKeys(entry, {"type", "enabled", "fields"}, file.fileName, path, "a component entry");
+    const Json* typeName = Member(entry, "type");
+    if (!typeName || !typeName->is_string()) throw ContentError(file.fileName, path, "a component needs a \"type\" name");
+    const std::string name = typeName->get<std::string>();
+    const TypeDescriptor* type = TypeRegistry::Instance().Find(name);
+    if (!type) throw ContentError(file.fileName, path, "unknown component type \"" + name + "\"");
+    if (type->kind != TypeKind::Component) {
+      throw ContentError(file.fileName, path, "\"" + name + "\" is a data asset type, not a component");
+    }
+    auto& components = unit.objects[static_cast<std::size_t>(object)].components;
+    components.push_back({type, std::nullopt});
+    const int index = static_cast<int>(components.size()) - 1;
+    ApplyComponentEntry(unit, scope, object, index, entry, file);
+  }
+
+  // "enabled" and "fields" of a component entry or of an override.
+  void ApplyComponentEntry(Unit& unit, const Scope& scope, int object, int component, const Json& entry,
+                           const ContentFile& file) {
+    const std::string path = PathOf(unit, object);
+    PlannedComponent& planned =
+        unit.objects[static_cast<std::size_t>(object)].components[static_cast<std::size_t>(component)];
+    const TypeDescriptor& type = *planned.type;
+    const std::string label = "component \"" + type.name + "\"";
+    if (const Json* enabled = Member(entry, "enabled")) {
+      if (!type.isBehaviour) throw ContentError(file.fileName, path, label + ": only behaviours take \"enabled\"");
+      if (!enabled->is_boolean()) throw ContentError(file.fileName, path, label + ": \"enabled\" must be true or false");
+      planned.enabled = enabled->get<bool>();
+    }
+    const Json* fields = Member(entry, "fields");
+    if (!fields) return;
+    if (!fields->is_object()) throw ContentError(file.fileName, path, label + ": \"fields\" must be an object");
+    for (const auto& [fieldName, value] : fields->items()) {
+      const FieldDescriptor* field = type.FindField(fieldName);
+      if (!field) {
+        throw ContentError(file.fileName, path,
+                           label + ": unknown field \"" + fieldName + "\" (fields: " + type.FieldNames() + ")");
+      }
+      unit.jobs.push_back({object, component, field, &value, &scope, file.fileName});
+      if (field->templateKeys) {
+        std::vector<std::string> keys;
+        field->templateKeys(value, keys);
+        for (const std::string& key : keys) PlanTemplateUnit(key, file.fileName, path);
+      }
+    }
+  }
+
+  // Changes a placing file makes to an object of the template it placed. Targets
+  // are looked up in the template; values are bound in the placing file.
+  void PlanOverride(Unit& unit, const Scope& scope, const Scope& placed, int placement, const Json& change,
+                    const ContentFile& file) {
+    const std::string placementPath = PathOf(unit, placement);
+    if (!change.is_object()) throw ContentError(file.fileName, placementPath, "an override must be a JSON object");
+    CheckKeys(change, {"object", "name", "tag", "active", "position", "rotation", "scale", "component", "index",
+                       "enabled", "fields"},
+              file.fileName, placementPath, "an override");
+    int target = placement;
+    if (const Json* object = Member(change, "object")) {
+      const auto found = object->is_string() ? Resolve(placed, object->get<std::string>()) : std::nullopt;
+      if (!found) {
+        throw ContentError(file.fileName, placementPath,
+                           "override: no object with id " + object->dump() + " in " + placed.fileName);
+      }
+      target = *found;
+    }
+    ReadPlacement(unit.objects[static_cast<std::size_t>(target)], change, file.fileName, PathOf(unit, target));
+    const Json* componentName = Member(change, "component");
+    if (!componentName) {
+      if (Member(change, "fields") || Member(change, "enabled") || Member(change, "index")) {
+        throw ContentError(file.fileName, placementPath, "override: \"fields\", \"enabled\" and \"index\" need \"component\"");
+      }
+      return;
+    }
+    if (!componentName->is_string()) throw ContentError(file.fileName, placementPath, "override: \"component\" must be a type name");
+    std::size_t wanted = 0;
+    if (const Json* index = Member(change, "index")) {
+      if (!index->is_number_unsigned()) throw ContentError(file.fileName, placementPath, "override: \"index\" must be 0 or more");
+      wanted = index->get<std::size_t>();
+    }
+    const std::string name = componentName->get<std::string>();
+    const auto& components = unit.objects[static_cast<std::size_t>(target)].components;
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < components.size(); ++i) {
+      if (components[i].type->name != name || seen++ != wanted) continue;
+      ApplyComponentEntry(unit, scope, target, static_cast<int>(i), change, file);
+      return;
+    }
+    throw ContentError(file.fileName, PathOf(unit, target),
+                       "override: no component \"" + name + "\" with index " + std::to_string(wanted));
+  }
+
+  ContentSource& source_;
+
+ public:
+  std::vector<ContentFilePtr> files;  // the JSON that jobs point into
+};
+
+// Resolves the references of one bind job.
+class UnitContext final : public BindContext {
+ public:
+  UnitContext(const Unit& unit, const Scope& scope, const std::map<std::string, Unit*, std::less<>>& templates)
+      : unit_(unit), scope_(scope), templates_(templates) {}
+
+
+  Object& ResolveObject(std::string_view reference) override {
+    const auto index = Resolve(scope_, reference);
+    if (!index) throw FieldError("no object with id \"" + std::string(reference) + "\" in " + scope_.fileName);
+    return *unit_.created[static_cast<std::size_t>(*index)];
+  }
+  ObjectTemplate ResolveTemplate(std::string_view key) override {
+    auto it = templates_.find(key);
+    if (it == templates_.end() || !it->second->handle) throw FieldError("template \"" + std::string(key) + "\" was not built");
+    // Inside a template tree the handle must not own the trees: that would be a cycle.
+    return unit_.isTemplate ? it->second->handle.Weak() : it->second->handle;
+  }
+
+ private:
+  const Unit& unit_;
+  const Scope& scope_;
+  const std::map<std::string, Unit*, std::less<>>& templates_;
+};
+
+class AssetContext final : public BindContext {
+ public:
+  Object& ResolveObject(std::string_view) override { throw FieldError("data assets cannot refer to objects"); }
+  ObjectTemplate ResolveTemplate(std::string_view) override {
+    throw FieldError("data assets cannot hold object templates");
+  }
+};
+
+void CreateStep(Unit& unit, std::size_t index, const std::shared_ptr<TemplateSet>& templates) {
+  const PlannedObject& planned = unit.objects[index];
+  Scene& scene = unit.isTemplate ? *unit.holder : *unit.scene;
+  Transform* parent = planned.parent >= 0 ? &unit.created[static_cast<std::size_t>(planned.parent)]->transform() : nullptr;
+  Object& object = scene.CreateObject(planned.name, parent);
+  object.SetTag(planned.tag);
+  object.transform().SetLocalPosition(planned.position);
+  object.transform().SetLocalRotation(planned.rotation);
+  object.transform().SetLocalScale(planned.scale);
+  object.SetActive(planned.active);
+  for (const PlannedComponent& component : planned.components) {
+    Component& made = component.type->addTo(object);
+    if (component.enabled) {
+      if (auto* behaviour = dynamic_cast<Behaviour*>(&made)) behaviour->SetEnabled(*component.enabled);
+    }
+    unit.components[index].push_back(&made);
+  }
+  unit.created[index] = &object;
+  if (static_cast<int>(index) == unit.root) unit.handle = ObjectTemplate(unit.key, templates, &object);
+}
+
+void BindStep(Unit& unit, const BindJob& job, const std::map<std::string, Unit*, std::less<>>& templates) {
+  const auto object = static_cast<std::size_t>(job.object);
+  const auto slot = static_cast<std::size_t>(job.component);
+  const PlannedComponent& planned = unit.objects[object].components[slot];
+  Component& component = *unit.components[object][slot];
+  UnitContext context(unit, *job.scope, templates);
+  try {
+    job.field->bind(planned.type->instanceOf(component), *job.value, context);
+  } catch (const FieldError& e) {
+    throw ContentError(job.fileName, PathOf(unit, job.object),
+                       "component \"" + planned.type->name + "\": field \"" + job.field->name + "\": " + e.what());
+  }
+}
+
+}  // namespace
+
+ContentFilePtr ParseContentFile(std::string_view key, std::string_view text) {
+  auto file = std::make_shared<ContentFile>();
+  file->key = std::string(key);
+  file->fileName = ContentFolder::FileNameOf(key);
+  try {
+    file->json = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
+  } catch (const Json::parse_error& e) {
+    throw ContentError(file->fileName, "", std::string("not valid JSON: ") + e.what());
+  }
+  if (!file->json.is_object()) throw ContentError(file->fileName, "", "the top level must be a JSON object");
+  const auto kind = file->json.find("kind");
+  if (kind == file->json.end() || !kind->is_string()) {
+    throw ContentError(file->fileName, "", "needs a \"kind\": scene, template, asset or build");
+  }
+  return file;
+}
+
+struct SceneBuild::Plan {
+  World* world = nullptr;
+  std::vector<std::unique_ptr<Unit>> units;
+  std::map<std::string, Unit*, std::less<>> templates;
+  std::vector<ContentFilePtr> files;
+  std::shared_ptr<TemplateSet> templateSet = std::make_shared<TemplateSet>();
+  int total = 0;
+  int done = 0;
+  std::size_t unit = 0;     // the unit being worked on
+  std::size_t next = 0;     // its next object or job
+  bool binding = false;     // all objects made, now the fields
+};
+
+SceneBuild::SceneBuild(World& world, std::string_view sceneKey, ContentSource& source) : plan_(std::make_unique<Plan>()) {
+  Planner planner(source);
+  planner.PlanScene(sceneKey);
+  plan_->world = &world;
+  plan_->units = std::move(planner.units);
+  plan_->templates = std::move(planner.templates);
+  plan_->files = std::move(planner.files);
+  for (const auto& unit : plan_->units) {
+    plan_->total += static_cast<int>(unit->objects.size() + unit->jobs.size());
+  }
+}
+
+SceneBuild::~SceneBuild() = default;
+
+int SceneBuild::totalSteps() const { return plan_->total; }
+int SceneBuild::doneSteps() const { return plan_->done; }
+
+bool SceneBuild::Run(int budget) {
+  Plan& p = *plan_;
+  while (p.unit < p.units.size()) {
+    Unit& unit = *p.units[p.unit];
+    if (!p.binding && !unit.scene && !unit.holder) {
+      if (unit.isTemplate) {
+        p.templateSet->scenes.push_back(p.world->NewScene("template " + unit.key));
+        unit.holder = p.templateSet->scenes.back().get();
+      } else {
+        unit.scene = p.world->NewScene(unit.key);
+      }
+      unit.created.assign(unit.objects.size(), nullptr);
+      unit.components.assign(unit.objects.size(), {});
+    }
+    const std::size_t count = p.binding ? unit.jobs.size() : unit.objects.size();
+    if (p.next >= count) {
+      // This unit's pass is over: the next unit, or the binding pass from the start.
+      p.next = 0;
+      if (++p.unit == p.units.size() && !p.binding) {
+        p.binding = true;
+        p.unit = 0;
+      }
+      continue;
+    }
+    if (budget <= 0) break;
+    if (p.binding) {
+      BindStep(unit, unit.jobs[p.next], p.templates);
+    } else {
+      CreateStep(unit, p.next, p.templateSet);
+    }
+    ++p.next;
+    ++p.done;
+    --budget;
+  }
+  return p.unit >= p.units.size();
+}
+
+std::unique_ptr<Scene> SceneBuild::TakeScene() {
+  if (plan_->units.empty() || plan_->unit < plan_->units.size()) return nullptr;
+  return std::move(plan_->units.front()->scene);
+}
+
+std::shared_ptr<void> BuildAsset(const ContentFile& file, const TypeDescriptor& type) {
+  CheckKind(file, "asset");
+  CheckKeys(file.json, {"kind", "type", "fields"}, file.fileName, "", "an asset file");
+  const std::string typeName = file.json.value("type", std::string());
+  if (typeName != type.name) {
+    throw ContentError(file.fileName, "", "holds a \"" + typeName + "\", not a \"" + type.name + "\"");
+  }
+  std::shared_ptr<void> instance = type.create();
+  const auto fields = file.json.find("fields");
+  if (fields == file.json.end()) return instance;
+  if (!fields->is_object()) throw ContentError(file.fileName, "", "\"fields\" must be an object");
+  AssetContext context;
+  for (const auto& [fieldName, value] : fields->items()) {
+    const FieldDescriptor* field = type.FindField(fieldName);
+    if (!field) {
+      throw ContentError(file.fileName, "", "unknown field \"" + fieldName + "\" (fields: " + type.FieldNames() + ")");
+    }
+    try {
+      field->bind(instance.get(), value, context);
+    } catch (const FieldError& e) {
+      throw ContentError(file.fileName, "", "field \"" + fieldName + "\": " + e.what());
+    }
+  }
+  return instance;
+}
+
+std::vector<std::string> ReadBuildList(const ContentFile& file) {
+  CheckKind(file, "build");
+  CheckKeys(file.json, {"kind", "scenes"}, file.fileName, "", "a build file");
+  const auto scenes = file.json.find("scenes");
+  if (scenes == file.json.end() || !scenes->is_array()) throw ContentError(file.fileName, "", "needs a \"scenes\" array");
+  std::vector<std::string> keys;
+  for (const Json& key : *scenes) {
+    if (!key.is_string()) throw ContentError(file.fileName, "", "\"scenes\" must hold scene keys, got " + DescribeJson(key));
+    if (auto problem = CheckContentKey(key.get<std::string>())) {
+      throw ContentError(file.fileName, "", "scene key " + key.dump() + " is not allowed: " + *problem);
+    }
+    keys.push_back(key.get<std::string>());
+  }
+  return keys;
+}
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+#pragma once
+// Content files and what they become: a scene file becomes an inert scene full of
+// objects (opened later by the streaming layer), a template file becomes the tree
+// that a placement or an ObjectTemplate field copies, an asset file becomes a data
+// object of a registered type. The format is described in docs/content.md.
+//
+// A build runs in two passes: it plans first (reads every file it needs, checks
+// every type and field name, creates nothing), then makes the objects and binds the
+// fields in small steps. Any fault throws ContentError naming the file and object.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Trace.h"
+#include "engine/World.h"
+#include "engine/content/TypeRegistry.h"
+
+namespace engine {
+
+struct ContentFile {
+  std::string key;
+  std::string fileName;  // "<key>.json", as messages show it
+  Json json;
+};
+using ContentFilePtr = std::shared_ptr<const ContentFile>;
+
+// Parses a file's text (comments allowed); the top level must be an object with a
+// "kind". Throws ContentError naming the file.
+ContentFilePtr ParseContentFile(std::string_view key, std::string_view text);
+
+// Thrown by a ContentSource for a file that has not been read yet: a streamed build
+// reads it on a later frame and plans again.
+struct MissingContent {
+  std::string key;
+};
+
+class ContentSource {
+ public:
+  virtual ~ContentSource() = default;
+  // Throws MissingContent or ContentError.
+  virtual ContentFilePtr Get(std::string_view key) = 0;
+};
+
+class SceneBuild {
+ public:
+  // Plans the build of the scene file `sceneKey`; throws MissingContent or ContentError.
+  SceneBuild(World& world, std::string_view sceneKey, ContentSource& source);
+  ~SceneBuild();
+  SceneBuild(const SceneBuild&) = delete;
+  SceneBuild& operator=(const SceneBuild&) = delete;
+
+  // One step makes one object with its components, or binds one field value.
+  [[nodiscard]] int totalSteps() const;
+  [[nodiscard]] int doneSteps() const;
+  // Runs up to `budget` steps; true once every step is done. Throws ContentError.
+  bool Run(int budget);
+  // The finished scene, not opened; named by its key.
+  std::unique_ptr<Scene> TakeScene();
+
+ private:
+  struct Plan;
+  std::unique_ptr<Plan> plan_;
+};
+
+// A new instance of the asset type `type` with the fields of an asset file.
+std::shared_ptr<void> BuildAsset(const ContentFile& file, const TypeDescriptor& type);
+
+// The keys of a build list file ({"kind": "build", "scenes": [...]}), in order.
+std::vector<std::string> ReadBuildList(const ContentFile& file);
+
+}  // namespace engine

@@ -1,0 +1,107 @@
+#include "scenes/SceneHelper.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "core/DataHelper.h"
+#include "core/Game.h"
+#include "engine/Engine.h"
+#include "engine/content/AssetStreaming.h"
+
+namespace Larkspan {
+
+namespace {
+
+struct SceneHelperState {
+  std::shared_ptr<SceneDataContainer> dataContainer;
+  bool initialized = false;
+  // Set when Init ended with an error, so that waiting queries fail too.
+  bool failed = false;
+  std::string failure;
+};
+
+SceneHelperState& State() { return engine::RunState<SceneHelperState>(); }
+
+}  // namespace
+
+const std::shared_ptr<SceneDataContainer>& SceneHelper::DataContainer() { return State().dataContainer; }
+
+bool SceneHelper::Initialized() { return State().initialized; }
+
+const std::vector<SceneDataPtr>& SceneHelper::SceneData() {
+  static const std::vector<SceneDataPtr> none;
+  const auto& container = State().dataContainer;
+  return container ? container->sceneData : none;
+}
+
+const std::vector<SceneDataPtr>& SceneHelper::PlayedTutorialScenes() { return DataHelper::Data().playedTutorialScenes; }
+
+void SceneHelper::Init() {
+  // Before anything is awaited, so no level end of this run is missed.
+  Game::LevelData().StateChanged.Subscribe(&SceneHelper::LevelStateChanged);
+  engine::Engine::Current().Spawn(InitRoutine());
+}
+
+engine::Task<> SceneHelper::InitRoutine() {
+  try {
+    engine::AssetStreaming& streaming = engine::AssetStreaming::Current();
+    co_await streaming.Initialize();
+    auto handle = streaming.LoadAsset<SceneDataContainer>(SceneDataContainer::AssetKey);
+    std::shared_ptr<SceneDataContainer> container = co_await handle;
+    State().dataContainer = std::move(container);
+    streaming.Release(handle);
+    State().initialized = true;
+  } catch (const std::exception& e) {
+    State().failed = true;
+    State().failure = e.what();
+    throw;  // logged as an unhandled error
+  }
+}
+
+engine::Task<> SceneHelper::WaitForCatalogue() {
+  co_await engine::WaitUntil{[] { return State().initialized || State().failed; }};
+  if (!State().initialized) throw std::runtime_error("The scene catalogue failed to load: " + State().failure);
+}
+
+engine::Task<std::string> SceneHelper::GetLoadingScreenKey() {
+  co_await WaitForCatalogue();
+  co_return State().dataContainer->loadingScreen;
+}
+
+engine::Task<SceneDataPtr> SceneHelper::GetSceneDataAt(std::int32_t level) {
+  co_await WaitForCatalogue();
+  const std::vector<SceneDataPtr>& catalogue = SceneData();
+  const std::vector<SceneDataPtr>& played = PlayedTutorialScenes();
+  // 64-bit, so that extreme level numbers cannot overflow.
+  const auto count = static_cast<std::int64_t>(catalogue.size());
+  const auto playedCount = static_cast<std::int64_t>(played.size());
+  if (count == 0) throw std::out_of_range("The scene catalogue is empty");
+  if (playedCount == count) throw std::out_of_range("Every scene of the catalogue has been played");
+
+  const std::int64_t l = std::max<std::int64_t>(1, std::int64_t{level} - playedCount);
+  const std::int64_t n = count - playedCount;
+  const std::int64_t r = l % n;  // truncating; never negative because l >= 1
+  const std::int64_t position = r != 0 ? r : n;
+
+  std::vector<SceneDataPtr> remaining;
+  for (const SceneDataPtr& entry : catalogue) {
+    const bool wasPlayed = std::any_of(played.begin(), played.end(),
+                                       [&](const SceneDataPtr& p) { return entry && entry->Equals(p.get()); });
+    if (!wasPlayed) remaining.push_back(entry);
+  }
+  if (position < 1 || position > static_cast<std::int64_t>(remaining.size())) {
+    throw std::out_of_range("Level " + std::to_string(level) + " maps to position " + std::to_string(position) +
+                            " of " + std::to_string(remaining.size()) + " remaining scene(s)");
+  }
+  co_return remaining[static_cast<std::size_t>(position - 1)];
+}
+
+void SceneHelper::LevelStateChanged(LevelState levelState, LevelData& levelData) {
+  if (levelState != LevelState::Ended) return;
+  const SceneDataPtr& scene = levelData.SceneData();
+  if (!scene || levelData.Result() != GameResult::Win || scene->sceneType != SceneType::Tutorial) return;
+  DataHelper::Data().playedTutorialScenes.push_back(scene);
+  Game::SaveData();
+}
+
+}  // namespace Larkspan
