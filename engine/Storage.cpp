@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "engine/CommandLine.h"
 #include "engine/Log.h"
 
 namespace engine {
@@ -20,19 +21,10 @@ namespace fs = std::filesystem;
 
 fs::path ResolveDataFolder(int argc, const char* const* argv, std::string_view appName,
                            const char* environmentVariable) {
-  constexpr std::string_view kFlag = "--data-dir";
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == kFlag && i + 1 < argc) return fs::path(argv[i + 1]);
-    if (arg.starts_with(kFlag) && arg.size() > kFlag.size() && arg[kFlag.size()] == '=') {
-      return fs::path(std::string(arg.substr(kFlag.size() + 1)));
-    }
-  }
-  if (environmentVariable) {
-    if (const char* value = std::getenv(environmentVariable); value && *value) return fs::path(value);
-  }
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / appName;
-  if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "share" / appName;
+  if (auto flag = FlagValue(argc, argv, "--data-dir")) return fs::path(*flag);
+  if (auto variable = EnvironmentValue(environmentVariable)) return fs::path(*variable);
+  if (auto xdg = EnvironmentValue("XDG_DATA_HOME")) return fs::path(*xdg) / appName;
+  if (auto home = EnvironmentValue("HOME")) return fs::path(*home) / ".local" / "share" / appName;
   return fs::path(std::string(appName) + "-data");
 }
 

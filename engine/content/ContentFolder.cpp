@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "engine/CommandLine.h"
 #include "engine/Storage.h"
 #include "engine/content/ContentError.h"
 
@@ -89,17 +90,8 @@ std::string ContentFolder::Read(std::string_view key) const {
 
 fs::path ResolveContentFolder(int argc, const char* const* argv, const char* environmentVariable,
                               const fs::path& fallback) {
-  constexpr std::string_view kFlag = "--content-dir";
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == kFlag && i + 1 < argc) return fs::path(argv[i + 1]);
-    if (arg.starts_with(kFlag) && arg.size() > kFlag.size() && arg[kFlag.size()] == '=') {
-      return fs::path(std::string(arg.substr(kFlag.size() + 1)));
-    }
-  }
-  if (environmentVariable) {
-    if (const char* value = std::getenv(environmentVariable); value && *value) return fs::path(value);
-  }
+  if (auto flag = FlagValue(argc, argv, "--content-dir")) return fs::path(*flag);
+  if (auto variable = EnvironmentValue(environmentVariable)) return fs::path(*variable);
   return fallback;
 }
 
