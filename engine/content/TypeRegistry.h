@@ -337,23 +337,23 @@ void TemplateKeys(const Json& value, std::vector<std::string>& keys) {
 
 // One editor field: its name in files and the member that holds it.
 template <class Owner, class V>
-struct FieldSpec {
+struct FieldDeclaration {
   std::string_view name;
   V Owner::*member;
 };
 
 template <class Owner, class V>
-FieldSpec<Owner, V> Field(std::string_view name, V Owner::*member) {
+FieldDeclaration<Owner, V> Field(std::string_view name, V Owner::*member) {
   return {name, member};
 }
 
 template <class T, class Owner, class V>
-FieldDescriptor DescribeField(const FieldSpec<Owner, V>& spec) {
+FieldDescriptor DescribeField(const FieldDeclaration<Owner, V>& declaration) {
   static_assert(std::is_base_of_v<Owner, T>, "the field must belong to the registered type");
   using namespace content_detail;
-  V Owner::*member = spec.member;
+  V Owner::*member = declaration.member;
   FieldDescriptor field;
-  field.name = std::string(spec.name);
+  field.name = std::string(declaration.name);
   field.expected = &Expected<V>;
   field.bind = [member](void* self, const Json& value, BindContext& context) {
     Read<V>(value, static_cast<T*>(self)->*member, context);
@@ -367,8 +367,8 @@ FieldDescriptor DescribeField(const FieldSpec<Owner, V>& spec) {
   return field;
 }
 
-template <class T, class... Specs>
-TypeDescriptor DescribeComponent(std::string_view name, const Specs&... fields) {
+template <class T, class... Declarations>
+TypeDescriptor DescribeComponent(std::string_view name, const Declarations&... fields) {
   static_assert(std::is_base_of_v<Component, T>, "a component type");
   static_assert(std::is_default_constructible_v<T>, "content creates components without arguments");
   TypeDescriptor type;
@@ -382,8 +382,8 @@ TypeDescriptor DescribeComponent(std::string_view name, const Specs&... fields) 
   return type;
 }
 
-template <class T, class... Specs>
-TypeDescriptor DescribeAsset(std::string_view name, const Specs&... fields) {
+template <class T, class... Declarations>
+TypeDescriptor DescribeAsset(std::string_view name, const Declarations&... fields) {
   static_assert(!std::is_base_of_v<Component, T>, "components belong on objects, not in assets");
   TypeDescriptor type;
   type.name = std::string(name);
@@ -395,14 +395,14 @@ TypeDescriptor DescribeAsset(std::string_view name, const Specs&... fields) {
 }
 
 // Registers a component type; returns true so that it can initialise a static flag.
-template <class T, class... Specs>
-bool RegisterComponent(std::string_view name, const Specs&... fields) {
+template <class T, class... Declarations>
+bool RegisterComponent(std::string_view name, const Declarations&... fields) {
   return TypeRegistry::Instance().Add(DescribeComponent<T>(name, fields...));
 }
 
 // Registers a data asset type, loaded by AssetStreaming::LoadAsset<T>.
-template <class T, class... Specs>
-bool RegisterAsset(std::string_view name, const Specs&... fields) {
+template <class T, class... Declarations>
+bool RegisterAsset(std::string_view name, const Declarations&... fields) {
   return TypeRegistry::Instance().Add(DescribeAsset<T>(name, fields...));
 }
 
