@@ -9,15 +9,15 @@
 #include "engine/Log.h"
 #include "scenes/SceneHandler.h"
 #include "scenes/SceneHelper.h"
-#include "tests/scenes/GameFixture.h"
+#include "tests/scenes/SceneFlowFixture.h"
 
 namespace {
 
 using Larkspan::SceneHandler;
 using Larkspan::SceneHelper;
-using testing_support::GameFixture;
+using testing_support::SceneFlowFixture;
 
-class SceneHandlerTest : public GameFixture {
+class SceneHandlerTest : public SceneFlowFixture {
  protected:
   void SetUp() override {
     WriteCatalogue({{"Scenes/A", kDefault}, {"Scenes/B", kDefault}, {"Scenes/C", kDefault}});

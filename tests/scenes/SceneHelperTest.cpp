@@ -9,7 +9,7 @@
 #include "engine/Log.h"
 #include "scenes/SceneHandler.h"
 #include "scenes/SceneHelper.h"
-#include "tests/scenes/GameFixture.h"
+#include "tests/scenes/SceneFlowFixture.h"
 
 namespace {
 
@@ -20,10 +20,10 @@ using Larkspan::MakeSceneData;
 using Larkspan::SceneDataPtr;
 using Larkspan::SceneHelper;
 using Larkspan::SceneType;
-using testing_support::GameFixture;
+using testing_support::SceneFlowFixture;
 using testing_support::StartTask;
 
-class SceneHelperTest : public GameFixture {
+class SceneHelperTest : public SceneFlowFixture {
  protected:
   // The scene for a level number, or the error it fails with.
   std::shared_ptr<testing_support::TaskOutcome<SceneDataPtr>> Query(std::int32_t level) {
@@ -107,7 +107,7 @@ TEST_F(SceneHelperTest, StaleOrDuplicatePlayedEntriesCountButRemoveNothing) {
 
 struct Failure {
   const char* name;
-  std::vector<GameFixture::Entry> catalogue;
+  std::vector<SceneFlowFixture::Entry> catalogue;
   std::vector<std::string> played;
   std::int32_t level;
   const char* message;
@@ -130,16 +130,16 @@ INSTANTIATE_TEST_SUITE_P(
     Catalogues, SceneHelperFailure,
     ::testing::Values(
         Failure{"Empty", {}, {}, 1, "The scene catalogue is empty"},
-        Failure{"AllTutorialsWon", {{"T1", GameFixture::kTutorial}, {"T2", GameFixture::kTutorial}}, {"T1", "T2"}, 3,
+        Failure{"AllTutorialsWon", {{"T1", SceneFlowFixture::kTutorial}, {"T2", SceneFlowFixture::kTutorial}}, {"T1", "T2"}, 3,
                 "Every scene of the catalogue has been played"},
         // A catalogue listing A twice loses both to one won A: N = 2, one remains.
         Failure{"BeyondTheRemainingList",
-                {{"A", GameFixture::kTutorial}, {"A", GameFixture::kTutorial}, {"B", GameFixture::kDefault}},
+                {{"A", SceneFlowFixture::kTutorial}, {"A", SceneFlowFixture::kTutorial}, {"B", SceneFlowFixture::kDefault}},
                 {"A"},
                 3,
                 "Level 3 maps to position 2 of 1 remaining scene(s)"},
         Failure{"MorePlayedThanCatalogued",
-                {{"A", GameFixture::kDefault}},
+                {{"A", SceneFlowFixture::kDefault}},
                 {"X", "Y", "Z"},
                 7,
                 "Level 7 maps to position -2 of 1 remaining scene(s)"}),

@@ -10,7 +10,7 @@
 #include "scenes/SceneHandler.h"
 #include "scenes/SceneHelper.h"
 #include "scenes/SplashTimeline.h"
-#include "tests/scenes/GameFixture.h"
+#include "tests/scenes/SceneFlowFixture.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using Larkspan::LoadingScreen;
 using Larkspan::SceneHandler;
 using Larkspan::SplashTimeline;
 using testing_support::EngineFixture;
-using testing_support::GameFixture;
+using testing_support::SceneFlowFixture;
 
 class LoadingScreenTest : public EngineFixture {
  protected:
@@ -102,7 +102,7 @@ TEST(TextFormat, FillsNumberedPlaceholders) {
   EXPECT_EQ(FormatIndexed("{0}", {"{1}", "no"}), "{1}");  // arguments are not formats
 }
 
-class SplashTimelineTest : public GameFixture {
+class SplashTimelineTest : public SceneFlowFixture {
  protected:
   void SetUp() override {
     WriteCatalogue({{"Scenes/A", kDefault}});

@@ -16,7 +16,7 @@
 
 namespace testing_support {
 
-class GameFixture : public EngineFixture {
+class SceneFlowFixture : public EngineFixture {
  public:
   using Entry = std::pair<std::string, Larkspan::SceneType>;
   static constexpr Larkspan::SceneType kTutorial = Larkspan::SceneType::Tutorial;
@@ -24,11 +24,11 @@ class GameFixture : public EngineFixture {
 
  protected:
 
-  GameFixture() {
+  SceneFlowFixture() {
     engine.SetRealClock([this] { return clock; });
     sink_ = engine.trace().AddSink([this](const engine::Json& record) { trace.push_back(record); });
   }
-  ~GameFixture() override {
+  ~SceneFlowFixture() override {
     // The engine outlives this fixture's members; it must not reach them any more.
     engine.trace().RemoveSink(sink_);
     engine.SetRealClock([] { return 0.0; });
