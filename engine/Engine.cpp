@@ -41,7 +41,6 @@ Engine::~Engine() {
   tasks_->Collect();
   physics_.reset();
   world_.reset();
-  frameHooks_.clear();
   while (!states_.empty()) states_.pop_back();
   // Last, so that shutdown hooks can still kill tweens; what is left is dropped
   // without callbacks (their targets are gone).
@@ -84,10 +83,6 @@ void Engine::RunPostedWork() {
   running_.clear();
 }
 
-void Engine::AddFrameHook(FramePhase phase, std::function<void()> hook) {
-  frameHooks_.emplace_back(phase, std::move(hook));
-}
-
 void Engine::Step(float deltaSeconds) {
   time_.BeginFrame(deltaSeconds);
   world_->RunFirstFrameSteps();
@@ -95,9 +90,6 @@ void Engine::Step(float deltaSeconds) {
   world_->RunUpdate();
   tasks_->ResumeReady();
   tweens_->Update();
-  for (auto& [phase, hook] : frameHooks_) {
-    if (phase == FramePhase::Tweens) hook();
-  }
   routines_->ResumeReady();
   world_->RunDelayedCalls();
   world_->RunLateUpdate();

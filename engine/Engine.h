@@ -45,8 +45,6 @@ struct EngineConfig {
   bool logToStderr = true;
 };
 
-enum class FramePhase { Tweens };
-
 class Engine {
  public:
   explicit Engine(EngineConfig config = {});
@@ -91,8 +89,6 @@ class Engine {
   // the order posted.
   void Post(std::function<void()> work);
 
-  // Code that runs at a frame phase (the tweening library hooks in here).
-  void AddFrameHook(FramePhase phase, std::function<void()> hook);
 
   // Runs one frame of `deltaSeconds` real time.
   void Step(float deltaSeconds);
@@ -130,7 +126,6 @@ class Engine {
   std::unique_ptr<World> world_;
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<KeyValueStore> keyValueStore_;
-  std::vector<std::pair<FramePhase, std::function<void()>>> frameHooks_;
   std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states_;
   std::mutex postedMutex_;
   std::vector<std::function<void()>> posted_;

@@ -138,24 +138,18 @@ void TweenCore::Restart(bool includeDelay) {
   if (!killed) playing = true;
 }
 
-void TweenCore::Kill() {
-  if (killed) return;
-  killed = true;
-  playing = false;
-  ++generation;
-  ++stamp;
-  EndChildren(false);
-  if (onKill) onKill();
-  NoteEnded();
-}
+void TweenCore::Kill() { End(false); }
 
-void TweenCore::Drop() {
+void TweenCore::Drop() { End(true); }
+
+void TweenCore::End(bool silently) {
   if (killed) return;
   killed = true;
   playing = false;
   ++generation;
   ++stamp;
-  EndChildren(true);
+  EndChildren(silently);
+  if (!silently && onKill) onKill();
   NoteEnded();
 }
 

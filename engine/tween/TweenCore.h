@@ -121,6 +121,7 @@ class TweenCore {
  private:
   bool Begin();
   void Finish();
+  void End(bool silently);
   void NoteEnded();
 };
 
