@@ -9,10 +9,10 @@
 
 #include "core/Game.h"
 #include "engine/Engine.h"
-#include "engine/SceneManager.h"
+#include "engine/content/SceneManager.h"
 #include "engine/Startup.h"
-#include "engine/Storage.h"
-#include "engine/World.h"
+#include "engine/device/Storage.h"
+#include "engine/scene/World.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/content/ContentFolder.h"
 #include "scenes/SceneHandler.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "engine/World.h"
+#include "engine/scene/World.h"
 #include "engine/content/AssetStreaming.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/World.h"
+#include "engine/scene/World.h"
 #include "engine/tween/Tweens.h"
 
 namespace {

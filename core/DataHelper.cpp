@@ -4,9 +4,9 @@
 #include <filesystem>
 
 #include "core/Game.h"
-#include "engine/Log.h"
-#include "engine/Storage.h"
-#include "engine/Trace.h"
+#include "engine/base/Log.h"
+#include "engine/device/Storage.h"
+#include "engine/base/Trace.h"
 
 namespace Larkspan {
 

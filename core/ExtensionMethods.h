@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Color.h"
-#include "engine/UiEventTrigger.h"
+#include "engine/base/Color.h"
+#include "engine/ui/UiEventTrigger.h"
 
 namespace Larkspan {
 

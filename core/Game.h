@@ -8,7 +8,7 @@
 #include "core/LevelData.h"
 #include "core/LevelDataSource.h"
 #include "core/SaveRecord.h"
-#include "engine/Event.h"
+#include "engine/base/Event.h"
 #include "engine/Startup.h"
 
 namespace Larkspan {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/DataHelper.h"
-#include "engine/Log.h"
-#include "engine/Trace.h"
+#include "engine/base/Log.h"
+#include "engine/base/Trace.h"
 
 namespace Larkspan {
 

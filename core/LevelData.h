@@ -6,8 +6,8 @@
 
 #include "core/LevelDataSource.h"
 #include "core/LevelState.h"
-#include "engine/Event.h"
-#include "engine/Stopwatch.h"
+#include "engine/base/Event.h"
+#include "engine/time/Stopwatch.h"
 #include "scenes/SceneData.h"
 
 namespace Larkspan {

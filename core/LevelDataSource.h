@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/LevelState.h"
-#include "engine/Event.h"
+#include "engine/base/Event.h"
 #include "scenes/SceneData.h"
 
 namespace Larkspan {

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/KeyValueStore.h"
-#include "engine/Physics.h"
-#include "engine/World.h"
+#include "engine/device/KeyValueStore.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/World.h"
 #include "engine/tween/TweenManager.h"
 
 namespace engine {

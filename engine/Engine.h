@@ -24,11 +24,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/Random.h"
-#include "engine/Task.h"
-#include "engine/Time.h"
-#include "engine/Trace.h"
+#include "engine/base/Log.h"
+#include "engine/base/Random.h"
+#include "engine/time/Task.h"
+#include "engine/time/Time.h"
+#include "engine/base/Trace.h"
 
 namespace engine {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/Trace.h"
+#include "engine/base/Trace.h"
 
 namespace engine {
 

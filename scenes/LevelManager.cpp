@@ -1,8 +1,8 @@
 #include "scenes/LevelManager.h"
 
 #include "engine/Engine.h"
-#include "engine/KeyValueStore.h"
-#include "engine/SceneManager.h"
+#include "engine/device/KeyValueStore.h"
+#include "engine/content/SceneManager.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Behaviour.h"
-#include "engine/Progress.h"
-#include "engine/Ref.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/time/Progress.h"
+#include "engine/scene/Ref.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 

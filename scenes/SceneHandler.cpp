@@ -6,8 +6,8 @@
 
 #include "core/DataHelper.h"
 #include "engine/Engine.h"
-#include "engine/Stopwatch.h"
-#include "engine/Trace.h"
+#include "engine/time/Stopwatch.h"
+#include "engine/base/Trace.h"
 #include "scenes/SceneHelper.h"
 
 namespace Larkspan {

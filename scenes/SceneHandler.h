@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/Event.h"
-#include "engine/Progress.h"
-#include "engine/Task.h"
-#include "engine/World.h"
+#include "engine/base/Event.h"
+#include "engine/time/Progress.h"
+#include "engine/time/Task.h"
+#include "engine/scene/World.h"
 #include "engine/content/AssetStreaming.h"
 #include "scenes/SceneData.h"
 

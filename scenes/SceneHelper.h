@@ -10,7 +10,7 @@
 
 #include "core/LevelData.h"
 #include "engine/Startup.h"
-#include "engine/Task.h"
+#include "engine/time/Task.h"
 #include "scenes/SceneData.h"
 #include "scenes/SceneDataContainer.h"
 

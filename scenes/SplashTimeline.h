@@ -4,7 +4,7 @@
 // the saved level's scene, with or without the loading screen.
 #include <string_view>
 
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
 namespace Larkspan {
 

@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/base/Log.h"
 #include "engine/content/ContentError.h"
 #include "engine/content/SceneFile.h"
 #include "engine/content/TypeRegistry.h"

@@ -24,7 +24,7 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/World.h"
+#include "engine/scene/World.h"
 #include "engine/content/AsyncOperation.h"
 #include "engine/content/ContentFolder.h"
 

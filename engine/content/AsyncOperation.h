@@ -10,8 +10,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/Event.h"
-#include "engine/Task.h"
+#include "engine/base/Event.h"
+#include "engine/time/Task.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "engine/CommandLine.h"
-#include "engine/Storage.h"
+#include "engine/base/CommandLine.h"
+#include "engine/device/Storage.h"
 #include "engine/content/ContentError.h"
 
 namespace engine {

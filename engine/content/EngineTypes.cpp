@@ -1,5 +1,5 @@
 // The engine's components that content files may place, with their fields.
-#include "engine/Physics.h"
+#include "engine/physics/Physics.h"
 #include "engine/content/Timeline.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/ui/Slider.h"

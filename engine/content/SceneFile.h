@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Trace.h"
-#include "engine/World.h"
+#include "engine/base/Trace.h"
+#include "engine/scene/World.h"
 #include "engine/content/TypeRegistry.h"
 
 namespace engine {

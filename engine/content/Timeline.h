@@ -4,8 +4,8 @@
 // answers that name). Hiding or destroying the timeline's object stops it.
 #include <string>
 
-#include "engine/Behaviour.h"
-#include "engine/Ref.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Ref.h"
 
 namespace engine {
 

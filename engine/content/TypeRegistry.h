@@ -25,12 +25,12 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/Color.h"
-#include "engine/MathUtil.h"
-#include "engine/Object.h"
-#include "engine/Ref.h"
-#include "engine/Trace.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/base/Color.h"
+#include "engine/base/MathUtil.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Ref.h"
+#include "engine/base/Trace.h"
 #include "engine/content/CloneMap.h"
 #include "engine/content/ContentError.h"
 #include "engine/content/ObjectTemplate.h"

@@ -1,7 +1,7 @@
 #pragma once
 // A component with a colour that tweens can animate (UI images and texts implement
 // it). Editor-configured colour and fade tweens look for it on their target object.
-#include "engine/Color.h"
+#include "engine/base/Color.h"
 
 namespace engine {
 

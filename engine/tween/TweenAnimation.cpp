@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/Log.h"
+#include "engine/base/Log.h"
 #include "engine/tween/ColorTarget.h"
 #include "engine/tween/Tweens.h"
 

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string_view>
 
-#include "engine/Behaviour.h"
-#include "engine/Color.h"
-#include "engine/Event.h"
-#include "engine/Ref.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/base/Color.h"
+#include "engine/base/Event.h"
+#include "engine/scene/Ref.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/TweenHandle.h"
 #include "engine/tween/TweenKinds.h"

@@ -1,7 +1,7 @@
 #include "engine/tween/TweenHandle.h"
 
-#include "engine/Log.h"
-#include "engine/Object.h"
+#include "engine/base/Log.h"
+#include "engine/scene/Object.h"
 #include "engine/tween/SequenceCore.h"
 #include "engine/tween/TweenManager.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numbers>
 
-#include "engine/Random.h"
+#include "engine/base/Random.h"
 #include "engine/tween/TweenManager.h"
 
 namespace engine::detail {

@@ -8,9 +8,9 @@
 #include <optional>
 #include <vector>
 
-#include "engine/Color.h"
-#include "engine/MathUtil.h"
-#include "engine/Transform.h"
+#include "engine/base/Color.h"
+#include "engine/base/MathUtil.h"
+#include "engine/scene/Transform.h"
 #include "engine/tween/TweenCore.h"
 
 namespace engine {

@@ -6,7 +6,7 @@
 // Cheaper than a Ref plus a liveness call: one pointer, one weak life token.
 #include <memory>
 
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "engine/Engine.h"
-#include "engine/Time.h"
+#include "engine/time/Time.h"
 
 namespace engine {
 

@@ -16,8 +16,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/Object.h"
-#include "engine/Transform.h"
+#include "engine/scene/Object.h"
+#include "engine/scene/Transform.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/TweenHandle.h"
 #include "engine/tween/TweenKinds.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 
 namespace engine::ui {
 

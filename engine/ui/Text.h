@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "engine/Color.h"
-#include "engine/Object.h"
+#include "engine/base/Color.h"
+#include "engine/scene/Object.h"
 
 namespace engine::ui {
 

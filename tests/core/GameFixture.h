@@ -16,7 +16,7 @@
 #include "core/DataHelper.h"
 #include "core/Game.h"
 #include "core/LevelData.h"
-#include "engine/Log.h"
+#include "engine/base/Log.h"
 #include "engine/Startup.h"
 #include "scenes/SceneHandler.h"
 #include "tests/support/EngineFixture.h"

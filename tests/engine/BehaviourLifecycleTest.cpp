@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/World.h"
+#include "engine/scene/World.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/RecordingBehaviour.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Physics.h"
-#include "engine/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/World.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/content/ContentError.h"
 #include "engine/content/ObjectTemplate.h"

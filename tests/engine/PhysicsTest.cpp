@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Physics.h"
-#include "engine/World.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/World.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/RecordingBehaviour.h"
 

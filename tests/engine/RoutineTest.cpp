@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/Log.h"
-#include "engine/Task.h"
-#include "engine/World.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/base/Log.h"
+#include "engine/time/Task.h"
+#include "engine/scene/World.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {

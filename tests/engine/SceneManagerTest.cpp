@@ -1,9 +1,9 @@
 // The scene manager by build index: the build's scene list is content.
 #include <gtest/gtest.h>
 
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
-#include "engine/World.h"
+#include "engine/base/Log.h"
+#include "engine/content/SceneManager.h"
+#include "engine/scene/World.h"
 #include "engine/content/AssetStreaming.h"
 #include "tests/support/ContentSupport.h"
 

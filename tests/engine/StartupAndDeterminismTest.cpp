@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "engine/Engine.h"
-#include "engine/MathUtil.h"
-#include "engine/Random.h"
+#include "engine/base/MathUtil.h"
+#include "engine/base/Random.h"
 #include "engine/Startup.h"
 #include "tests/support/EngineFixture.h"
 

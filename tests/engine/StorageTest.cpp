@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/KeyValueStore.h"
-#include "engine/Log.h"
-#include "engine/Storage.h"
+#include "engine/device/KeyValueStore.h"
+#include "engine/base/Log.h"
+#include "engine/device/Storage.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/base/Log.h"
+#include "engine/scene/World.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/content/TypeRegistry.h"
 #include "tests/support/ContentSupport.h"

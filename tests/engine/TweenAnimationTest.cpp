@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TweenTestSupport.h"
-#include "engine/Log.h"
+#include "engine/base/Log.h"
 #include "engine/tween/ColorTarget.h"
 #include "engine/tween/TweenAnimation.h"
 

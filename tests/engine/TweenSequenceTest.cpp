@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TweenTestSupport.h"
-#include "engine/Log.h"
+#include "engine/base/Log.h"
 
 namespace tween_tests {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/World.h"
+#include "engine/scene/World.h"
 #include "engine/tween/Tweens.h"
 #include "tests/support/EngineFixture.h"
 

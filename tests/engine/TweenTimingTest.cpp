@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "TweenTestSupport.h"
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
 namespace tween_tests {
 namespace {

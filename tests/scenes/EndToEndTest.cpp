@@ -7,8 +7,8 @@
 
 #include "core/DataHelper.h"
 #include "core/Game.h"
-#include "engine/Log.h"
-#include "engine/SceneManager.h"
+#include "engine/base/Log.h"
+#include "engine/content/SceneManager.h"
 #include "engine/Startup.h"
 #include "engine/content/AssetStreaming.h"
 #include "scenes/SceneHandler.h"

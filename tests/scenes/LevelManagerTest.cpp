@@ -1,8 +1,8 @@
 // The build-index level manager: the next scene of the build, preloaded and held.
 #include <gtest/gtest.h>
 
-#include "engine/KeyValueStore.h"
-#include "engine/SceneManager.h"
+#include "engine/device/KeyValueStore.h"
+#include "engine/content/SceneManager.h"
 #include "scenes/LevelManager.h"
 #include "tests/support/ContentSupport.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/Game.h"
 #include "engine/Startup.h"
-#include "engine/Trace.h"
+#include "engine/base/Trace.h"
 #include "scenes/SceneData.h"
 #include "scenes/SceneHandler.h"
 #include "tests/support/ContentSupport.h"

@@ -6,7 +6,7 @@
 
 #include "core/DataHelper.h"
 #include "core/Game.h"
-#include "engine/Log.h"
+#include "engine/base/Log.h"
 #include "scenes/SceneHandler.h"
 #include "scenes/SceneHelper.h"
 #include "tests/scenes/SceneFlowFixture.h"

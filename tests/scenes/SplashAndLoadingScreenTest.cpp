@@ -1,7 +1,7 @@
 // The splash's LoadNextLevel and the loading screen's bar and label.
 #include <gtest/gtest.h>
 
-#include "engine/World.h"
+#include "engine/scene/World.h"
 #include "engine/content/Timeline.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "engine/Engine.h"
-#include "engine/Task.h"
+#include "engine/time/Task.h"
 #include "engine/content/AssetStreaming.h"
 #include "tests/support/EngineFixture.h"
 

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "engine/Engine.h"
-#include "engine/World.h"
+#include "engine/scene/World.h"
 
 namespace testing_support {
 

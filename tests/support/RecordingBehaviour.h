@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/Physics.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/physics/Physics.h"
 
 namespace testing_support {
 

@@ -1,10 +1,10 @@
-#include "engine/Trace.h"
+#include "engine/base/Trace.h"
 
 #include <algorithm>
 #include <ostream>
 
 #include "engine/Engine.h"
-#include "engine/Time.h"
+#include "engine/time/Time.h"
 
 namespace engine {
 

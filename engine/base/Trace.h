@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/SinkList.h"
+#include "engine/base/SinkList.h"
 
 namespace engine {
 

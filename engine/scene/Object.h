@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/Ref.h"
-#include "engine/Transform.h"
+#include "engine/scene/Ref.h"
+#include "engine/scene/Transform.h"
 
 namespace engine {
 

@@ -4,9 +4,9 @@
 // that kind run with the event's data.
 #include <vector>
 
-#include "engine/Event.h"
-#include "engine/MathUtil.h"
-#include "engine/Object.h"
+#include "engine/base/Event.h"
+#include "engine/base/MathUtil.h"
+#include "engine/scene/Object.h"
 
 namespace engine {
 

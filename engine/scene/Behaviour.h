@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/Object.h"
-#include "engine/Task.h"
+#include "engine/scene/Object.h"
+#include "engine/time/Task.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/SinkList.h"
+#include "engine/base/SinkList.h"
 
 namespace engine {
 

@@ -1,11 +1,11 @@
-#include "engine/KeyValueStore.h"
+#include "engine/device/KeyValueStore.h"
 
 #include <limits>
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Log.h"
-#include "engine/Storage.h"
+#include "engine/base/Log.h"
+#include "engine/device/Storage.h"
 
 namespace engine {
 

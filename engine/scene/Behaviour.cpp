@@ -1,7 +1,7 @@
-#include "engine/Behaviour.h"
+#include "engine/scene/Behaviour.h"
 
 #include "engine/Engine.h"
-#include "engine/World.h"
+#include "engine/scene/World.h"
 
 namespace engine {
 

@@ -4,8 +4,8 @@
 // posted work, in the order reported. A value reported while nobody listens is
 // dropped when it is delivered.
 #include "engine/Engine.h"
-#include "engine/Event.h"
-#include "engine/Ref.h"
+#include "engine/base/Event.h"
+#include "engine/scene/Ref.h"
 
 namespace engine {
 

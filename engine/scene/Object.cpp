@@ -1,6 +1,6 @@
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 
-#include "engine/World.h"
+#include "engine/scene/World.h"
 
 namespace engine {
 

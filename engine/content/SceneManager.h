@@ -4,7 +4,7 @@
 // place in that list. Loads go through the asset streaming layer.
 #include <string>
 
-#include "engine/World.h"
+#include "engine/scene/World.h"
 #include "engine/content/AsyncOperation.h"
 
 namespace engine {

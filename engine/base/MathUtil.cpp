@@ -1,4 +1,4 @@
-#include "engine/MathUtil.h"
+#include "engine/base/MathUtil.h"
 
 #include <algorithm>
 #include <cmath>

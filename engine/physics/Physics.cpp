@@ -1,9 +1,9 @@
-#include "engine/Physics.h"
+#include "engine/physics/Physics.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/World.h"
+#include "engine/scene/World.h"
 
 namespace engine {
 

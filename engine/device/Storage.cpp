@@ -1,4 +1,4 @@
-#include "engine/Storage.h"
+#include "engine/device/Storage.h"
 
 #include <chrono>
 #include <cerrno>
@@ -12,8 +12,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "engine/CommandLine.h"
-#include "engine/Log.h"
+#include "engine/base/CommandLine.h"
+#include "engine/base/Log.h"
 
 namespace engine {
 

@@ -3,8 +3,8 @@
 // parent. World placement is derived from the parent chain on demand.
 #include <vector>
 
-#include "engine/MathUtil.h"
-#include "engine/Ref.h"
+#include "engine/base/MathUtil.h"
+#include "engine/scene/Ref.h"
 
 namespace engine {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/MathUtil.h"
-#include "engine/Object.h"
+#include "engine/base/MathUtil.h"
+#include "engine/scene/Object.h"
 
 namespace engine {
 

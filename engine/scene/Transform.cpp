@@ -1,10 +1,10 @@
-#include "engine/Transform.h"
+#include "engine/scene/Transform.h"
 
 #include <algorithm>
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/Object.h"
+#include "engine/scene/Object.h"
 
 namespace engine {
 

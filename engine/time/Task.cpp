@@ -1,9 +1,9 @@
-#include "engine/Task.h"
+#include "engine/time/Task.h"
 
 #include <algorithm>
 
-#include "engine/Log.h"
-#include "engine/Time.h"
+#include "engine/base/Log.h"
+#include "engine/time/Time.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
-#include "engine/SceneManager.h"
+#include "engine/content/SceneManager.h"
 
 #include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/base/Log.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/content/ContentError.h"
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/Behaviour.h"
-#include "engine/Object.h"
+#include "engine/scene/Behaviour.h"
+#include "engine/scene/Object.h"
 
 namespace engine {
 

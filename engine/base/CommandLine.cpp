@@ -1,4 +1,4 @@
-#include "engine/CommandLine.h"
+#include "engine/base/CommandLine.h"
 
 #include <cstdlib>
 
