@@ -85,6 +85,7 @@ void Engine::RunPostedWork() {
 
 void Engine::Step(float deltaSeconds) {
   time_.BeginFrame(deltaSeconds);
+  input_.BeginFrame();
   world_->RunFirstFrameSteps();
   RunPostedWork();
   world_->RunUpdate();

@@ -5,7 +5,7 @@
 // fresh one so that nothing leaks into the next.
 //
 // One frame, in order:
-//   1. the clock advances
+//   1. the clock advances; this frame's pointer input is taken
 //   2. first-frame steps of behaviours that have not had one
 //   3. posted work from the main thread's queue
 //   4. update hooks
@@ -29,6 +29,8 @@
 #include "engine/time/Task.h"
 #include "engine/time/Time.h"
 #include "engine/base/Trace.h"
+#include "engine/device/Screen.h"
+#include "engine/input/PointerInput.h"
 
 namespace engine {
 
@@ -70,6 +72,10 @@ class Engine {
   [[nodiscard]] TweenManager& tweens() { return *tweens_; }
   [[nodiscard]] KeyValueStore& keyValueStore();
   [[nodiscard]] const std::filesystem::path& dataFolder() const { return config_.dataFolder; }
+  // Pointer input, fed by the front-end and read by behaviours during the frame.
+  [[nodiscard]] PointerInput& input() { return input_; }
+  // The screen the game is shown on; the front-end keeps it up to date.
+  [[nodiscard]] Screen& screen() { return screen_; }
 
   // Seconds of a monotonic real-time clock; tests may replace the clock.
   [[nodiscard]] double RealSeconds() const { return realClock_(); }
@@ -120,6 +126,8 @@ class Engine {
   Time time_;
   Trace trace_{time_};
   Random random_;
+  PointerInput input_;
+  Screen screen_;
   std::unique_ptr<Scheduler> tasks_;
   std::unique_ptr<Scheduler> routines_;
   std::unique_ptr<TweenManager> tweens_;

@@ -1,4 +1,5 @@
 // The engine's components that content files may place, with their fields.
+#include "engine/camera/Camera.h"
 #include "engine/physics/Physics.h"
 #include "engine/content/Timeline.h"
 #include "engine/content/TypeRegistry.h"
@@ -14,6 +15,9 @@ void RegisterEngineTypes(TypeRegistry& registry) {
   registry.Add(DescribeComponent<SphereCollider>(
       "SphereCollider", Field("isTrigger", &SphereCollider::isTrigger), Field("enabled", &SphereCollider::enabled),
       Field("center", &SphereCollider::center), Field("radius", &SphereCollider::radius)));
+  registry.Add(DescribeComponent<Camera>("Camera", Field("fieldOfView", &Camera::fieldOfView),
+                                         Field("nearClipPlane", &Camera::nearClipPlane),
+                                         Field("farClipPlane", &Camera::farClipPlane)));
   registry.Add(DescribeComponent<Timeline>("Timeline", Field("duration", &Timeline::duration),
                                            Field("receiver", &Timeline::receiver), Field("method", &Timeline::method)));
   registry.Add(DescribeComponent<ui::Slider>("Slider", Field("value", &ui::Slider::value)));
