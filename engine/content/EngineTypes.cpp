@@ -1,4 +1,5 @@
 // The engine's components that content files may place, with their fields.
+#include "engine/anim/CharacterCustomization.h"
 #include "engine/camera/Camera.h"
 #include "engine/physics/Physics.h"
 #include "engine/content/Timeline.h"
@@ -18,6 +19,10 @@ void RegisterEngineTypes(TypeRegistry& registry) {
   registry.Add(DescribeComponent<Camera>("Camera", Field("fieldOfView", &Camera::fieldOfView),
                                          Field("nearClipPlane", &Camera::nearClipPlane),
                                          Field("farClipPlane", &Camera::farClipPlane)));
+  registry.Add(DescribeComponent<CharacterCustomization>(
+      "CharacterCustomization", Field("hats", &CharacterCustomization::hats), Field("shirts", &CharacterCustomization::shirts),
+      Field("pants", &CharacterCustomization::pants), Field("shoes", &CharacterCustomization::shoes),
+      Field("accessories", &CharacterCustomization::accessories)));
   registry.Add(DescribeComponent<Timeline>("Timeline", Field("duration", &Timeline::duration),
                                            Field("receiver", &Timeline::receiver), Field("method", &Timeline::method)));
   registry.Add(DescribeComponent<ui::Slider>("Slider", Field("value", &ui::Slider::value)));
