@@ -25,7 +25,7 @@ std::vector<engine::TrackPoint> WindingPoints(int count) {
 }
 
 struct TrackBench {
-  engine::Engine engine{{.logToStderr = false}};
+  engine::Engine engine{{.dataFolder = {}, .seed = 1, .logToStderr = false}};
   engine::Track* track = nullptr;
   std::vector<Vec3> queries;
 
