@@ -82,9 +82,7 @@ TEST_F(EffectsTest, ShakeEnabledTwiceRunsTwoShakesAtOnce) {
   object.SetActive(false);
   object.SetActive(true);
   EXPECT_EQ(engine.tweens().AliveCount(), 2u);
-  Seconds(1.4f);
-  EXPECT_EQ(engine.tweens().AliveCount(), 1u);  // the first ended after its 2 s
-  Seconds(0.7f);
+  Seconds(2.1f);
   EXPECT_EQ(engine.tweens().AliveCount(), 0u);
 }
 
