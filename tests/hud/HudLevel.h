@@ -90,6 +90,17 @@ inline engine::Object& UiObject(engine::Scene& scene, const std::string& name, e
   return object;
 }
 
+// A group over the whole screen: its children's positions are screen points.
+inline engine::Object& Panel(engine::Scene& scene, const std::string& name, engine::Transform* parent) {
+  engine::Object& object = scene.CreateObject(name, parent);
+  auto& rect = object.AddComponent<engine::ui::RectPlacement>();
+  rect.anchorMin = {0, 0};
+  rect.anchorMax = {1, 1};
+  rect.pivot = {0, 0};
+  rect.sizeDelta = {0, 0};
+  return object;
+}
+
 inline engine::ui::Text& TextObject(engine::Scene& scene, const std::string& name, engine::Transform* parent) {
   return UiObject(scene, name, parent, {540, 1800}).AddComponent<engine::ui::Text>();
 }
@@ -152,7 +163,7 @@ inline HudLevel BuildHudLevel(engine::World& world, std::shared_ptr<PossibleEndi
   level.goldIcon = &ImageObject(scene, "GoldIcon", &templates.transform());
 
   // In-level HUD.
-  level.inLevelUI = &Hidden(UiObject(scene, "InLevelUI", ui, {540, 960}, {1080, 1920}));
+  level.inLevelUI = &Hidden(Panel(scene, "InLevelUI", ui));
   engine::Transform* hud = &level.inLevelUI->transform();
   level.inLevelText = &TextObject(scene, "InLevelText", hud);
   level.currentLevelText = &TextObject(scene, "CurrentLevel", hud);
@@ -189,7 +200,7 @@ inline HudLevel BuildHudLevel(engine::World& world, std::shared_ptr<PossibleEndi
 
   // End screen.
   level.confetti = &Hidden(scene.CreateObject("Confetti", ui));
-  level.endPanel = &Hidden(UiObject(scene, "EndPanel", ui, {540, 960}, {1080, 1920}));
+  level.endPanel = &Hidden(Panel(scene, "EndPanel", ui));
   engine::Transform* panel = &level.endPanel->transform();
   level.endText = &TextObject(scene, "EndText", panel);
   level.countText = &TextObject(scene, "CountText", panel);
@@ -200,9 +211,9 @@ inline HudLevel BuildHudLevel(engine::World& world, std::shared_ptr<PossibleEndi
   level.gemObjects.push_back(&Hidden(scene.CreateObject("GemCounter", panel)));
   ButtonObject(scene, "Collect", panel, HudLevel::kCollect, c, "CollectButtonTapped");
   ButtonObject(scene, "DoubleCollect", panel, HudLevel::kDoubleCollect, c, "DoubleCollectButtonTapped");
-  level.winButton = &Hidden(UiObject(scene, "WinButtons", panel, {540, 960}, {1080, 1920}));
+  level.winButton = &Hidden(Panel(scene, "WinButtons", panel));
   ButtonObject(scene, "Next", &level.winButton->transform(), HudLevel::kNext, c, "NextButtonTapped");
-  level.loseButton = &Hidden(UiObject(scene, "LoseButtons", panel, {540, 960}, {1080, 1920}));
+  level.loseButton = &Hidden(Panel(scene, "LoseButtons", panel));
   ButtonObject(scene, "TryAgain", &level.loseButton->transform(), HudLevel::kTryAgain, c, "TryAgainButtonTapped");
 
   c.player = level.player;
