@@ -10,6 +10,7 @@
 #include "engine/track/Track.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/UiTypes.h"
 
 namespace engine {
 
@@ -37,6 +38,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
   RegisterAnimTypes(registry);
   RegisterInputTypes(registry);
   RegisterCameraTypes(registry);
+  ui::RegisterUiTypes(registry);
 }
 
 }  // namespace engine
