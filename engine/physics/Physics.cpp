@@ -181,3 +181,15 @@ void Physics::DetectTriggers() {
 }
 
 }  // namespace engine
+
+namespace engine {
+
+void Physics::Step(float deltaSeconds) {
+  Simulate(deltaSeconds);
+  DetectTriggers();
+}
+
+void Physics::Simulate(float /*deltaSeconds*/) {}
+void Physics::StepBodies(float /*stepSeconds*/) {}
+
+}  // namespace engine
