@@ -77,7 +77,8 @@ class Rigidbody : public Component {
   void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
   // Pushes the body away from `position`: full `force` at the centre, falling off
   // linearly to 0 at `radius` (distance from `position` to the body's nearest collider
-  // point, or to its centre when it has no collider). Nothing beyond the radius.
+  // point, or to its centre when it has no collider). Nothing beyond the radius; a
+  // radius of 0 or less pushes with the full force at any distance.
   // `upwardsModifier` moves the explosion's centre down by that much, lifting the body.
   void AddExplosionForce(float force, Vec3 position, float radius, float upwardsModifier = 0,
                          ForceMode mode = ForceMode::Force);

@@ -52,7 +52,7 @@ class Track : public Component {
   // true curve, larger tables). Each segment gets between 4 and 512 samples.
   float sampleSpacing = 0.1f;
 
-  Track() = default;
+  Track();
   Track(const Track& other);
   Track& operator=(const Track& other);
   ~Track() override;
