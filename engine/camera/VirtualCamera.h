@@ -60,6 +60,7 @@ class VirtualCamera : public Behaviour {
 
  private:
   friend class CameraSystem;
+  friend class CameraBrain;
   CameraView view_;
   std::uint64_t enabledOrder_ = 0;
 };
@@ -90,6 +91,8 @@ class CameraBrain : public Behaviour {
 
  private:
   Ref<VirtualCamera> live_;
+  // The camera blended from, while it still offers a view; else the frozen view.
+  Ref<VirtualCamera> previous_;
   CameraView blendFrom_;
   CameraView output_;
   float blendElapsed_ = 0;
