@@ -226,7 +226,7 @@ inline RunnerLevel BuildRunnerLevel(engine::Engine& engine, const RunnerLevelOpt
     engine::Object& pickup =
         Make(scene, "Money " + std::to_string(i), Vec3(RunnerLevel::kRight, 0.5f, 57.5f + 2.5f * static_cast<float>(i)));
     pickup.SetTag("Money");
-    Box(pickup, Vec3(0.8f, 1.0f, 0.5f), level);
+    Box(pickup, Vec3(0.8f, 3.0f, 0.5f), level);
     pickup.AddComponent<Money>();
     level.pickups.push_back(&pickup);
   }
