@@ -50,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(Debts, PoseTest,
                                            PoseCase{-100000, 1, 35, -0.05f, 2.1f, 10},
                                            PoseCase{-250000, 1, 35, -0.05f, 2.1f, 10}),
                          [](const auto& info) {
-                           return "Debt" + std::to_string(static_cast<int>(-info.param.balance));
+                           const int balance = static_cast<int>(info.param.balance);
+                           return (balance > 0 ? "Credit" : "Debt") + std::to_string(balance > 0 ? balance : -balance);
                          });
 
 TEST_F(RunnerFixture, BeforeTheStartTheRigIsSetAtOnceExceptTheSpineShift) {

@@ -50,6 +50,8 @@ struct RunnerLevelOptions {
   // runner never touches (beside the track).
   int sceneryObjects = 0;
   int sceneryTriggers = 0;
+  float sceneryStartZ = 0;
+  float scenerySpacing = 1;
 };
 
 struct RunnerLevel {
@@ -254,10 +256,13 @@ inline RunnerLevel BuildRunnerLevel(engine::Engine& engine, const RunnerLevelOpt
 
   // Scenery for the benchmark, away from the track.
   for (int i = 0; i < options.sceneryObjects; ++i) {
-    Make(scene, "Tree " + std::to_string(i), Vec3(i % 2 == 0 ? -12.0f : 12.0f, 0, static_cast<float>(i)));
+    Make(scene, "Tree " + std::to_string(i),
+         Vec3(i % 2 == 0 ? -12.0f : 12.0f, 0, options.sceneryStartZ + options.scenerySpacing * static_cast<float>(i)));
   }
   for (int i = 0; i < options.sceneryTriggers; ++i) {
-    engine::Object& volume = Make(scene, "Volume " + std::to_string(i), Vec3(i % 2 == 0 ? -20.0f : 20.0f, 0, 2.0f * static_cast<float>(i)));
+    engine::Object& volume =
+        Make(scene, "Volume " + std::to_string(i),
+             Vec3(i % 2 == 0 ? -6.0f : 6.0f, 0, options.sceneryStartZ + 2.0f * options.scenerySpacing * static_cast<float>(i)));
     Box(volume, Vec3(1.0f), level);
   }
 
