@@ -3,7 +3,7 @@
 #include "engine/camera/PerlinNoise.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/content/TypeRegistry.h"
-#include "engine/scene/SceneInstance.h"
+#include "engine/scene/SceneSingleton.h"
 #include "runner/Player.h"
 
 namespace {
@@ -30,10 +30,10 @@ const bool kRegistered = engine::TypeRegistry::Instance().Add(Describe());
 
 }  // namespace
 
-GameEngine* GameEngine::Instance() { return engine::SceneInstance<GameEngine>::Get(); }
+GameEngine* GameEngine::Instance() { return engine::SceneSingleton<GameEngine>::Get(); }
 
 void GameEngine::OnCreated() {
-  engine::SceneInstance<GameEngine>::Set(*this);
+  engine::SceneSingleton<GameEngine>::Set(*this);
   if (engine::VirtualCamera* camera = gameCam.get()) _noise = camera->GetComponent<engine::PerlinNoise>();
 }
 

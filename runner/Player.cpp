@@ -8,11 +8,12 @@
 #include "engine/content/TypeRegistry.h"
 #include "engine/input/TouchDrag.h"
 #include "engine/physics/Physics.h"
-#include "engine/scene/SceneInstance.h"
+#include "engine/scene/SceneSingleton.h"
 #include "engine/scene/World.h"
 #include "engine/track/Track.h"
 #include "engine/tween/Tweens.h"
 #include "hud/EndScreenController.h"
+#include "hud/Ending.h"
 #include "runner/GameEngine.h"
 #include "runner/Stairs.h"
 #include "runner/StairsManager.h"
@@ -36,8 +37,6 @@ constexpr float kTipTurnPerSecond = 1440.0f;
 constexpr float kTurnBackTime = 0.5f;
 constexpr Vec3 kWorldForward{0.0f, 0.0f, 1.0f};
 constexpr Vec3 kWorldRight{1.0f, 0.0f, 0.0f};
-
-Player::EndingShowcaseFn g_showEnding = nullptr;
 
 // The ending a balance leads to at the end of the approach to the chair.
 const char* EndingOf(float money) {
@@ -89,9 +88,7 @@ const bool kRegistered = engine::TypeRegistry::Instance().Add(Describe());
 
 }  // namespace
 
-Player* Player::Instance() { return engine::SceneInstance<Player>::Get(); }
-
-void Player::SetEndingShowcase(EndingShowcaseFn show) { g_showEnding = show; }
+Player* Player::Instance() { return engine::SceneSingleton<Player>::Get(); }
 
 const engine::MethodTable& Player::Methods() const {
   static const engine::MethodTable table =
@@ -103,7 +100,7 @@ const engine::MethodTable& Player::Methods() const {
 
 void Player::OnCreated() {
   CachedXPosMinMax = XPosMinMax;
-  engine::SceneInstance<Player>::Set(*this);
+  engine::SceneSingleton<Player>::Set(*this);
   _money = static_cast<float>(startMoney);
   SetRig();
   if (const std::string missing = FirstMissingReference(*this); !missing.empty()) {
@@ -123,15 +120,7 @@ void Player::OnFirstFrame() {
   if (EndScreenController* controller = endScreenController.get()) {
     controller->LevelStarted.Subscribe(this, &Player::LevelStarted);
   }
-  for (const auto& scene : engine::Engine::Current().world().openScenes()) {
-    for (const auto& candidate : scene->objects()) {
-      if (!candidate->activeInHierarchy()) continue;
-      for (const auto& component : candidate->components()) {
-        if (component->TypeName() != "Ending") continue;
-        if (auto* showcase = dynamic_cast<engine::Behaviour*>(component.get()); showcase && !_ending) _ending = showcase;
-      }
-    }
-  }
+  _ending = engine::Engine::Current().world().FindFirst<Ending>();
 }
 
 void Player::OnDisabled() {
@@ -355,8 +344,8 @@ void Player::OnFinishAnimation() {
 }
 
 void Player::ShowSuccessLevel(std::int32_t level) {
-  if (engine::Behaviour* showcase = _ending.get(); showcase && g_showEnding) {
-    g_showEnding(*showcase, level);
+  if (Ending* showcase = _ending.get()) {
+    showcase->SpawnObjectsBase(level);
   } else if (EndScreenController* controller = endScreenController.get()) {
     controller->SetStarNumber(level);
   }

@@ -29,6 +29,7 @@ class Stairs;
 }
 
 class EndScreenController;
+class Ending;
 class GameEngine;
 
 class Player : public engine::Behaviour {
@@ -39,13 +40,6 @@ class Player : public engine::Behaviour {
   engine::Event<bool> OnFight;
 
   static Player* Instance();
-
-  // The level's ending showcase (the HUD's `Ending`) is reached without depending on
-  // it: the first shown behaviour named "Ending" in the scene, shown with the
-  // function the HUD registers here. Without either, the success level goes to the
-  // end screen controller's SetStarNumber.
-  using EndingShowcaseFn = void (*)(engine::Behaviour& ending, std::int32_t successLevel);
-  static void SetEndingShowcase(EndingShowcaseFn show);
 
   engine::Ref<engine::Track> computer;
   engine::Vec2 XPosMinMax{-2.0f, 2.0f};  // smallest and largest sideways offset
@@ -124,7 +118,7 @@ class Player : public engine::Behaviour {
   engine::Vec2 CachedXPosMinMax{0.0f};
   float DefaultYPos = 0;
   float TravelledDistance = 0;
-  engine::Ref<engine::Behaviour> _ending;
+  engine::Ref<Ending> _ending;  // the level's showcase; without one the success level goes to the stars
   engine::Ref<engine::Transform> _chair;
   bool _levelStarted = false;
   engine::TweenHandle _twMoneyChange;

@@ -2,6 +2,7 @@
 // ending reports its result to the end screen controller.
 #include <gtest/gtest.h>
 
+#include "hud/Ending.h"
 #include "tests/runner/RunnerFixture.h"
 
 namespace {
@@ -116,24 +117,26 @@ struct SuccessCase {
 
 class SuccessLevelTest : public RunnerFixture, public ::testing::WithParamInterface<SuccessCase> {};
 
-// Stands in for the HUD's ending showcase.
-class FakeEnding : public engine::Behaviour {
- public:
-  std::vector<std::int32_t> shown;
-  [[nodiscard]] std::string_view TypeName() const override { return "Ending"; }
-};
-
 TEST_P(SuccessLevelTest, TheShowcaseGetsTheSuccessLevelAndTheWinIsReportedOnce) {
-  Player::SetEndingShowcase([](engine::Behaviour& ending, std::int32_t level) {
-    static_cast<FakeEnding&>(ending).shown.push_back(level);
-  });
   Build(RunnerLevelOptions{.startMoney = GetParam().balance, .runnerStartZ = 100}, false);
-  auto& ending = engine.world().CreateObject("Ending").AddComponent<FakeEnding>();
+  // The showcase reveals one object more than the success level, one after another.
+  engine::Object& showcaseObject = engine.world().CreateObject("Ending");
+  auto& ending = showcaseObject.AddComponent<Ending>();
+  ending.winObjectsToMove = &engine.world().CreateObject("Win objects");
+  std::vector<engine::Object*> showcase;
+  for (int i = 0; i < 3; ++i) {
+    showcase.push_back(&engine.world().CreateObject("Showcase " + std::to_string(i)));
+    showcase.back()->SetActive(false);
+    ending.objectsToActivate.emplace_back(showcase.back());
+  }
   Frames(1);
   Start();
-  Frames(60 * 12);
-  Player::SetEndingShowcase(nullptr);
-  EXPECT_EQ(ending.shown, std::vector<std::int32_t>{GetParam().level});
+  Frames(60 * 14);
+  std::vector<bool> revealed;
+  for (const engine::Object* o : showcase) revealed.push_back(o->activeSelf());
+  std::vector<bool> expected(3, false);
+  for (int i = 0; i <= GetParam().level; ++i) expected[static_cast<std::size_t>(i)] = true;
+  EXPECT_EQ(revealed, expected);
   EXPECT_EQ(Results(), std::vector<std::string>{"Win"});
   // Seated on the chair, which has spun a whole turn.
   EXPECT_EQ(player().transform().parent(), &level.chair->transform());
