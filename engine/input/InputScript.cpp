@@ -152,17 +152,12 @@ std::string FormatInputScript(const InputScript& script) {
   return out;
 }
 
-void InputScriptPlayer::FeedUntil(double levelTime, PointerInput& input, const Screen& screen) {
-  if (!reports_) return;
-  const Vec2 size(static_cast<float>(screen.width), static_cast<float>(screen.height));
-  for (; next_ < reports_->size() && (*reports_)[next_].time <= levelTime; ++next_) {
-    const TimedPointerReport& r = (*reports_)[next_];
-    const Vec2 pixels = r.position * size;
-    switch (r.phase) {
-      case PointerPhase::Down: input.Press(0, pixels); break;
-      case PointerPhase::Move: input.MoveTo(0, pixels); break;
-      case PointerPhase::Up: input.Release(0, pixels); break;
-    }
+void Feed(const TimedPointerReport& report, PointerInput& input, const Screen& screen) {
+  const Vec2 pixels = report.position * Vec2(static_cast<float>(screen.width), static_cast<float>(screen.height));
+  switch (report.phase) {
+    case PointerPhase::Down: input.Press(0, pixels); break;
+    case PointerPhase::Move: input.MoveTo(0, pixels); break;
+    case PointerPhase::Up: input.Release(0, pixels); break;
   }
 }
 

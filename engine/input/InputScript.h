@@ -60,20 +60,8 @@ InputScriptResult ParseInputScript(std::string_view text);
 // The text form; parsing it gives the same script back, times and positions exactly.
 std::string FormatInputScript(const InputScript& script);
 
-// Feeds one level's reports into pointer input as the level's time passes.
-class InputScriptPlayer {
- public:
-  InputScriptPlayer() = default;
-  explicit InputScriptPlayer(const std::vector<TimedPointerReport>& reports) : reports_(&reports) {}
-
-  // Reports every report due by `levelTime` (the level time of the frame about to
-  // run), in pixels of `screen`. Pointer id 0: a script is one finger.
-  void FeedUntil(double levelTime, PointerInput& input, const Screen& screen);
-  [[nodiscard]] bool finished() const { return !reports_ || next_ >= reports_->size(); }
-
- private:
-  const std::vector<TimedPointerReport>* reports_ = nullptr;
-  std::size_t next_ = 0;
-};
+// Reports one timed report to pointer input, in pixels of `screen`, as finger 0
+// (a script is one finger).
+void Feed(const TimedPointerReport& report, PointerInput& input, const Screen& screen);
 
 }  // namespace engine

@@ -72,27 +72,18 @@ TEST(InputScriptTest, RefusesWhatIsNotAScriptWithTheLine) {
   EXPECT_FALSE(ParseInputScript(std::string(5000, '1')).script);
 }
 
-TEST(InputScriptTest, APlayerFeedsDueReportsInPixelsOnce) {
-  const auto parsed = ParseInputScript("0 down 0.5 0.25\n0.5 move 0.25 0.25\n1 up 0.25 0.25\n");
-  ASSERT_TRUE(parsed.script);
-  engine::InputScriptPlayer player(parsed.script->ForLevel(1));
+TEST(InputScriptTest, ReportsAreFedInPixelsOfTheScreen) {
   engine::PointerInput input;
   const engine::Screen screen{1000, 2000};
-
-  player.FeedUntil(0.4, input, screen);
+  engine::Feed({0, PointerPhase::Down, {0.5f, 0.25f}}, input, screen);
+  engine::Feed({0, PointerPhase::Move, {0.25f, 0.25f}}, input, screen);
   input.BeginFrame();
   ASSERT_NE(input.Find(0), nullptr);
-  EXPECT_EQ(input.Find(0)->position, engine::Vec2(500, 500));
-
-  player.FeedUntil(0.4, input, screen);  // nothing new is due
+  EXPECT_EQ(input.Find(0)->position, engine::Vec2(250, 500));
+  EXPECT_EQ(input.Find(0)->pressPosition, engine::Vec2(500, 500));
+  engine::Feed({1, PointerPhase::Up, {0.25f, 0.25f}}, input, screen);
   input.BeginFrame();
-  EXPECT_TRUE(input.events().empty());
-
-  player.FeedUntil(1.0, input, screen);
-  input.BeginFrame();
-  EXPECT_EQ(input.events().size(), 2u);
   EXPECT_TRUE(input.Find(0)->releasedThisFrame);
-  EXPECT_TRUE(player.finished());
 }
 
 }  // namespace
