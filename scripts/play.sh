@@ -6,5 +6,5 @@ cd "$(dirname "$0")/.."
 
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target ledger_sim
-exec build/release/app/ledger_sim "$@"
+cmake --build --preset release -j "$(nproc)" --target ledgerdash
+exec build/release/app/ledgerdash sim "$@"

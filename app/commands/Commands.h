@@ -1,0 +1,17 @@
+#pragma once
+// The subcommands of ledgerdash. Each takes the words after its name and returns
+// the process's exit code: 0 done, 1 the work found a fault (a level, a content
+// file), 2 the command line or the environment was not usable.
+#include <span>
+
+namespace ledgerdash {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFault = 1;
+inline constexpr int kExitUsage = 2;
+
+int RunSim(std::span<const char* const> args);
+int RunValidate(std::span<const char* const> args);
+int RunBalance(std::span<const char* const> args);
+
+}  // namespace ledgerdash

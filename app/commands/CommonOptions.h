@@ -1,0 +1,22 @@
+#pragma once
+// Options several subcommands share, and where their defaults come from.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "app/cli/Options.h"
+
+namespace ledgerdash {
+
+inline constexpr OptionSpec kContentOption{"content", "DIR", "the content folder (default: the game's own)"};
+inline constexpr OptionSpec kDataOption{"data", "DIR", "the data folder for the save and settings (default: the per-user one)"};
+
+// --content, else $LEDGER_DASH_CONTENT_DIR, else the source tree's content/.
+std::filesystem::path ContentFolderOf(const Options& options);
+// --data, else $LEDGER_DASH_DATA_DIR, else the per-user data folder.
+std::filesystem::path DataFolderOf(const Options& options);
+
+// Prints "ledgerdash <command>: <message>" on standard error.
+void PrintError(const char* command, const std::string& message);
+
+}  // namespace ledgerdash

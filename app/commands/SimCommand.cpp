@@ -1,0 +1,129 @@
+#include <cstdio>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+
+#include "app/commands/Commands.h"
+#include "app/commands/CommonOptions.h"
+#include "app/headless/Autopilot.h"
+#include "app/headless/HeadlessSession.h"
+#include "app/headless/LevelRunner.h"
+#include "app/headless/SteeringChoice.h"
+#include "engine/device/Storage.h"
+
+namespace ledgerdash {
+
+namespace {
+
+constexpr OptionSpec kSpecs[] = {
+    kContentOption,
+    kDataOption,
+    {"levels", "N", "levels to play in a row (default 1)"},
+    {"steer", "NAME|FILE", "an autopilot (stay, left, right, seek-money, seek-debt) or a file of timed drags (default stay)"},
+    {"record", "FILE", "write the run's input to FILE, in the format --steer reads"},
+    {"collect", "none|plain|double", "how to collect the level's money on the end screen (default none)"},
+    {"seed", "N", "the random seed (default 1)"},
+    {"trace", "FILE", "write the trace as JSON lines to FILE, - for standard output"},
+    {"help", "", "show this text"},
+};
+
+constexpr int kMaxBootSeconds = 60;
+
+std::string FormatOutcome(std::int32_t playIndex, const LevelOutcome& o) {
+  char balance[64];
+  std::snprintf(balance, sizeof balance, "%.0f", static_cast<double>(o.balance));
+  std::ostringstream line;
+  line << "level " << o.levelNo << "  scene " << o.sceneKey << "  ending " << (o.ending.empty() ? "-" : o.ending)
+       << "  balance " << balance << "  result " << o.result << "  time " << std::fixed << std::setprecision(2)
+       << o.playTime << "s";
+  (void)playIndex;
+  return line.str();
+}
+
+}  // namespace
+
+int RunSim(std::span<const char* const> args) {
+  const Options options = Options::Parse(args, kSpecs);
+  const auto usage = [](std::ostream& out) {
+    out << "usage: ledgerdash sim [options]\n" << DescribeOptions(kSpecs);
+  };
+  if (options.Has("help")) {
+    usage(std::cout);
+    return kExitOk;
+  }
+  std::string error = options.error();
+  const auto levels = options.Integer("levels", 1, 100000, error);
+  const auto seed = options.Integer("seed", 0, std::numeric_limits<long long>::max(), error);
+  CollectChoice collect = CollectChoice::None;
+  if (const auto value = options.Value("collect")) {
+    if (*value == "plain") collect = CollectChoice::Plain;
+    else if (*value == "double") collect = CollectChoice::Double;
+    else if (*value != "none") error = "--collect must be none, plain or double, not \"" + *value + "\"";
+  }
+  if (!error.empty()) {
+    PrintError("sim", error);
+    usage(std::cerr);
+    return kExitUsage;
+  }
+  std::unique_ptr<Steering> steering = ChooseSteering(options.Value("steer").value_or("stay"), error);
+  if (!steering) {
+    PrintError("sim", error);
+    return kExitUsage;
+  }
+
+  const auto content = ContentFolderOf(options);
+  const auto data = DataFolderOf(options);
+  if (!CheckContentFolder(content, error) || !CheckWritableFolder(data, error)) {
+    PrintError("sim", error);
+    return kExitUsage;
+  }
+  std::ofstream traceFile;
+  std::ostream* trace = nullptr;
+  if (const auto path = options.Value("trace")) {
+    if (*path == "-") {
+      trace = &std::cout;
+    } else {
+      traceFile.open(*path, std::ios::binary | std::ios::trunc);
+      if (!traceFile) {
+        PrintError("sim", "cannot write the trace file " + *path);
+        return kExitUsage;
+      }
+      trace = &traceFile;
+    }
+  }
+  // With the trace on standard output, the summary goes to standard error.
+  std::ostream& summary = trace == &std::cout ? std::cerr : std::cout;
+
+  HeadlessSession session({.contentFolder = content,
+                           .dataFolder = data,
+                           .seed = static_cast<std::uint64_t>(seed.value_or(1)),
+                           .trace = trace});
+  if (!session.Boot(error) || !session.RunUntilLevelLoaded(kMaxBootSeconds * 60)) {
+    PrintError("sim", error.empty() ? "no level was loaded from the splash" : error);
+    return kExitFault;
+  }
+  engine::InputScript recording;
+  LevelRunner runner(session);
+  if (options.Has("record")) runner.SetRecording(&recording);
+  int exitCode = kExitOk;
+  for (std::int32_t i = 1; i <= levels.value_or(1); ++i) {
+    const auto outcome = runner.PlayLevel(i, *steering, collect, error);
+    if (!outcome) {
+      PrintError("sim", error);
+      exitCode = kExitFault;
+      break;
+    }
+    summary << FormatOutcome(i, *outcome) << std::endl;
+  }
+  if (const auto path = options.Value("record")) {
+    const engine::WriteResult written = engine::WriteFileAtomically(*path, engine::FormatInputScript(recording));
+    if (!written.ok) {
+      PrintError("sim", "cannot write the recording " + *path + ": " + written.error);
+      exitCode = kExitFault;
+    }
+  }
+  return exitCode;
+}
+
+}  // namespace ledgerdash

@@ -1,0 +1,36 @@
+#include <iostream>
+
+#include "app/commands/Commands.h"
+#include "app/commands/CommonOptions.h"
+#include "app/headless/HeadlessSession.h"
+#include "app/validate/ContentValidator.h"
+#include "engine/Engine.h"
+
+namespace ledgerdash {
+
+int RunValidate(std::span<const char* const> args) {
+  static constexpr OptionSpec kSpecs[] = {kContentOption, {"help", "", "show this text"}};
+  const Options options = Options::Parse(args, kSpecs);
+  if (!options.error().empty() || options.Has("help")) {
+    if (!options.error().empty()) PrintError("validate", options.error());
+    (options.Has("help") ? std::cout : std::cerr) << "usage: ledgerdash validate [--content DIR]\n" << DescribeOptions(kSpecs);
+    return options.Has("help") ? kExitOk : kExitUsage;
+  }
+  const auto folder = ContentFolderOf(options);
+  std::string error;
+  if (!CheckContentFolder(folder, error)) {
+    PrintError("validate", error);
+    return kExitUsage;
+  }
+  engine::Engine engine({.dataFolder = {}, .seed = 1, .logToStderr = false});
+  const std::vector<ContentProblem> problems = ValidateContent(folder);
+  for (const ContentProblem& p : problems) std::cout << p.file << ": " << p.message << '\n';
+  if (problems.empty()) {
+    std::cout << "content in " << folder.string() << ": no problems\n";
+    return kExitOk;
+  }
+  std::cout << problems.size() << (problems.size() == 1 ? " problem\n" : " problems\n");
+  return kExitFault;
+}
+
+}  // namespace ledgerdash

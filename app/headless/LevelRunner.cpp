@@ -1,0 +1,111 @@
+#include "app/headless/LevelRunner.h"
+
+#include <cmath>
+
+#include "core/Game.h"
+#include "engine/base/Trace.h"
+#include "engine/scene/World.h"
+#include "hud/EndScreenController.h"
+#include "runner/Player.h"
+
+namespace ledgerdash {
+
+namespace {
+
+// Game time limits, generous for any level: a run that takes longer never ends.
+constexpr double kMaxRunSeconds = 600;
+constexpr double kMaxLoadSeconds = 60;
+constexpr double kBeforeTapSeconds = 0.5;
+// The end screen shows its buttons 3 s after the result; rewards fly for about 1 s.
+constexpr double kEndScreenSeconds = 3.2;
+constexpr double kAfterCollectSeconds = 2.0;
+
+int Frames(double seconds, float step) { return static_cast<int>(std::ceil(seconds / step)); }
+
+}  // namespace
+
+// What the trace and the level record say while a level plays.
+struct LevelRunner::Watch {
+  Larkspan::LevelState state = Larkspan::LevelState::None;
+  std::string ending;
+  int traceSink = -1;
+
+  void OnStateChanged(Larkspan::LevelState newState, Larkspan::LevelData& /*level*/) { state = newState; }
+};
+
+LevelRunner::LevelRunner(HeadlessSession& session) : session_(session), watch_(std::make_unique<Watch>()) {
+  Watch* watch = watch_.get();
+  watch_->traceSink = session_.engine().trace().AddSink([watch](const engine::Json& record) {
+    if (record.value("kind", "") == "ending") watch->ending = record.value("ending", "");
+  });
+  Larkspan::Game::LevelData().StateChanged.Subscribe(watch, &Watch::OnStateChanged);
+}
+
+LevelRunner::~LevelRunner() {
+  session_.engine().trace().RemoveSink(watch_->traceSink);
+  Larkspan::Game::LevelData().StateChanged.Unsubscribe(watch_.get(), &Watch::OnStateChanged);
+}
+
+std::optional<LevelOutcome> LevelRunner::PlayLevel(std::int32_t playIndex, Steering& steering, CollectChoice collect,
+                                                   std::string& error) {
+  engine::Engine& engine = session_.engine();
+  const float step = session_.step();
+  Larkspan::LevelData& level = Larkspan::Game::LevelData();
+
+  session_.RunUntil([] { return false; }, Frames(kBeforeTapSeconds, step));
+  EndScreenController* controller = EndScreenController::Instance();
+  if (!controller) {
+    error = "the level scene has no end screen controller";
+    return std::nullopt;
+  }
+  LevelOutcome outcome;
+  outcome.levelNo = level.LevelNo();
+  if (level.SceneData() && level.SceneData()->runtimeKey) outcome.sceneKey = *level.SceneData()->runtimeKey;
+
+  watch_->ending.clear();
+  controller->TappedToStart();
+  const double startTime = engine.time().time();
+  steering.BeginLevel(playIndex);
+  engine::InputScriptSection* recorded = nullptr;
+  if (recording_) recorded = &recording_->sections.emplace_back(engine::InputScriptSection{playIndex, {}});
+
+  std::vector<engine::TimedPointerReport> due;
+  const int maxFrames = Frames(kMaxRunSeconds, step);
+  for (int frame = 0; frame < maxFrames && watch_->state != Larkspan::LevelState::Ended; ++frame) {
+    const double levelTime = engine.time().time() + step - startTime;
+    due.clear();
+    steering.Steer(levelTime, due);
+    for (const engine::TimedPointerReport& r : due) {
+      engine::Feed(r, engine.input(), engine.screen());
+      if (recorded) recorded->reports.push_back(r);
+    }
+    session_.Step();
+  }
+  if (watch_->state != Larkspan::LevelState::Ended) {
+    error = "the level did not end within " + std::to_string(static_cast<int>(kMaxRunSeconds)) + " s of game time";
+    return std::nullopt;
+  }
+  outcome.playTime = engine.time().time() - startTime;
+  outcome.result = Larkspan::ToString(level.Result());
+  outcome.ending = watch_->ending;
+  if (Player* runner = Player::Instance()) outcome.balance = runner->Money();
+
+  session_.RunUntil([] { return false; }, Frames(kEndScreenSeconds, step));
+  if (collect != CollectChoice::None) {
+    controller->CallByName(collect == CollectChoice::Double ? "DoubleCollectButtonTapped" : "CollectButtonTapped");
+    session_.RunUntil([] { return false; }, Frames(kAfterCollectSeconds, step));
+  }
+  controller->CallByName(level.Result() == Larkspan::GameResult::Win ? "NextButtonTapped" : "TryAgainButtonTapped");
+  if (!session_.RunUntilLevelLoaded(Frames(kMaxLoadSeconds, step))) {
+    error = "the next level was not loaded within " + std::to_string(static_cast<int>(kMaxLoadSeconds)) + " s";
+    return std::nullopt;
+  }
+  return outcome;
+}
+
+void ScriptSteering::Steer(double levelTime, std::vector<engine::TimedPointerReport>& out) {
+  if (!reports_) return;
+  for (; next_ < reports_->size() && (*reports_)[next_].time <= levelTime; ++next_) out.push_back((*reports_)[next_]);
+}
+
+}  // namespace ledgerdash

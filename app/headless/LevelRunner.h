@@ -1,0 +1,79 @@
+#pragma once
+// Plays levels headless as a player would: waits for the level scene, taps to start,
+// steers through the run (an autopilot or a script), waits for the end screen,
+// optionally collects the level's money, and taps next or try again.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/headless/HeadlessSession.h"
+#include "engine/input/InputScript.h"
+
+namespace ledgerdash {
+
+enum class CollectChoice { None, Plain, Double };
+
+// What steers during a run: each frame it may report pointer input for the frame
+// about to run. Reports are screen fractions, the same as a script's.
+class Steering {
+ public:
+  virtual ~Steering() = default;
+  // A new level starts; `playIndex` is 1 for the first level of the run.
+  virtual void BeginLevel(std::int32_t /*playIndex*/) {}
+  // Called before each frame of the run; `levelTime` is the level time that frame
+  // will reach (0 at the tap to start). Appends the reports due by then.
+  virtual void Steer(double levelTime, std::vector<engine::TimedPointerReport>& out) = 0;
+};
+
+struct LevelOutcome {
+  std::int32_t levelNo = 0;   // the level number the save held when it was played
+  std::string sceneKey;
+  std::string ending;         // "success", "fight", "jail", "hang", or "" when none was traced
+  float balance = 0;          // the runner's money when the level ended
+  std::string result;         // "Win" or "Lose"
+  double playTime = 0;        // seconds of game time from the tap to the end
+};
+
+class LevelRunner {
+ public:
+  explicit LevelRunner(HeadlessSession& session);
+  ~LevelRunner();
+  LevelRunner(const LevelRunner&) = delete;
+  LevelRunner& operator=(const LevelRunner&) = delete;
+
+  // Records every report fed during the runs, by level played; null to stop.
+  void SetRecording(engine::InputScript* recording) { recording_ = recording; }
+
+  // Plays the level that is loaded now to its end and leaves it the player's way.
+  // `playIndex` is 1 for the first level of the run. Empty with `error` when the
+  // level cannot be played (it never ends, the scene has no controller...).
+  std::optional<LevelOutcome> PlayLevel(std::int32_t playIndex, Steering& steering, CollectChoice collect,
+                                        std::string& error);
+
+ private:
+  struct Watch;
+  HeadlessSession& session_;
+  std::unique_ptr<Watch> watch_;
+  engine::InputScript* recording_ = nullptr;
+};
+
+// Steering that replays a script's section for each level.
+class ScriptSteering : public Steering {
+ public:
+  explicit ScriptSteering(engine::InputScript script) : script_(std::move(script)) {}
+  void BeginLevel(std::int32_t playIndex) override {
+    reports_ = &script_.ForLevel(playIndex);
+    next_ = 0;
+  }
+  void Steer(double levelTime, std::vector<engine::TimedPointerReport>& out) override;
+
+ private:
+  engine::InputScript script_;
+  const std::vector<engine::TimedPointerReport>* reports_ = nullptr;
+  std::size_t next_ = 0;
+};
+
+}  // namespace ledgerdash

@@ -1,0 +1,44 @@
+// ledgerdash: the game and its tools.
+//
+//   ledgerdash sim       play headless from the splash, as a player would
+//   ledgerdash validate  check every content file
+//   ledgerdash balance   play every level with every autopilot and tabulate the endings
+#include <iostream>
+#include <span>
+#include <string_view>
+
+#include "app/commands/Commands.h"
+
+namespace {
+
+constexpr std::string_view kUsage =
+    "usage: ledgerdash <command> [options]\n"
+    "\n"
+    "commands:\n"
+    "  sim        play headless from the splash as a player would, with a fixed time step\n"
+    "  validate   check every content file and report each problem with file and object\n"
+    "  balance    play every level with every autopilot and print the endings reached\n"
+    "  help       show this text\n"
+    "\n"
+    "'ledgerdash <command> --help' describes a command's options.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::span<const char* const> words(argv, static_cast<std::size_t>(argc));
+  if (words.size() < 2) {
+    std::cerr << kUsage;
+    return ledgerdash::kExitUsage;
+  }
+  const std::string_view command = words[1];
+  const auto rest = words.subspan(2);
+  if (command == "sim") return ledgerdash::RunSim(rest);
+  if (command == "validate") return ledgerdash::RunValidate(rest);
+  if (command == "balance") return ledgerdash::RunBalance(rest);
+  if (command == "help" || command == "--help" || command == "-h") {
+    std::cout << kUsage;
+    return ledgerdash::kExitOk;
+  }
+  std::cerr << "ledgerdash: unknown command \"" << command << "\"\n\n" << kUsage;
+  return ledgerdash::kExitUsage;
+}

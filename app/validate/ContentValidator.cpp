@@ -1,0 +1,153 @@
+#include "app/validate/ContentValidator.h"
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <set>
+#include <system_error>
+
+#include "engine/Engine.h"
+#include "engine/content/ContentError.h"
+#include "engine/content/ContentFolder.h"
+#include "engine/content/SceneFile.h"
+#include "engine/content/TypeRegistry.h"
+#include "engine/scene/World.h"
+#include "scenes/SceneDataContainer.h"
+
+namespace ledgerdash {
+
+namespace {
+
+constexpr std::string_view kTemplateProbeKey = "__validate_template__";
+
+// Files of the folder by key, read once; a template can be built alone through a
+// small scene that places it.
+class FolderSource : public engine::ContentSource {
+ public:
+  explicit FolderSource(const engine::ContentFolder& folder) : folder_(folder) {}
+
+  void ProbeTemplate(std::string templateKey) { probed_ = std::move(templateKey); }
+
+  engine::ContentFilePtr Get(std::string_view key) override {
+    if (key == kTemplateProbeKey) {
+      const std::string text = R"({"kind": "scene", "objects": [{"template": )" + engine::Json(probed_).dump() + "}]}";
+      return engine::ParseContentFile(ContentKeyOfTemplate(), text);
+    }
+    const auto it = files_.find(key);
+    if (it != files_.end()) return it->second;
+    engine::ContentFilePtr file = engine::ParseContentFile(key, folder_.Read(key));
+    files_.emplace(std::string(key), file);
+    return file;
+  }
+
+ private:
+  [[nodiscard]] std::string ContentKeyOfTemplate() const { return probed_; }
+
+  const engine::ContentFolder& folder_;
+  std::map<std::string, engine::ContentFilePtr, std::less<>> files_;
+  std::string probed_;
+};
+
+std::vector<std::string> KeysIn(const std::filesystem::path& root) {
+  std::vector<std::string> keys;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec); !ec && it != std::filesystem::end(it);
+       it.increment(ec)) {
+    if (!it->is_regular_file(ec) || it->path().extension() != engine::ContentFolder::kExtension) continue;
+    std::string key = std::filesystem::relative(it->path(), root, ec).replace_extension().generic_string();
+    if (!ec) keys.push_back(std::move(key));
+  }
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+class Validator {
+ public:
+  explicit Validator(const std::filesystem::path& root) : folder_(root), source_(folder_) {}
+
+  std::vector<ContentProblem> Run() {
+    for (const std::string& key : KeysIn(folder_.root())) Check(key);
+    for (const auto& [file, keys] : sceneReferences_) {
+      for (const std::string& key : keys) {
+        if (!scenes_.contains(key)) Report(file, "names the scene \"" + key + "\", which is not a scene file of the folder");
+      }
+    }
+    return std::move(problems_);
+  }
+
+ private:
+  void Report(std::string file, std::string message) {
+    // Content errors already start with their file's name.
+    if (message.starts_with(file + ": ")) message.erase(0, file.size() + 2);
+    problems_.push_back({std::move(file), std::move(message)});
+  }
+
+  void Check(const std::string& key) {
+    const std::string fileName = engine::ContentFolder::FileNameOf(key);
+    if (const auto refused = engine::CheckContentKey(key)) {
+      Report(fileName, "the file's name is not a content key: " + *refused);
+      return;
+    }
+    try {
+      const engine::ContentFilePtr file = source_.Get(key);
+      const std::string kind = file->json.value("kind", "");
+      if (kind == "scene") {
+        scenes_.insert(key);
+        BuildScene(key);
+      } else if (kind == "template") {
+        source_.ProbeTemplate(key);
+        BuildScene(std::string(kTemplateProbeKey));
+      } else if (kind == "asset") {
+        CheckAsset(*file);
+      } else if (kind == "build") {
+        sceneReferences_[fileName] = engine::ReadBuildList(*file);
+      } else {
+        Report(fileName, "unknown kind \"" + kind + "\"");
+      }
+    } catch (const engine::ContentError& e) {
+      Report(fileName, e.what());
+    } catch (const std::exception& e) {
+      Report(fileName, std::string("cannot be read: ") + e.what());
+    }
+  }
+
+  void BuildScene(const std::string& key) {
+    engine::SceneBuild build(engine::Engine::Current().world(), key, source_);
+    build.Run(INT_MAX);
+    build.TakeScene();  // never opened: its behaviours never run
+  }
+
+  void CheckAsset(const engine::ContentFile& file) {
+    const std::string typeName = file.json.value("type", "");
+    const engine::TypeDescriptor* type = engine::TypeRegistry::Instance().Find(typeName);
+    if (!type || type->kind != engine::TypeKind::Asset) {
+      Report(file.fileName, "unknown asset type \"" + typeName + "\"");
+      return;
+    }
+    const std::shared_ptr<void> asset = engine::BuildAsset(file, *type);
+    if (type->type == typeid(Larkspan::SceneDataContainer)) {
+      const auto& catalogue = *std::static_pointer_cast<Larkspan::SceneDataContainer>(asset);
+      std::vector<std::string>& keys = sceneReferences_[file.fileName];
+      if (!catalogue.loadingScreen.empty()) keys.push_back(catalogue.loadingScreen);
+      for (const Larkspan::SceneDataPtr& data : catalogue.sceneData) {
+        if (!data || !data->runtimeKey) {
+          Report(file.fileName, "a catalogue entry has no scene key");
+          continue;
+        }
+        keys.push_back(*data->runtimeKey);
+      }
+    }
+  }
+
+  engine::ContentFolder folder_;
+  FolderSource source_;
+  std::vector<ContentProblem> problems_;
+  std::set<std::string, std::less<>> scenes_;
+  std::map<std::string, std::vector<std::string>> sceneReferences_;
+};
+
+}  // namespace
+
+std::vector<ContentProblem> ValidateContent(const std::filesystem::path& folder) { return Validator(folder).Run(); }
+
+}  // namespace ledgerdash

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/validate/ContentValidator.h"
+#include "tests/support/ContentSupport.h"
+
+namespace {
+
+using ledgerdash::ContentProblem;
+
+class ContentValidatorTest : public testing_support::EngineFixture {
+ protected:
+  void WriteGoodFolder() {
+    content.WriteScene("Scenes/Level1");
+    content.WriteScene("Scenes/Loading");
+    content.Write("Build", R"({"kind": "build", "scenes": ["Scenes/Level1"]})");
+    content.Write("SceneData", R"({"kind": "asset", "type": "SceneDataContainer", "fields": {
+        "loadingScreen": "Scenes/Loading", "sceneData": [{"runtimeKey": "Scenes/Level1", "sceneType": 0}]}})");
+    content.Write("Templates/Coin", R"({"kind": "template", "root": {"name": "Coin"}})");
+  }
+  [[nodiscard]] std::vector<ContentProblem> Validate() const { return ledgerdash::ValidateContent(content.root()); }
+  [[nodiscard]] static bool Mentions(const std::vector<ContentProblem>& problems, std::string_view file,
+                                     std::string_view text) {
+    return std::any_of(problems.begin(), problems.end(), [&](const ContentProblem& p) {
+      return p.file == file && p.message.find(text) != std::string::npos;
+    });
+  }
+
+  testing_support::TempContent content;
+};
+
+TEST_F(ContentValidatorTest, AGoodFolderHasNoProblems) {
+  WriteGoodFolder();
+  EXPECT_TRUE(Validate().empty());
+}
+
+TEST_F(ContentValidatorTest, ReportsEachFaultWithItsFile) {
+  WriteGoodFolder();
+  content.Write("Build", R"({"kind": "build", "scenes": ["Scenes/Level1", "Scenes/Gone"]})");
+  content.Write("SceneData", R"({"kind": "asset", "type": "SceneDataContainer", "fields": {
+      "loadingScreen": "Scenes/Loading", "sceneData": [{"runtimeKey": "Scenes/Missing", "sceneType": 1}]}})");
+  content.Write("Scenes/Broken", R"({"kind": "scene", "objects": [{"name": "Runner", "components": [{"type": "Nope"}]}]})");
+  content.Write("Templates/Bad", R"({"kind": "template", "root": {"name": "Bad", "colour": 1}})");
+  content.Write("Scenes/Junk", "{ not json");
+  content.Write("Strange", R"({"kind": "poem"})");
+
+  const auto problems = Validate();
+  EXPECT_TRUE(Mentions(problems, "Build.json", "\"Scenes/Gone\""));
+  EXPECT_TRUE(Mentions(problems, "SceneData.json", "\"Scenes/Missing\""));
+  EXPECT_TRUE(Mentions(problems, "Scenes/Broken.json", "\"Runner\""));
+  EXPECT_TRUE(Mentions(problems, "Scenes/Broken.json", "\"Nope\""));
+  EXPECT_TRUE(Mentions(problems, "Templates/Bad.json", "colour"));
+  EXPECT_TRUE(Mentions(problems, "Scenes/Junk.json", ""));
+  EXPECT_TRUE(Mentions(problems, "Strange.json", "unknown kind \"poem\""));
+  EXPECT_EQ(problems.size(), 6u) << "one problem per faulty file";
+  for (const ContentProblem& p : problems) {
+    EXPECT_FALSE(p.message.starts_with(p.file)) << "the file is named once: " << p.message;
+  }
+}
+
+TEST_F(ContentValidatorTest, AFileWhoseNameIsNoKeyIsReportedAndNotRead) {
+  WriteGoodFolder();
+  content.Write(".hidden", R"({"kind": "poem"})");
+  const auto problems = Validate();
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].file, ".hidden.json");
+  EXPECT_NE(problems[0].message.find("not a content key"), std::string::npos);
+}
+
+}  // namespace
