@@ -72,8 +72,8 @@ class RunnerFixture : public testing_support::GameFixture {
   // The results the level lifecycle recorded ("Win", "Lose").
   [[nodiscard]] std::vector<std::string> Results() const {
     std::vector<std::string> results;
-    for (const auto& r : Records("levelState")) {
-      if (r.contains("result")) results.push_back(r["result"].get<std::string>());
+    for (const auto& r : Records("state")) {
+      if (r["state"] == "Ended") results.push_back(r["result"].get<std::string>());
     }
     return results;
   }
