@@ -70,12 +70,7 @@ Player DataHelper::LoadSaveFile(const std::string& path) {
     SetAside(path, file.status == engine::FileRead::Status::NotAFile ? "not a regular file" : "cannot be read: " + file.error);
     return Player{};
   }
-  const auto json = ParseJson(file.text);
-  if (!json) {
-    SetAside(path, "not valid JSON");
-    return Player{};
-  }
-  SaveRead read = ReadSaveRecord(*json);
+  SaveRead read = ReadSaveText(file.text);
   if (!read.player) {
     SetAside(path, read.fault);
     return Player{};

@@ -159,6 +159,21 @@ SaveRead ReadSaveRecord(const Json& json) {
   return read;
 }
 
+SaveRead ReadSaveText(std::string_view text) {
+  Json json;
+  try {
+    json = Json::parse(text, nullptr, false);
+  } catch (const nlohmann::json::exception&) {
+    json = Json(Json::value_t::discarded);
+  }
+  if (json.is_discarded()) {
+    SaveRead read;
+    read.fault = "not valid JSON";
+    return read;
+  }
+  return ReadSaveRecord(json);
+}
+
 void to_json(Json& json, const GameData& data) {
   json = Json::object();
   json["level"] = data.level;

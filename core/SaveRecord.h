@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -45,6 +46,9 @@ struct SaveRead {
   std::vector<SaveProblem> problems;
 };
 SaveRead ReadSaveRecord(const nlohmann::ordered_json& json);
+// The same for the text of a save file; text that is not JSON (numbers beyond a
+// double's range included) cannot be read at all.
+SaveRead ReadSaveText(std::string_view text);
 
 // Writing gives the documented shape. The JSON readers are the strict form of the
 // reader above: they take missing members at their defaults, ignore members they
