@@ -300,7 +300,7 @@ class Planner {
       if (std::find(placing.begin(), placing.end(), key) != placing.end()) {
         throw ContentError(file.fileName, entryPath(), "template \"" + key + "\" places itself");
       }
-      if (placing.size() >= kMaxPlacementDepth) {
+      if (placing.size() > kMaxPlacementDepth) {
         throw ContentError(file.fileName, entryPath(),
                            "templates are placed inside each other more than " +
                                std::to_string(kMaxPlacementDepth) + " levels deep");
