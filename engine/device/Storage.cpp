@@ -162,8 +162,13 @@ void ClearTemporaryLeftovers(const fs::path& file) {
 }
 
 fs::path SetAsideName(const fs::path& path, long long seconds, int n) {
-  std::string name = path.string() + ".corrupt-" + std::to_string(seconds);
-  if (n > 0) name += "-" + std::to_string(n);
+  std::string name = path.string();
+  name += ".corrupt-";
+  name += std::to_string(seconds);
+  if (n > 0) {
+    name += '-';
+    name += std::to_string(n);
+  }
   return fs::path(name);
 }
 
