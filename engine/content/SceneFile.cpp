@@ -518,22 +518,44 @@ void BindStep(Unit& unit, const BindJob& job, const std::map<std::string, Unit*,
   }
 }
 
+// The deepest nesting of arrays and objects in a JSON text with comments, in one
+// pass over the bytes (a parser callback would cost more than the parse). Exact for
+// valid text; for other text the parser reports the fault.
+int NestingDepth(std::string_view text) {
+  int depth = 0;
+  int deepest = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      i = std::min(text.find('\n', i), text.size());
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const std::size_t end = text.find("*/", i + 2);
+      i = end == std::string_view::npos ? text.size() : end + 1;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 }  // namespace
 
 ContentFilePtr ParseContentFile(std::string_view key, std::string_view text) {
   auto file = std::make_shared<ContentFile>();
   file->key = std::string(key);
   file->fileName = ContentFolder::FileNameOf(key);
-  struct TooDeep {};
-  const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t, Json&) {
-    if (depth > kMaxJsonDepth) throw TooDeep{};
-    return true;
-  };
-  try {
-    file->json = Json::parse(text, limitDepth, true, /*ignore_comments=*/true);
-  } catch (const TooDeep&) {
+  if (NestingDepth(text) > kMaxJsonDepth) {
     throw ContentError(file->fileName, "",
                        "not valid JSON: arrays and objects nest more than " + std::to_string(kMaxJsonDepth) + " levels deep");
+  }
+  try {
+    file->json = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
   } catch (const Json::exception& e) {
     // Syntax errors, and numbers beyond a double's range ("1e400").
     throw ContentError(file->fileName, "", std::string("not valid JSON: ") + e.what());

@@ -174,6 +174,16 @@ TEST_F(ContentHostileFileTest, NestingUpToTheLimitsBuilds) {
   EXPECT_NE(scene->Find("P" + std::to_string(chain.size())), nullptr);
 }
 
+TEST_F(ContentHostileFileTest, BracketsInTextsAndCommentsAreNoNesting) {
+  const std::string many(2 * engine::kMaxJsonDepth, '[');
+  content.Write("Scenes/Text", "// " + many + "\n/* " + many + " */\n" +
+                                   SceneOf(R"({"name": "\"[)" + many + R"("})"));
+
+  auto scene = engine::AssetStreaming::Current().BuildSceneNow("Scenes/Text");
+
+  EXPECT_NE(scene->Find("\"[" + many), nullptr);
+}
+
 // Templates that name the next one in an ObjectTemplate field are planned one
 // after the other, so a long chain of them is no deeper on the stack than one.
 TEST_F(ContentHostileFileTest, ALongChainOfTemplateFieldsBuilds) {
