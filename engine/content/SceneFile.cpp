@@ -124,6 +124,32 @@ void CheckKind(const ContentFile& file, std::string_view kind) {
   }
 }
 
+// The deepest nesting of arrays and objects in a JSON text with comments, in one
+// pass over the bytes (a parser callback would cost more than the parse). Exact for
+// valid text; for other text the parser reports the fault.
+int NestingDepth(std::string_view text) {
+  int depth = 0;
+  int deepest = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      i = std::min(text.find('\n', i), text.size());
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const std::size_t end = text.find("*/", i + 2);
+      i = end == std::string_view::npos ? text.size() : end + 1;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 const Scope* FindScope(const Scope& from, std::string_view path, std::string_view& last) {
   const Scope* scope = &from;
   std::size_t start = 0;
@@ -516,32 +542,6 @@ void BindStep(Unit& unit, const BindJob& job, const std::map<std::string, Unit*,
   } catch (const nlohmann::json::exception& e) {
     fail(e.what());  // a reader of the wrong JSON type, deep in a type's own from_json
   }
-}
-
-// The deepest nesting of arrays and objects in a JSON text with comments, in one
-// pass over the bytes (a parser callback would cost more than the parse). Exact for
-// valid text; for other text the parser reports the fault.
-int NestingDepth(std::string_view text) {
-  int depth = 0;
-  int deepest = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '"') {
-      for (++i; i < text.size() && text[i] != '"'; ++i) {
-        if (text[i] == '\\') ++i;
-      }
-    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
-      i = std::min(text.find('\n', i), text.size());
-    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
-      const std::size_t end = text.find("*/", i + 2);
-      i = end == std::string_view::npos ? text.size() : end + 1;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return deepest;
 }
 
 }  // namespace
