@@ -4,30 +4,32 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Engine.h"
 #include "engine/base/Log.h"
+#include "engine/base/Trace.h"
 #include "engine/device/Storage.h"
 
 namespace engine {
 
 namespace {
 
-using Json = nlohmann::json;
+using StoreJson = nlohmann::json;  // the file's own form; the trace uses engine::Json
 
 // "the string \"30\"", "the number 1.5", ... short, for messages.
-std::string Describe(const Json& value) {
+std::string Describe(const StoreJson& value) {
   switch (value.type()) {
-    case Json::value_t::null: return "null";
-    case Json::value_t::boolean: return value.get<bool>() ? "true" : "false";
-    case Json::value_t::string: {
+    case StoreJson::value_t::null: return "null";
+    case StoreJson::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    case StoreJson::value_t::string: {
       const auto& text = value.get_ref<const std::string&>();
       if (text.size() > 40) return "a string of " + std::to_string(text.size()) + " bytes";
-      return "the string " + value.dump(-1, ' ', false, Json::error_handler_t::replace);
+      return "the string " + value.dump(-1, ' ', false, StoreJson::error_handler_t::replace);
     }
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-    case Json::value_t::number_float: return "the number " + value.dump();
-    case Json::value_t::array: return "an array";
-    case Json::value_t::object: return "an object";
+    case StoreJson::value_t::number_integer:
+    case StoreJson::value_t::number_unsigned:
+    case StoreJson::value_t::number_float: return "the number " + value.dump();
+    case StoreJson::value_t::array: return "an array";
+    case StoreJson::value_t::object: return "an object";
     default: return "a value of another kind";
   }
 }
@@ -36,10 +38,10 @@ std::string Describe(const Json& value) {
 
 PreferencesRead ReadPreferences(std::string_view text) {
   PreferencesRead read;
-  Json json;
+  StoreJson json;
   try {
-    json = Json::parse(text, nullptr, false);
-  } catch (const Json::exception& e) {  // numbers beyond a double's range
+    json = StoreJson::parse(text, nullptr, false);
+  } catch (const StoreJson::exception& e) {  // numbers beyond a double's range
     read.fault = std::string("not valid JSON: ") + e.what();
     return read;
   }
@@ -54,7 +56,7 @@ PreferencesRead ReadPreferences(std::string_view text) {
   read.readable = true;
   using Limits = std::numeric_limits<std::int32_t>;
   for (const auto& [key, value] : json.items()) {
-    const std::string label = "key " + Json(key).dump(-1, ' ', false, Json::error_handler_t::replace) + ": ";
+    const std::string label = "key " + StoreJson(key).dump(-1, ' ', false, StoreJson::error_handler_t::replace) + ": ";
     // Unsigned first: a large unsigned value read as signed would wrap into range.
     if (value.is_number_unsigned()) {
       const auto v = value.get<std::uint64_t>();
@@ -84,6 +86,7 @@ std::int32_t KeyValueStore::GetInt(std::string_view key, std::int32_t fallback) 
 void KeyValueStore::SetInt(std::string_view key, std::int32_t value) {
   values_[std::string(key)] = value;
   Save();
+  if (Engine::HasCurrent()) CurrentTrace().Emit("settings", {{"key", key}, {"value", value}});
 }
 
 bool KeyValueStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
