@@ -7,6 +7,9 @@ packages=(
   cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libglm-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # clang 14 builds the fuzz targets: libFuzzer and the sanitizer runtimes, and
+  # llvm's symbolizer for readable crash reports.
+  clang libclang-rt-14-dev llvm
 )
 
 missing=()
