@@ -19,5 +19,6 @@ build/"$preset"/app/ledgerdash balance
 # Benchmarks are measured, not asserted: a short pass shows they still run.
 for b in build/"$preset"/bench/bench_*; do
   [ -x "$b" ] || continue
-  "$b" --benchmark_min_time=0.01 >/dev/null
+  # The whole-balance benchmark replays what `ledgerdash balance` just did.
+  "$b" --benchmark_min_time=0.01 --benchmark_filter=-BM_Balance >/dev/null
 done
