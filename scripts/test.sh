@@ -11,8 +11,14 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"
 
+# The shipped content: every file reads and builds, and every level can reach all
+# four endings with the named autopilots.
+build/"$preset"/app/ledgerdash validate
+build/"$preset"/app/ledgerdash balance
+
 # Benchmarks are measured, not asserted: a short pass shows they still run.
 for b in build/"$preset"/bench/bench_*; do
   [ -x "$b" ] || continue
-  "$b" --benchmark_min_time=0.01 >/dev/null
+  # The whole-balance benchmark replays what `ledgerdash balance` just did.
+  "$b" --benchmark_min_time=0.01 --benchmark_filter=-BM_Balance >/dev/null
 done
