@@ -4,7 +4,7 @@
 
 namespace ledgerdash {
 
-Options Options::Parse(std::span<const char* const> args, std::span<const OptionSpec> specs) {
+Options Options::Parse(std::span<const char* const> args, std::span<const OptionInfo> known) {
   Options options;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
@@ -18,11 +18,11 @@ Options Options::Parse(std::span<const char* const> args, std::span<const Option
       inlineValue = name.substr(eq + 1);
       name = name.substr(0, eq);
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : specs) {
-      if (s.name == name) spec = &s;
+    const OptionInfo* option = nullptr;
+    for (const OptionInfo& s : known) {
+      if (s.name == name) option = &s;
     }
-    if (!spec) {
+    if (!option) {
       options.error_ = "unknown option --" + std::string(name);
       return options;
     }
@@ -31,7 +31,7 @@ Options Options::Parse(std::span<const char* const> args, std::span<const Option
       return options;
     }
     std::string value;
-    if (spec->takesValue()) {
+    if (option->takesValue()) {
       if (inlineValue) {
         value = *inlineValue;
       } else if (i + 1 < args.size()) {
@@ -68,9 +68,9 @@ std::optional<long long> Options::Integer(std::string_view name, long long min, 
   return value;
 }
 
-std::string DescribeOptions(std::span<const OptionSpec> specs) {
+std::string DescribeOptions(std::span<const OptionInfo> known) {
   std::string out;
-  for (const OptionSpec& s : specs) {
+  for (const OptionInfo& s : known) {
     std::string left = "  --" + std::string(s.name);
     if (s.takesValue()) left += " " + std::string(s.metavar);
     if (left.size() < 24) left.resize(24, ' ');

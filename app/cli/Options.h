@@ -10,7 +10,7 @@
 
 namespace ledgerdash {
 
-struct OptionSpec {
+struct OptionInfo {
   std::string_view name;     // without the leading "--"
   std::string_view metavar;  // what the value is ("DIR", "N"); empty for a switch
   std::string_view help;
@@ -21,7 +21,7 @@ struct OptionSpec {
 class Options {
  public:
   // Parses `args` (the words after the command). On a fault `error()` says why.
-  static Options Parse(std::span<const char* const> args, std::span<const OptionSpec> specs);
+  static Options Parse(std::span<const char* const> args, std::span<const OptionInfo> known);
 
   [[nodiscard]] const std::string& error() const { return error_; }
   [[nodiscard]] bool Has(std::string_view name) const { return values_.contains(std::string(name)); }
@@ -36,6 +36,6 @@ class Options {
 };
 
 // "  --name VALUE   help" lines for a usage text.
-std::string DescribeOptions(std::span<const OptionSpec> specs);
+std::string DescribeOptions(std::span<const OptionInfo> known);
 
 }  // namespace ledgerdash

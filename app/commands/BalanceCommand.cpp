@@ -92,14 +92,14 @@ std::optional<LevelOutcome> PlayOnce(const std::filesystem::path& content, std::
 }  // namespace
 
 int RunBalance(std::span<const char* const> args) {
-  static constexpr OptionSpec kSpecs[] = {kContentOption, {"help", "", "show this text"}};
-  const Options options = Options::Parse(args, kSpecs);
+  static constexpr OptionInfo kOptions[] = {kContentOption, {"help", "", "show this text"}};
+  const Options options = Options::Parse(args, kOptions);
   if (!options.error().empty() || options.Has("help")) {
     if (!options.error().empty()) PrintError("balance", options.error());
     (options.Has("help") ? std::cout : std::cerr) << "usage: ledgerdash balance [--content DIR]\n"
                                                      "Plays every catalogue level with every autopilot and prints the\n"
                                                      "endings reached; exits 1 when a level misses one of the four.\n"
-                                                  << DescribeOptions(kSpecs);
+                                                  << DescribeOptions(kOptions);
     return options.Has("help") ? kExitOk : kExitUsage;
   }
   const auto content = ContentFolderOf(options);

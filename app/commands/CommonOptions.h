@@ -8,8 +8,8 @@
 
 namespace ledgerdash {
 
-inline constexpr OptionSpec kContentOption{"content", "DIR", "the content folder (default: the game's own)"};
-inline constexpr OptionSpec kDataOption{"data", "DIR", "the data folder for the save and settings (default: the per-user one)"};
+inline constexpr OptionInfo kContentOption{"content", "DIR", "the content folder (default: the game's own)"};
+inline constexpr OptionInfo kDataOption{"data", "DIR", "the data folder for the save and settings (default: the per-user one)"};
 
 // --content, else $LEDGER_DASH_CONTENT_DIR, else the source tree's content/.
 std::filesystem::path ContentFolderOf(const Options& options);

@@ -16,7 +16,7 @@ namespace ledgerdash {
 
 namespace {
 
-constexpr OptionSpec kSpecs[] = {
+constexpr OptionInfo kOptions[] = {
     kContentOption,
     kDataOption,
     {"levels", "N", "levels to play in a row (default 1)"},
@@ -44,9 +44,9 @@ std::string FormatOutcome(std::int32_t playIndex, const LevelOutcome& o) {
 }  // namespace
 
 int RunSim(std::span<const char* const> args) {
-  const Options options = Options::Parse(args, kSpecs);
+  const Options options = Options::Parse(args, kOptions);
   const auto usage = [](std::ostream& out) {
-    out << "usage: ledgerdash sim [options]\n" << DescribeOptions(kSpecs);
+    out << "usage: ledgerdash sim [options]\n" << DescribeOptions(kOptions);
   };
   if (options.Has("help")) {
     usage(std::cout);

@@ -9,11 +9,11 @@
 namespace ledgerdash {
 
 int RunValidate(std::span<const char* const> args) {
-  static constexpr OptionSpec kSpecs[] = {kContentOption, {"help", "", "show this text"}};
-  const Options options = Options::Parse(args, kSpecs);
+  static constexpr OptionInfo kOptions[] = {kContentOption, {"help", "", "show this text"}};
+  const Options options = Options::Parse(args, kOptions);
   if (!options.error().empty() || options.Has("help")) {
     if (!options.error().empty()) PrintError("validate", options.error());
-    (options.Has("help") ? std::cout : std::cerr) << "usage: ledgerdash validate [--content DIR]\n" << DescribeOptions(kSpecs);
+    (options.Has("help") ? std::cout : std::cerr) << "usage: ledgerdash validate [--content DIR]\n" << DescribeOptions(kOptions);
     return options.Has("help") ? kExitOk : kExitUsage;
   }
   const auto folder = ContentFolderOf(options);

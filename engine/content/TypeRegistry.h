@@ -205,8 +205,15 @@ T* ReadReference(const Json& value, BindContext& context) {
       return &object.transform();
     }
   } else {
-    Component& chosen = ChooseComponent(
-        object, value, [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; }, LabelOf(typeid(T)));
+    const auto fits = [](const Component& c) {
+      if constexpr (std::is_same_v<T, Component>) {
+        (void)c;  // every component is one
+        return true;
+      } else {
+        return dynamic_cast<const T*>(&c) != nullptr;
+      }
+    };
+    Component& chosen = ChooseComponent(object, value, fits, LabelOf(typeid(T)));
     return dynamic_cast<T*>(&chosen);
   }
 }

@@ -7,11 +7,11 @@
 namespace {
 
 using ledgerdash::Options;
-using ledgerdash::OptionSpec;
+using ledgerdash::OptionInfo;
 
-constexpr OptionSpec kSpecs[] = {{"levels", "N", ""}, {"steer", "NAME", ""}, {"help", "", ""}};
+constexpr OptionInfo kOptions[] = {{"levels", "N", ""}, {"steer", "NAME", ""}, {"help", "", ""}};
 
-Options Parse(std::vector<const char*> words) { return Options::Parse(words, kSpecs); }
+Options Parse(std::vector<const char*> words) { return Options::Parse(words, kOptions); }
 
 TEST(OptionsTest, TakesValuesInBothFormsAndSwitches) {
   const Options o = Parse({"--levels", "3", "--steer=seek-money", "--help"});

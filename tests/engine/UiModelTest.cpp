@@ -18,20 +18,7 @@
 #include "engine/ui/TextFormat.h"
 #include "engine/ui/UiEventTrigger.h"
 #include "tests/support/ContentSupport.h"
-
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "tests/support/TestPictures.h"
 
 namespace {
 
@@ -270,11 +257,7 @@ TEST(ImageTest, FillAmountIsClampedAndASimpleImageIsWhole) {
 class PictureTest : public EngineFixture {
  protected:
   void WritePng(const std::string& key, int width, int height) {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * 4), 0);
-    for (std::size_t i = 0; i < pixels.size(); i += 4) pixels[i] = 255, pixels[i + 3] = 255;  // red
-    const auto path = content.root() / (key + ".png");
-    std::filesystem::create_directories(path.parent_path());
-    ASSERT_NE(stbi_write_png(path.string().c_str(), width, height, 4, pixels.data(), width * 4), 0);
+    testing_support::WriteTestPicture(content.root(), key, width, height, 255, 255);  // red
   }
   testing_support::TempContent content;
 };

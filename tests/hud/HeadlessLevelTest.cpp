@@ -11,20 +11,7 @@
 #include "scenes/SceneData.h"
 #include "tests/hud/HudLevel.h"
 #include "tests/scenes/SceneFlowFixture.h"
-
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STB_IMAGE_WRITE_STATIC
-#include <stb/stb_image_write.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "tests/support/TestPictures.h"
 
 namespace {
 
@@ -59,12 +46,7 @@ class HeadlessLevelTest : public testing_support::SceneFlowFixture {
     Frames(1);
   }
   void Seconds(float s) { Frames(static_cast<int>(s * 60 + 0.5f)); }
-  void WritePicture(const std::string& key) {
-    const unsigned char pixels[4 * 4 * 4] = {};
-    const auto path = content.root() / (key + ".png");
-    std::filesystem::create_directories(path.parent_path());
-    ASSERT_NE(stbi_write_png(path.string().c_str(), 4, 4, 4, pixels, 16), 0);
-  }
+  void WritePicture(const std::string& key) { testing_support::WriteTestPicture(content.root(), key, 4, 4); }
 };
 
 TEST_F(HeadlessLevelTest, PlayedToTheEndThenCollectedAndTheNextSceneReadsTheGold) {
