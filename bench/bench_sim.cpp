@@ -18,8 +18,11 @@ namespace {
 
 const std::filesystem::path kContent = std::filesystem::path(LEDGER_SOURCE_DIR) / "content";
 
+// In memory where the system allows, as `ledgerdash balance` keeps its scratch saves.
 std::filesystem::path ScratchFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ledger-bench-sim-XXXXXX").string();
+  const std::filesystem::path root =
+      ::access("/dev/shm", W_OK) == 0 ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+  std::string pattern = (root / "ledger-bench-sim-XXXXXX").string();
   return ::mkdtemp(pattern.data());
 }
 

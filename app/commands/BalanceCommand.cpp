@@ -25,11 +25,19 @@ namespace {
 constexpr std::array<std::string_view, 4> kEndings{"success", "fight", "jail", "hang"};
 constexpr int kMaxBootFrames = 60 * 60;
 
-// A data folder of its own for each run, so that no run sees another's save.
+// A data folder of its own for each run, so that no run sees another's save. In memory
+// where the system has a memory file system: every save is flushed to the disk, which
+// would cost more than the whole run.
+std::filesystem::path ScratchRoot() {
+  std::error_code ec;
+  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return std::filesystem::temp_directory_path();
+}
+
 class ScratchFolder {
  public:
   ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ledgerdash-balance-XXXXXX").string();
+    std::string pattern = (ScratchRoot() / "ledgerdash-balance-XXXXXX").string();
     if (::mkdtemp(pattern.data())) path_ = pattern;
   }
   ~ScratchFolder() {
