@@ -6,6 +6,7 @@
 #include "engine/content/TypeRegistry.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/visual/VisualTypes.h"
 
 namespace engine {
 
@@ -28,6 +29,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
   registry.Add(DescribeComponent<ui::Slider>("Slider", Field("value", &ui::Slider::value)));
   registry.Add(DescribeComponent<ui::Text>("Text", Field("text", &ui::Text::text), Field("color", &ui::Text::color),
                                            Field("fontSize", &ui::Text::fontSize)));
+  RegisterVisualTypes(registry);
 }
 
 }  // namespace engine

@@ -1,0 +1,6 @@
+#pragma once
+// Registers the visual components (meshes, blob shadows, particle emitters, track looks).
+namespace engine {
+class TypeRegistry;
+void RegisterVisualTypes(TypeRegistry& registry);
+}  // namespace engine
