@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/camera/VirtualCamera.h"
 #include "engine/device/KeyValueStore.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/World.h"
@@ -29,6 +30,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), previous_(g_cu
   tweens_ = std::make_unique<TweenManager>(time_, random_);
   world_ = std::make_unique<World>(*this);
   physics_ = std::make_unique<Physics>(*world_);
+  cameras_ = std::make_unique<CameraSystem>();
 }
 
 Engine::~Engine() {
@@ -41,6 +43,7 @@ Engine::~Engine() {
   tasks_->Collect();
   physics_.reset();
   world_.reset();
+  cameras_.reset();  // after the world: virtual cameras leave it while they shut down
   while (!states_.empty()) states_.pop_back();
   // Last, so that shutdown hooks can still kill tweens; what is left is dropped
   // without callbacks (their targets are gone).
@@ -94,7 +97,8 @@ void Engine::Step(float deltaSeconds) {
   routines_->ResumeReady();
   world_->RunDelayedCalls();
   world_->RunLateUpdate();
-  physics_->DetectTriggers();
+  physics_->Step(time_.deltaTime());
+  cameras_->Update(time_.deltaTime());
   world_->RunEndOfFrame();
 }
 

@@ -13,8 +13,9 @@
 //   6. tweens
 //   7. routines (behaviour-owned coroutines) and delayed calls by name
 //   8. late update hooks
-//   9. trigger detection
-//  10. end-of-frame destruction
+//   9. physics: rigid bodies in fixed steps, then trigger detection
+//  10. cameras: virtual cameras and the brains that place the real camera
+//  11. end-of-frame destruction
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -38,6 +39,7 @@ class World;
 class Physics;
 class KeyValueStore;
 class TweenManager;
+class CameraSystem;
 
 struct EngineConfig {
   // The persistent data folder. The engine does not create it; the platform layer
@@ -64,6 +66,8 @@ class Engine {
   [[nodiscard]] Random& random() { return random_; }
   [[nodiscard]] World& world() { return *world_; }
   [[nodiscard]] Physics& physics() { return *physics_; }
+  // Virtual cameras and camera brains; updated in the camera phase of every frame.
+  [[nodiscard]] CameraSystem& cameras() { return *cameras_; }
   // World-owned coroutines: the loader's and the catalogue's work.
   [[nodiscard]] Scheduler& tasks() { return *tasks_; }
   // Behaviour-owned coroutines.
@@ -133,6 +137,7 @@ class Engine {
   std::unique_ptr<TweenManager> tweens_;
   std::unique_ptr<World> world_;
   std::unique_ptr<Physics> physics_;
+  std::unique_ptr<CameraSystem> cameras_;
   std::unique_ptr<KeyValueStore> keyValueStore_;
   std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states_;
   std::mutex postedMutex_;

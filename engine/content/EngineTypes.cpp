@@ -1,9 +1,13 @@
 // The engine's components that content files may place, with their fields.
+#include "engine/anim/Animator.h"
 #include "engine/anim/CharacterCustomization.h"
 #include "engine/camera/Camera.h"
+#include "engine/camera/VirtualCamera.h"
 #include "engine/physics/Physics.h"
 #include "engine/content/Timeline.h"
 #include "engine/content/TypeRegistry.h"
+#include "engine/input/TouchDrag.h"
+#include "engine/track/Track.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/visual/VisualTypes.h"
@@ -29,6 +33,11 @@ void RegisterEngineTypes(TypeRegistry& registry) {
   registry.Add(DescribeComponent<ui::Slider>("Slider", Field("value", &ui::Slider::value)));
   registry.Add(DescribeComponent<ui::Text>("Text", Field("text", &ui::Text::text), Field("color", &ui::Text::color),
                                            Field("fontSize", &ui::Text::fontSize)));
+  RegisterTrackTypes(registry);
+  RegisterPhysicsTypes(registry);
+  RegisterAnimTypes(registry);
+  RegisterInputTypes(registry);
+  RegisterCameraTypes(registry);
   RegisterVisualTypes(registry);
 }
 

@@ -122,8 +122,9 @@ void Physics::DetectTriggers() {
   for (const auto& scene : world_.openScenes()) {
     for (const auto& object : scene->objects()) {
       if (!object->IsAlive() || !object->activeInHierarchy()) continue;
-      for (Collider* c : object->GetComponents<Collider>()) {
-        if (c->enabled && c->IsAlive()) colliders_.push_back(c);
+      for (const auto& component : object->components()) {
+        auto* c = dynamic_cast<Collider*>(component.get());
+        if (c && c->enabled && c->IsAlive()) colliders_.push_back(c);
       }
     }
   }
@@ -139,8 +140,12 @@ void Physics::DetectTriggers() {
   }
 
   auto tell = [](Collider& self, Collider& other, bool entered) {
-    for (Behaviour* b : self.object().GetComponents<Behaviour>()) {
-      if (!b->isActiveAndEnabled()) continue;
+    // By index: a handler may add components to the object (destroyed ones stay
+    // in place until the end of the frame).
+    const Object& object = self.object();
+    for (std::size_t i = 0; i < object.components().size(); ++i) {
+      auto* b = dynamic_cast<Behaviour*>(object.components()[i].get());
+      if (!b || !b->isActiveAndEnabled()) continue;
       if (entered) {
         b->OnTriggerEnter(other);
       } else {
@@ -178,6 +183,56 @@ void Physics::DetectTriggers() {
     current.push_back(c);
   }
   contacts_.swap(current);
+}
+
+}  // namespace engine
+
+namespace engine {
+
+void Physics::Step(float deltaSeconds) {
+  Simulate(deltaSeconds);
+  DetectTriggers();
+}
+
+void Physics::Simulate(float deltaSeconds) {
+  if (!(fixedDeltaTime > 0) || !(deltaSeconds > 0)) return;
+  accumulated_ += deltaSeconds;
+  int steps = 0;
+  while (accumulated_ >= fixedDeltaTime && steps < maxStepsPerFrame) {
+    accumulated_ -= fixedDeltaTime;
+    StepBodies(fixedDeltaTime);
+    ++steps;
+  }
+  // Behind by more than a frame's worth of steps: drop the rest instead of catching up.
+  if (accumulated_ >= fixedDeltaTime) accumulated_ = std::fmod(accumulated_, static_cast<double>(fixedDeltaTime));
+}
+
+void Physics::StepBodies(float stepSeconds) {
+  bodies_.clear();
+  for (const auto& scene : world_.openScenes()) {
+    for (const auto& object : scene->objects()) {
+      if (!object->IsAlive() || !object->activeInHierarchy()) continue;
+      for (const auto& component : object->components()) {
+        auto* body = dynamic_cast<Rigidbody*>(component.get());
+        if (body && body->IsAlive()) bodies_.push_back(body);
+      }
+    }
+  }
+  for (Rigidbody* body : bodies_) {
+    if (body->isKinematic) {
+      body->pendingAcceleration_ = Vec3(0.0f);
+      body->pendingVelocityChange_ = Vec3(0.0f);
+      continue;
+    }
+    Vec3 acceleration = body->pendingAcceleration_;
+    if (body->useGravity) acceleration += gravity;
+    body->velocity += body->pendingVelocityChange_ + acceleration * stepSeconds;
+    if (body->drag > 0) body->velocity *= 1.0f / (1.0f + body->drag * stepSeconds);
+    body->pendingAcceleration_ = Vec3(0.0f);
+    body->pendingVelocityChange_ = Vec3(0.0f);
+    Transform& t = body->transform();
+    t.SetPosition(t.position() + body->velocity * stepSeconds);
+  }
 }
 
 }  // namespace engine

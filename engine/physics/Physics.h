@@ -1,10 +1,16 @@
 #pragma once
-// Colliders and trigger volumes. Each frame the trigger detection compares the
-// overlapping pairs (at least one of them a trigger) with the pairs of the last
-// frame and tells the behaviours of both objects who entered and who left. Only a
-// real separation counts as leaving: a collider that is destroyed, hidden or
-// switched off drops out of its pairs without an exit call.
+// Colliders, trigger volumes and rigid bodies.
+//
+// Each frame, in the physics phase after late update, rigid bodies move in fixed
+// steps (gravity, forces, velocity), then the trigger detection compares the
+// overlapping pairs (at least one of them a trigger) with the pairs of the last frame
+// and tells the behaviours of both objects who entered and who left. Only a real
+// separation counts as leaving: a collider that is destroyed, hidden or switched off
+// drops out of its pairs without an exit call. Bodies do not push each other or rest
+// on solid colliders: there is no contact response, only trigger events.
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/MathUtil.h"
@@ -13,6 +19,7 @@
 namespace engine {
 
 class World;
+class TypeRegistry;
 
 class Collider : public Component {
  public:
@@ -21,6 +28,9 @@ class Collider : public Component {
 
   // The point of the collider nearest to `point` (the point itself when inside).
   [[nodiscard]] virtual Vec3 ClosestPoint(Vec3 point) const = 0;
+  // The collider's tag is the tag of its object ("Stairs", "Money", ...).
+  [[nodiscard]] const std::string& tag() const { return object().tag(); }
+  [[nodiscard]] bool CompareTag(std::string_view wanted) const { return object().CompareTag(wanted); }
   [[nodiscard]] std::string_view TypeName() const override { return "Collider"; }
 };
 
@@ -48,9 +58,60 @@ class SphereCollider : public Collider {
 
 bool Overlaps(const Collider& a, const Collider& b);
 
+// How a force changes a body: Force and Acceleration act over one fixed step
+// (Force divided by mass), Impulse and VelocityChange at once (Impulse divided by mass).
+enum class ForceMode : std::int32_t { Force = 0, Impulse = 1, VelocityChange = 2, Acceleration = 5 };
+
+// A body that moves its object under gravity and forces. A kinematic body is left
+// alone by the simulation (other code moves it) and ignores forces. The body's centre
+// is its object's world position; it does not rotate.
+class Rigidbody : public Component {
+ public:
+  bool isKinematic = false;
+  bool useGravity = true;
+  float mass = 1.0f;  // values below 1e-4 count as 1e-4
+  // Slows the body down: the velocity loses this fraction per second (roughly).
+  float drag = 0.0f;
+  Vec3 velocity{0.0f};  // world units per second
+
+  void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
+  // Pushes the body away from `position`: full `force` at the centre, falling off
+  // linearly to 0 at `radius` (distance from `position` to the body's nearest collider
+  // point, or to its centre when it has no collider). Nothing beyond the radius; a
+  // radius of 0 or less pushes with the full force at any distance.
+  // `upwardsModifier` moves the explosion's centre down by that much, lifting the body.
+  void AddExplosionForce(float force, Vec3 position, float radius, float upwardsModifier = 0,
+                         ForceMode mode = ForceMode::Force);
+
+  // Force per unit mass and velocity change waiting for the next fixed step.
+  [[nodiscard]] Vec3 pendingAcceleration() const { return pendingAcceleration_; }
+  [[nodiscard]] Vec3 pendingVelocityChange() const { return pendingVelocityChange_; }
+
+  [[nodiscard]] std::string_view TypeName() const override { return "Rigidbody"; }
+
+ private:
+  friend class Physics;
+  Vec3 pendingAcceleration_{0.0f};
+  Vec3 pendingVelocityChange_{0.0f};
+};
+
 class Physics {
  public:
   explicit Physics(World& world) : world_(world) {}
+
+  Vec3 gravity{0.0f, -9.81f, 0.0f};
+  // The simulation's fixed step in seconds of game time, and the most steps one
+  // frame may take (a long frame drops the rest rather than stall).
+  float fixedDeltaTime = 0.02f;
+  int maxStepsPerFrame = 8;
+
+  // The physics phase of a frame: rigid bodies, then trigger detection.
+  void Step(float deltaSeconds);
+  // Moves the non-kinematic bodies of shown objects by as many fixed steps as the
+  // game time since the last call allows.
+  void Simulate(float deltaSeconds);
+  // One fixed step of every non-kinematic body.
+  void StepBodies(float stepSeconds);
   void DetectTriggers();
 
  private:
@@ -61,6 +122,8 @@ class Physics {
   static std::uint64_t KeyOf(const Collider* a, const Collider* b);
 
   World& world_;
+  double accumulated_ = 0;
+  std::vector<Rigidbody*> bodies_;
   std::vector<Collider*> colliders_;
   std::vector<Contact> contacts_;
   std::vector<Contact> next_;
@@ -69,5 +132,8 @@ class Physics {
   std::vector<std::uint64_t> previousKeys_;
   std::vector<std::uint64_t> currentKeys_;
 };
+
+// Registers Rigidbody with its fields (the colliders are registered with the engine's types).
+void RegisterPhysicsTypes(TypeRegistry& registry);
 
 }  // namespace engine
