@@ -11,6 +11,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/visual/VisualTypes.h"
+#include "engine/ui/UiTypes.h"
 
 namespace engine {
 
@@ -39,6 +40,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
   RegisterInputTypes(registry);
   RegisterCameraTypes(registry);
   RegisterVisualTypes(registry);
+  ui::RegisterUiTypes(registry);
 }
 
 }  // namespace engine

@@ -1,5 +1,10 @@
 #include "engine/ui/TextFormat.h"
 
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
 namespace engine::ui {
 
 std::string FormatIndexed(std::string_view format, const std::vector<std::string>& arguments) {
@@ -31,5 +36,44 @@ std::string FormatIndexed(std::string_view format, const std::vector<std::string
   }
   return out;
 }
+
+namespace {
+
+std::string NonFinite(double value) {
+  if (std::isnan(value)) return "NaN";
+  return value < 0 ? "-Infinity" : "Infinity";
+}
+
+template <class T>
+std::string Shortest(T value) {
+  if (!std::isfinite(value)) return NonFinite(static_cast<double>(value));
+  std::array<char, 64> buffer{};
+  const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
+  if (error != std::errc()) return NonFinite(std::nan(""));
+  return std::string(buffer.data(), end);
+}
+
+}  // namespace
+
+std::string FormatN0(double value, const NumberFormat& format) {
+  if (!std::isfinite(value)) return NonFinite(value);
+  const double rounded = std::round(value);  // half away from zero
+  std::array<char, 400> buffer{};
+  // A whole number in fixed notation: exact digits, even beyond 64-bit integers.
+  const auto [end, error] =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(rounded), std::chars_format::fixed, 0);
+  if (error != std::errc()) return NonFinite(std::nan(""));
+  const std::string_view digits(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
+  std::string out;
+  if (rounded < 0) out += '-';
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) out += format.groupSeparator;
+    out += digits[i];
+  }
+  return out;
+}
+
+std::string FormatShortest(float value) { return Shortest(value); }
+std::string FormatShortest(double value) { return Shortest(value); }
 
 }  // namespace engine::ui

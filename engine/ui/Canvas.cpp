@@ -1,0 +1,131 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+#include "engine/Engine.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectPlacement.h"
+#include "engine/ui/UiEventTrigger.h"
+
+namespace engine::ui {
+
+namespace {
+
+// The clickable part of an object: its button, else its UI event trigger.
+Component* HandlerOf(const Object& object) {
+  if (auto* button = object.GetComponent<Button>()) return button;
+  if (auto* trigger = object.GetComponent<UiEventTrigger>()) return trigger;
+  return nullptr;
+}
+
+void SendToTrigger(Component& target, UiEventKind kind, Vec2 position) {
+  if (auto* trigger = dynamic_cast<UiEventTrigger*>(&target)) {
+    UiEventData data{kind, position, Vec2(0.0f)};
+    trigger->Dispatch(data);
+  }
+}
+
+}  // namespace
+
+float Canvas::scaleFactor() const {
+  const Screen& screen = Engine::Current().screen();
+  if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.width <= 0 || screen.height <= 0) return 1;
+  const float byWidth = static_cast<float>(screen.width) / referenceResolution.x;
+  const float byHeight = static_cast<float>(screen.height) / referenceResolution.y;
+  const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+  // Blend in log space so that doubling one side and halving the other cancel out.
+  return std::exp2(std::log2(byWidth) * (1 - match) + std::log2(byHeight) * match);
+}
+
+void Canvas::OnEnabled() { Refresh(); }
+
+void Canvas::OnUpdate() {
+  Refresh();
+  DispatchPointer(Engine::Current().input().events());
+}
+
+void Canvas::Refresh() {
+  const Screen& screen = Engine::Current().screen();
+  const float scale = scaleFactor();
+  transform().SetLocalPosition(Vec3(0.0f));
+  transform().SetLocalRotation(kIdentityRotation);
+  transform().SetLocalScale({scale, scale, 1.0f});
+  const Vec2 wanted(static_cast<float>(screen.width) / scale, static_cast<float>(screen.height) / scale);
+  // Content is laid out at the reference resolution.
+  const Vec2 from = runtime_.laidOut ? laidOutSize_ : referenceResolution;
+  runtime_.laidOut = true;
+  laidOutSize_ = wanted;
+  if (from != wanted) Relayout(from, wanted);
+}
+
+void Canvas::Relayout(Vec2 from, Vec2 to) {
+  // Moves every rectangle by the change of its anchors' reference point, top down.
+  std::function<void(Transform&, Vec2, Vec2, Vec2)> visit = [&](Transform& parent, Vec2 oldSize, Vec2 newSize,
+                                                               Vec2 parentPivot) {
+    for (Transform* child : parent.children()) {
+      auto* rect = child->object().GetComponent<RectPlacement>();
+      if (!rect) {
+        visit(*child, oldSize, newSize, parentPivot);
+        continue;
+      }
+      const Vec2 shift = rect->AnchorReference(newSize, parentPivot) - rect->AnchorReference(oldSize, parentPivot);
+      const Vec3 local = child->localPosition();
+      child->SetLocalPosition({local.x + shift.x, local.y + shift.y, local.z});
+      const Vec2 span = rect->anchorMax - rect->anchorMin;
+      visit(*child, oldSize * span + rect->sizeDelta, newSize * span + rect->sizeDelta, rect->pivot);
+    }
+  };
+  visit(transform(), from, to, Vec2(0.0f));
+}
+
+Component* Canvas::HitTest(Vec2 point) const {
+  Component* top = nullptr;
+  // Later siblings are drawn over earlier ones: the last hit in tree order wins.
+  std::function<void(const Transform&)> visit = [&](const Transform& node) {
+    for (const Transform* child : node.children()) {
+      const Object& object = child->object();
+      if (!object.activeSelf()) continue;
+      if (Component* handler = HandlerOf(object)) {
+        const auto* rect = object.GetComponent<RectPlacement>();
+        if (rect && rect->ScreenBounds().Contains(point)) top = handler;
+      }
+      visit(*child);
+    }
+  };
+  visit(transform());
+  return top;
+}
+
+void Canvas::DispatchPointer(const std::vector<PointerEvent>& events) {
+  for (const PointerEvent& event : events) {
+    if (event.phase == PointerPhase::Down) {
+      Component* hit = HitTest(event.position);
+      if (!hit) continue;
+      runtime_.presses.push_back({event.id, Ref<Component>(hit)});
+      SendToTrigger(*hit, UiEventKind::PointerDown, event.position);
+    } else if (event.phase == PointerPhase::Up) {
+      for (std::size_t i = 0; i < runtime_.presses.size();) {
+        if (runtime_.presses[i].pointer != event.id) {
+          ++i;
+          continue;
+        }
+        const Ref<Component> target = runtime_.presses[i].target;
+        runtime_.presses.erase(runtime_.presses.begin() + static_cast<std::ptrdiff_t>(i));
+        Component* component = target.get();
+        if (!component || !component->IsAlive() || !component->object().activeInHierarchy()) continue;
+        SendToTrigger(*component, UiEventKind::PointerUp, event.position);
+        const auto* rect = component->object().GetComponent<RectPlacement>();
+        if (!rect || !rect->ScreenBounds().Contains(event.position)) continue;
+        if (auto* button = dynamic_cast<Button*>(component)) {
+          button->Click();
+        } else {
+          SendToTrigger(*component, UiEventKind::PointerClick, event.position);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace engine::ui

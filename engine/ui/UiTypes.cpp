@@ -1,0 +1,30 @@
+// The UI model's components that content files may place, with their fields. Text
+// and Slider are registered with the engine's other types.
+#include "engine/content/TypeRegistry.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectPlacement.h"
+#include "engine/ui/UiEventTrigger.h"
+#include "engine/ui/UiTypes.h"
+
+namespace engine::ui {
+
+void RegisterUiTypes(TypeRegistry& registry) {
+  registry.Add(DescribeComponent<Canvas>("Canvas", Field("referenceResolution", &Canvas::referenceResolution),
+                                         Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)));
+  registry.Add(DescribeComponent<RectPlacement>(
+      "RectPlacement", Field("anchorMin", &RectPlacement::anchorMin), Field("anchorMax", &RectPlacement::anchorMax),
+      Field("pivot", &RectPlacement::pivot), Field("sizeDelta", &RectPlacement::sizeDelta)));
+  registry.Add(DescribeComponent<Image>("Image", Field("sprite", &Image::sprite), Field("color", &Image::color),
+                                        Field("fillMethod", &Image::fillMethod), Field("fillOrigin", &Image::fillOrigin),
+                                        Field("fillClockwise", &Image::fillClockwise),
+                                        Field("fillAmount", &Image::fillAmount)));
+  registry.Add(DescribeComponent<Button>("Button", Field("interactable", &Button::interactable),
+                                         Field("target", &Button::target), Field("method", &Button::method),
+                                         Field("hasArgument", &Button::hasArgument),
+                                         Field("argument", &Button::argument)));
+  registry.Add(DescribeComponent<UiEventTrigger>("UiEventTrigger"));
+}
+
+}  // namespace engine::ui

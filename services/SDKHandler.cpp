@@ -1,0 +1,42 @@
+#include "services/SDKHandler.h"
+
+#include "core/Game.h"
+#include "engine/Engine.h"
+#include "engine/base/Log.h"
+#include "engine/content/TypeRegistry.h"
+#include "engine/device/Analytics.h"
+#include "engine/device/SocialSdk.h"
+#include "engine/scene/World.h"
+#include "engine/ui/TextFormat.h"
+
+namespace {
+const bool kRegistered =
+    engine::RegisterComponent<SDKHandler>("SDKHandler", engine::Field("ANALYTICS_API_KEY", &SDKHandler::ANALYTICS_API_KEY));
+}  // namespace
+
+void SDKHandler::OnCreated() { engine::Engine::Current().world().KeepAcrossLoads(object()); }
+
+void SDKHandler::OnEnabled() { Larkspan::Game::LevelData().StateChanged.Subscribe(this, &SDKHandler::OnStateChanged); }
+
+void SDKHandler::OnDisabled() { Larkspan::Game::LevelData().StateChanged.Unsubscribe(this, &SDKHandler::OnStateChanged); }
+
+void SDKHandler::OnFirstFrame() {
+  if (!engine::SocialSdk::IsInitialized()) engine::SocialSdk::Init();
+  if (ANALYTICS_API_KEY.empty()) engine::LogWarning("SDKHandler: the analytics API key is not set");
+  engine::AnalyticsOptions options;
+  options.SetCrashReporting(true).SetLogging(true).SetLogLevel(engine::AnalyticsLogLevel::Verbose).SetMessaging(true);
+  engine::Analytics::Start(options, ANALYTICS_API_KEY);
+}
+
+void SDKHandler::OnStateChanged(Larkspan::LevelState state, Larkspan::LevelData& data) {
+  if (state != Larkspan::LevelState::Started && state != Larkspan::LevelState::Ended) return;
+  engine::AnalyticsParameters parameters;
+  parameters.Set("Level", std::to_string(data.LevelNo()));
+  if (state == Larkspan::LevelState::Started) {
+    engine::Analytics::LogEvent("Level_start", parameters);
+    return;
+  }
+  engine::Analytics::LogEvent(data.Result() == Larkspan::GameResult::Win ? "Level_finished" : "Level_fail", parameters);
+  parameters.Set("Length", engine::ui::FormatShortest(data.Playtime()));
+  engine::Analytics::LogEvent("Level_length", parameters);
+}
