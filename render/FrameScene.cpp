@@ -6,7 +6,9 @@
 
 #include "engine/camera/Camera.h"
 #include "engine/scene/World.h"
+#include "engine/track/Track.h"
 #include "engine/visual/BlobShadow.h"
+#include "engine/visual/TrackLook.h"
 
 namespace render {
 
@@ -36,6 +38,17 @@ std::optional<float> TopBelow(const MeshItem& mesh, Vec3 point) {
   const Vec3 top = Vec3(mesh.model * Vec4(local.x, topY, local.z, 1.0f));
   if (top.y > point.y + 0.05f) return std::nullopt;
   return top.y;
+}
+
+// The track's surface under `point`, if the point is over the ribbon and not below it.
+std::optional<float> TrackBelow(const TrackItem& item, Vec3 point) {
+  const auto& track = static_cast<const engine::Track&>(*item.track);
+  if (track.points.size() < 2) return std::nullopt;
+  const float halfWidth = item.look ? static_cast<const engine::TrackLook*>(item.look)->width * 0.5f : engine::TrackLook().width * 0.5f;
+  const engine::TrackSample sample = track.Project(point);
+  const Vec3 local = glm::inverse(sample.rotation) * (point - sample.position);
+  if (std::abs(local.x) > halfWidth || std::abs(local.z) > 0.5f || local.y < -0.1f) return std::nullopt;
+  return (sample.position + sample.right() * local.x).y;
 }
 
 }  // namespace
@@ -69,7 +82,7 @@ FrameScene CollectFrameScene(const engine::World& world) {
         } else if (const auto* camera = dynamic_cast<const engine::Camera*>(c)) {
           if (!firstCamera) firstCamera = camera;
           if (!mainCamera && object->CompareTag(engine::Camera::kMainCameraTag)) mainCamera = camera;
-        } else if (c->TypeName() == "Track") {
+        } else if (dynamic_cast<const engine::Track*>(c)) {
           scene.tracks.push_back({c, nullptr});
         }
       }
@@ -78,7 +91,7 @@ FrameScene CollectFrameScene(const engine::World& world) {
   // A track's look sits on the same object.
   for (TrackItem& track : scene.tracks) {
     for (const auto& component : track.track->object().components()) {
-      if (component->TypeName() == "TrackLook") track.look = component.get();
+      if (dynamic_cast<const engine::TrackLook*>(component.get())) track.look = component.get();
     }
   }
 
@@ -99,6 +112,12 @@ FrameScene CollectFrameScene(const engine::World& world) {
       const engine::Object* owner = meshOwners[i];
       if (owner == source.object || owner->transform().IsChildOf(source.object->transform())) continue;
       if (const auto top = TopBelow(scene.meshes[i], at)) {
+        if (!found || *top > ground) ground = *top;
+        found = true;
+      }
+    }
+    for (const TrackItem& track : scene.tracks) {
+      if (const auto top = TrackBelow(track, at)) {
         if (!found || *top > ground) ground = *top;
         found = true;
       }

@@ -65,8 +65,9 @@ struct FrameScene {
   std::vector<TrackItem> tracks;
 };
 
-// Everything shown in the world's open scenes. A shadow lies on the highest top of a
-// box or plane below its object (not its own parts), else at the object's own height.
+// Everything shown in the world's open scenes. A shadow lies on the highest surface
+// below its object: a track's ribbon, the top of a box or plane (not the object's own
+// parts); else at the object's own height.
 FrameScene CollectFrameScene(const engine::World& world);
 
 }  // namespace render

@@ -67,7 +67,6 @@ void main() {
                         R"(
 in vec2 vNdc;
 uniform mat4 uInverseViewProj;
-uniform vec3 uEye;
 uniform vec3 uSkyTop;
 uniform vec3 uSkyHorizon;
 out vec4 fragColor;

@@ -52,9 +52,19 @@ class LevelRunner {
   // level cannot be played (it never ends, the scene has no controller...).
   std::optional<LevelOutcome> PlayLevel(std::int32_t playIndex, Steering& steering, CollectChoice collect,
                                         std::string& error);
+  // Plays the level that is loaded now from its tap to start until `levelTime` seconds
+  // of game time after the tap, steered the same way; past the level's end the end
+  // screen goes on. With a negative time it does not tap: it waits that many seconds
+  // after the level has loaded. The level is not left. False with `error` when the
+  // scene has no controller.
+  bool PlayUntil(std::int32_t playIndex, Steering& steering, double levelTime, std::string& error);
 
  private:
   struct Watch;
+  // Taps to start and steps while `keepGoing(levelTime)` holds (the level time the
+  // next frame reaches), at most `maxFrames`; the game time of the tap.
+  double TapAndSteer(std::int32_t playIndex, Steering& steering, const std::function<bool(double)>& keepGoing,
+                     int maxFrames);
   HeadlessSession& session_;
   std::unique_ptr<Watch> watch_;
   engine::InputScript* recording_ = nullptr;
