@@ -7,6 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libglm-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  libglfw3-dev libgl-dev libgl1-mesa-dri xvfb xauth
 )
 
 missing=()

@@ -12,7 +12,13 @@ cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"
 
 # Benchmarks are measured, not asserted: a short pass shows they still run.
+# Those that draw need a display: without one they run under a virtual display.
+display=()
+[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a)
 for b in build/"$preset"/bench/bench_*; do
   [ -x "$b" ] || continue
-  "$b" --benchmark_min_time=0.01 >/dev/null
+  case "$b" in
+    */bench_render) "${display[@]}" "$b" --benchmark_min_time=0.01 >/dev/null ;;
+    *) "$b" --benchmark_min_time=0.01 >/dev/null ;;
+  esac
 done

@@ -30,7 +30,7 @@ void ParticleEmitter::OnCreated() { runtime_.random.Seed(CurrentRandom().NextUIn
 
 void ParticleEmitter::OnEnabled() {
   runtime_.particles.clear();
-  runtime_.pendingBurst = std::max(0, burst);
+  runtime_.burstDue = true;
   runtime_.emitting = 0;
   runtime_.emitCredit = 0;
 }
@@ -82,9 +82,9 @@ void ParticleEmitter::Simulate(float deltaSeconds) {
   }
   std::erase_if(runtime_.particles, [](const Particle& p) { return p.age >= p.lifetime; });
 
-  if (runtime_.pendingBurst > 0) {
-    Emit(runtime_.pendingBurst);
-    runtime_.pendingBurst = 0;
+  if (runtime_.burstDue) {
+    Emit(burst);
+    runtime_.burstDue = false;
   }
   if (rate > 0 && (duration <= 0 || runtime_.emitting < duration)) {
     runtime_.emitCredit += rate * dt;

@@ -87,7 +87,7 @@ class ParticleEmitter : public Behaviour {
   struct Runtime {
     std::vector<Particle> particles;
     Random random;
-    int pendingBurst = 0;
+    bool burstDue = false;
     float emitting = 0;     // seconds since enabled
     float emitCredit = 0;   // particles owed to `rate`
     Runtime() = default;
