@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "app/window/GlWindow.h"
 #include "core/DataHelper.h"
 #include "engine/ui/Picture.h"
+#include "hud/EndScreenController.h"
 #include "render/PngFile.h"
 #include "render/Renderer.h"
 
@@ -155,10 +157,16 @@ int RunShot(std::span<const char* const> args) {
         PrintError("shot", "no level was loaded from the splash");
         return kExitFault;
       }
-      LevelRunner runner(session);
-      if (!runner.PlayUntil(1, *steering, at, error)) {
-        PrintError("shot", error);
-        return kExitFault;
+      if (EndScreenController::Instance()) {
+        LevelRunner runner(session);
+        if (!runner.PlayUntil(1, *steering, at, error)) {
+          PrintError("shot", error);
+          return kExitFault;
+        }
+      } else {
+        // A scene without the HUD's controller cannot be tapped: it runs on untapped.
+        PrintError("shot", "the level has no end screen controller; showing it untapped");
+        session.RunUntil([] { return false; }, static_cast<int>(std::abs(at) / session.step()));
       }
     }
   }

@@ -140,7 +140,7 @@ int RunWindow(std::span<const char* const> args) {
     return kExitUsage;
   }
 
-  auto window = GlWindow::Open({.width = first.width, .height = first.height, .visible = true, .samples = 4}, error);
+  auto window = GlWindow::Open({.width = first.width, .height = first.height, .visible = true, .samples = 0}, error);
   if (!window) {
     std::cerr << "ledgerdash: " << error << "; play headless with `ledgerdash sim`\n";
     return kExitUsage;
@@ -152,7 +152,9 @@ int RunWindow(std::span<const char* const> args) {
   glfwSetCursorPosCallback(handle, OnCursorMove);
   glfwSetWindowFocusCallback(handle, OnFocus);
   glfwSwapInterval(1);
-  glEnable(GL_MULTISAMPLE);
+  // Smooth edges where the GPU affords them: frames go through a multisampled target.
+  const int samples = render::IsSoftwareRenderer() ? 1 : 4;
+  std::unique_ptr<render::OffscreenTarget> target;
 
   auto renderer = render::Renderer::Create(content, error);
   if (!renderer) {
@@ -212,8 +214,16 @@ int RunWindow(std::span<const char* const> args) {
     }
 
     if (fbWidth > 0 && fbHeight > 0) {
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      if (samples > 1 && (!target || target->width() != fbWidth || target->height() != fbHeight)) {
+        target = render::OffscreenTarget::Create(fbWidth, fbHeight, samples, error);
+      }
+      if (target) {
+        target->Bind();
+      } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      }
       renderer->Draw(engine.world(), fbWidth, fbHeight);
+      if (target) target->BlitToScreen();
       glfwSwapBuffers(handle);
     }
     // The save's target frame rate, where vsync alone runs faster.
