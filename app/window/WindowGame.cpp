@@ -1,7 +1,9 @@
 // The windowed game: plays from the splash at the saved level, with the mouse as the
 // finger. The world steps with the same fixed step as the headless runner, so a run
 // recorded here with --record plays the same way in `ledgerdash sim --steer FILE`.
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -33,6 +35,11 @@ constexpr OptionSpec kSpecs[] = {
     {"seed", "N", "the random seed (default 1)"},
     {"help", "", "show this text"},
 };
+
+// Ctrl+C or a termination request closes the window the orderly way, so that a
+// recording is still written.
+std::atomic<bool> stopRequested{false};
+void OnStopSignal(int /*signal*/) { stopRequested = true; }
 
 // A frame that took longer than this (a stall, a dragged window) is not caught up.
 constexpr double kMaxCatchUpSeconds = 0.25;
@@ -183,7 +190,9 @@ int RunWindow(std::span<const char* const> args) {
   const float step = session.step();
   double last = glfwGetTime();
   double owed = 0;
-  while (!glfwWindowShouldClose(handle)) {
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  while (!glfwWindowShouldClose(handle) && !stopRequested) {
     const double frameStart = glfwGetTime();
     if (!mouse.focused) {
       // Paused: no steps, no catching up afterwards.
@@ -234,6 +243,8 @@ int RunWindow(std::span<const char* const> args) {
     }
   }
   Larkspan::Game::LevelData().StateChanged.Unsubscribe(&clock, &LevelClock::OnStateChanged);
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 
   if (const auto path = options.Value("record")) {
     const engine::WriteResult written = engine::WriteFileAtomically(*path, engine::FormatInputScript(recording));
