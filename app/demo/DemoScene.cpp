@@ -1,5 +1,8 @@
 #include "app/demo/DemoScene.h"
 
+#include <algorithm>
+#include <string>
+
 #include "engine/anim/Animator.h"
 #include "engine/camera/Camera.h"
 #include "engine/track/Track.h"
@@ -7,6 +10,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/RectPlacement.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextFormat.h"
 #include "engine/visual/BlobShadow.h"
 #include "engine/visual/ParticleEmitter.h"
 #include "engine/visual/PrimitiveMesh.h"
@@ -101,7 +105,9 @@ engine::ui::RectPlacement& Rect(Object& o, Vec2 anchor, Vec2 position, Vec2 size
 
 }  // namespace
 
-DemoSceneParts OpenDemoScene(engine::World& world, float distance) {
+DemoSceneParts OpenDemoScene(engine::World& world, float balance, float distance) {
+  const float debt = balance < 0 ? std::min(1.0f, -balance / 100000.0f) : 0.0f;
+  const float profit = balance > 0 ? std::min(1.0f, balance / 100000.0f) : 0.0f;
   DemoSceneParts parts;
   auto owned = world.NewScene("Demo");
   Scene& scene = *owned;
@@ -175,9 +181,9 @@ DemoSceneParts OpenDemoScene(engine::World& world, float distance) {
         .radius = 0.4f;
   }
 
-  // The runner in debt, with its camera: 6 back, 5 up, looking 25 degrees down.
+  // The runner, with its camera: 6 back, 5 up, looking 25 degrees down.
   const engine::TrackSample at = along(distance);
-  Object& runner = Character(scene, at.position + at.right() * 0.4f, at.rotation, 0.45f);
+  Object& runner = Character(scene, at.position + at.right() * 0.4f, at.rotation, debt);
   parts.runner = &runner;
   Object& camera = scene.CreateObject("Main Camera");
   camera.SetTag(std::string(engine::Camera::kMainCameraTag));
@@ -218,15 +224,17 @@ DemoSceneParts OpenDemoScene(engine::World& world, float distance) {
     image.color = side < 0 ? Hex(0xF0524F) : Hex(0x3CCB5A);
     image.fillMethod = engine::ui::FillMethod::Horizontal;
     image.fillOrigin = side < 0 ? 1 : 0;
-    image.fillAmount = side < 0 ? 0.45f : 0;
+    image.fillAmount = side < 0 ? debt : profit;
   }
-  Object& balance = scene.CreateObject("Debt Text", &bar.transform());
-  Rect(balance, {0.5f, 0.5f}, {0, 0}, {700, 64});
-  auto& balanceText = balance.AddComponent<engine::ui::Text>();
-  balanceText.text = "<color=#F0524FFF>$-45,000</color>";
+  Object& balanceObject = scene.CreateObject("Debt Text", &bar.transform());
+  Rect(balanceObject, {0.5f, 0.5f}, {0, 0}, {700, 64});
+  auto& balanceText = balanceObject.AddComponent<engine::ui::Text>();
+  // As the HUD writes it: "$" and the balance with group separators.
+  const std::string amount = engine::ui::FormatN0(balance);
+  balanceText.text = balance < 0 ? "$" + amount : "$+" + amount;
   balanceText.fontSize = 50;
   balanceText.color = Hex(0x2B2D42);
-  parts.balanceText = &balance;
+  parts.balanceText = &balanceObject;
   Object& tap = scene.CreateObject("Tap To Start", canvas);
   Rect(tap, {0.5f, 0}, {0, 380}, {900, 120});
   auto& tapText = tap.AddComponent<engine::ui::Text>();

@@ -14,6 +14,7 @@
 #include "app/cli/ScreenSize.h"
 #include "app/commands/Commands.h"
 #include "app/commands/CommonOptions.h"
+#include "app/demo/DemoScene.h"
 #include "app/headless/HeadlessSession.h"
 #include "app/window/GlWindow.h"
 #include "core/Game.h"
@@ -33,6 +34,7 @@ constexpr OptionSpec kSpecs[] = {
     {"record", "FILE", "write the run's drags to FILE, in the format `sim --steer` reads"},
     {"size", "WxH", "the window's first size (default 540x960, portrait 9:16)"},
     {"seed", "N", "the random seed (default 1)"},
+    {"demo", "", "show the demo scene built in code instead of playing the content"},
     {"help", "", "show this text"},
 };
 
@@ -176,7 +178,9 @@ int RunWindow(std::span<const char* const> args) {
   int fbWidth = 0, fbHeight = 0;
   glfwGetFramebufferSize(handle, &fbWidth, &fbHeight);
   engine.screen() = {std::max(1, fbWidth), std::max(1, fbHeight)};
-  if (!session.Boot(error)) {
+  if (options.Has("demo")) {
+    OpenDemoScene(engine.world());
+  } else if (!session.Boot(error)) {
     PrintError("window", error);
     return kExitFault;
   }
