@@ -1,6 +1,6 @@
 // ledgerdash: the game and its tools.
 //
-//   ledgerdash           open the game's window and play from the splash
+//   ledgerdash           open the game's window and play from the splash (also: window)
 //   ledgerdash shot      render one frame of a level to a PNG file
 //   ledgerdash sim       play headless from the splash, as a player would
 //   ledgerdash validate  check every content file
@@ -14,10 +14,11 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: ledgerdash [options]            open the game's window (--help for its options)\n"
+    "usage: ledgerdash [options]            open the game's window (the same as 'ledgerdash window')\n"
     "       ledgerdash <command> [options]\n"
     "\n"
     "commands:\n"
+    "  window     open the game's window and play from the splash ('ledgerdash window --help')\n"
     "  sim        play headless from the splash as a player would, with a fixed time step\n"
     "  validate   check every content file and report each problem with file and object\n"
     "  balance    play every level with every autopilot and print the endings reached\n"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   }
   const std::string_view command = words[1];
   const auto rest = words.subspan(2);
+  if (command == "window") return ledgerdash::RunWindow(rest);
   if (command == "sim") return ledgerdash::RunSim(rest);
   if (command == "validate") return ledgerdash::RunValidate(rest);
   if (command == "balance") return ledgerdash::RunBalance(rest);

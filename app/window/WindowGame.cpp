@@ -121,7 +121,7 @@ struct LevelClock {
 
 int RunWindow(std::span<const char* const> args) {
   const Options options = Options::Parse(args, kSpecs);
-  const auto usage = [](std::ostream& out) { out << "usage: ledgerdash [options]   (opens the game's window)\n" << DescribeOptions(kSpecs); };
+  const auto usage = [](std::ostream& out) { out << "usage: ledgerdash [window] [options]   (opens the game's window)\n" << DescribeOptions(kSpecs); };
   if (options.Has("help")) {
     usage(std::cout);
     return kExitOk;
