@@ -1,5 +1,7 @@
 // ledgerdash: the game and its tools.
 //
+//   ledgerdash           open the game's window and play from the splash (also: window)
+//   ledgerdash shot      render one frame of a level to a PNG file
 //   ledgerdash sim       play headless from the splash, as a player would
 //   ledgerdash validate  check every content file
 //   ledgerdash balance   play every level with every autopilot and tabulate the endings
@@ -12,12 +14,15 @@
 namespace {
 
 constexpr std::string_view kUsage =
-    "usage: ledgerdash <command> [options]\n"
+    "usage: ledgerdash [options]            open the game's window (the same as 'ledgerdash window')\n"
+    "       ledgerdash <command> [options]\n"
     "\n"
     "commands:\n"
+    "  window     open the game's window and play from the splash ('ledgerdash window --help')\n"
     "  sim        play headless from the splash as a player would, with a fixed time step\n"
     "  validate   check every content file and report each problem with file and object\n"
     "  balance    play every level with every autopilot and print the endings reached\n"
+    "  shot       play a level headless to a moment and write that frame as a PNG file\n"
     "  help       show this text\n"
     "\n"
     "'ledgerdash <command> --help' describes a command's options.\n";
@@ -26,15 +31,17 @@ constexpr std::string_view kUsage =
 
 int main(int argc, char** argv) {
   const std::span<const char* const> words(argv, static_cast<std::size_t>(argc));
-  if (words.size() < 2) {
-    std::cerr << kUsage;
-    return ledgerdash::kExitUsage;
+  // No command, or options straight away: the game's window.
+  if (words.size() < 2 || (std::string_view(words[1]).starts_with("--") && std::string_view(words[1]) != "--help")) {
+    return ledgerdash::RunWindow(words.subspan(1));
   }
   const std::string_view command = words[1];
   const auto rest = words.subspan(2);
+  if (command == "window") return ledgerdash::RunWindow(rest);
   if (command == "sim") return ledgerdash::RunSim(rest);
   if (command == "validate") return ledgerdash::RunValidate(rest);
   if (command == "balance") return ledgerdash::RunBalance(rest);
+  if (command == "shot") return ledgerdash::RunShot(rest);
   if (command == "help" || command == "--help" || command == "-h") {
     std::cout << kUsage;
     return ledgerdash::kExitOk;

@@ -17,8 +17,14 @@ build/"$preset"/app/ledgerdash validate
 build/"$preset"/app/ledgerdash balance
 
 # Benchmarks are measured, not asserted: a short pass shows they still run.
+# Those that draw need a display: without one they run under a virtual display.
+display=()
+[ -n "${DISPLAY:-}" ] || display=(xvfb-run -a)
 for b in build/"$preset"/bench/bench_*; do
   [ -x "$b" ] || continue
-  # The whole-balance benchmark replays what `ledgerdash balance` just did.
-  "$b" --benchmark_min_time=0.01 --benchmark_filter=-BM_Balance >/dev/null
+  case "$b" in
+    */bench_render) "${display[@]}" "$b" --benchmark_min_time=0.01 >/dev/null ;;
+    # The whole-balance benchmark replays what `ledgerdash balance` just did.
+    *) "$b" --benchmark_min_time=0.01 --benchmark_filter=-BM_Balance >/dev/null ;;
+  esac
 done

@@ -84,38 +84,16 @@ std::optional<LevelOutcome> LevelRunner::PlayLevel(std::int32_t playIndex, Steer
   const float step = session_.step();
   Larkspan::LevelData& level = Larkspan::Game::LevelData();
 
-  session_.RunUntil([] { return false; }, Frames(kBeforeTapSeconds, step));
-  if (!EndScreenController::Instance()) {
-    error = "the level scene has no end screen controller";
-    return std::nullopt;
-  }
   LevelOutcome outcome;
   outcome.levelNo = level.LevelNo();
   if (level.SceneData() && level.SceneData()->runtimeKey) outcome.sceneKey = *level.SceneData()->runtimeKey;
 
   watch_->ending.clear();
-  if (!Tap("TappedToStart", error)) return std::nullopt;
-  if (watch_->state != Larkspan::LevelState::Started) {
-    error = "the tap to start did not start the level";
-    return std::nullopt;
-  }
+  if (!TapToStart(error)) return std::nullopt;
   const double startTime = watch_->startTime;
-  steering.BeginLevel(playIndex);
-  engine::InputScriptSection* recorded = nullptr;
-  if (recording_) recorded = &recording_->sections.emplace_back(engine::InputScriptSection{playIndex, {}});
-
-  std::vector<engine::TimedPointerReport> due;
-  const int maxFrames = Frames(kMaxRunSeconds, step);
-  for (int frame = 0; frame < maxFrames && watch_->state != Larkspan::LevelState::Ended; ++frame) {
-    const double levelTime = engine.time().time() + step - startTime;
-    due.clear();
-    steering.Steer(levelTime, due);
-    for (const engine::TimedPointerReport& r : due) {
-      engine::Feed(r, engine.input(), engine.screen());
-      if (recorded) recorded->reports.push_back(r);
-    }
-    session_.Step();
-  }
+  SteerWhile(
+      playIndex, steering, [this](double) { return watch_->state != Larkspan::LevelState::Ended; },
+      Frames(kMaxRunSeconds, step));
   if (watch_->state != Larkspan::LevelState::Ended) {
     error = "the level did not end within " + std::to_string(static_cast<int>(kMaxRunSeconds)) + " s of game time";
     return std::nullopt;
@@ -145,6 +123,58 @@ std::optional<LevelOutcome> LevelRunner::PlayLevel(std::int32_t playIndex, Steer
     return std::nullopt;
   }
   return outcome;
+}
+
+bool LevelRunner::TapToStart(std::string& error) {
+  session_.RunUntil([] { return false; }, Frames(kBeforeTapSeconds, session_.step()));
+  if (!EndScreenController::Instance()) {
+    error = "the level scene has no end screen controller";
+    return false;
+  }
+  if (!Tap("TappedToStart", error)) return false;
+  if (watch_->state != Larkspan::LevelState::Started) {
+    error = "the tap to start did not start the level";
+    return false;
+  }
+  return true;
+}
+
+void LevelRunner::SteerWhile(std::int32_t playIndex, Steering& steering, const std::function<bool(double)>& keepGoing,
+                             int maxFrames) {
+  engine::Engine& engine = session_.engine();
+  const float step = session_.step();
+  const double startTime = watch_->startTime;
+  steering.BeginLevel(playIndex);
+  engine::InputScriptSection* recorded = nullptr;
+  if (recording_) recorded = &recording_->sections.emplace_back(engine::InputScriptSection{playIndex, {}});
+
+  std::vector<engine::TimedPointerReport> due;
+  for (int frame = 0; frame < maxFrames; ++frame) {
+    const double levelTime = engine.time().time() + step - startTime;
+    if (!keepGoing(levelTime)) break;
+    due.clear();
+    steering.Steer(levelTime, due);
+    for (const engine::TimedPointerReport& r : due) {
+      engine::Feed(r, engine.input(), engine.screen());
+      if (recorded) recorded->reports.push_back(r);
+    }
+    session_.Step();
+  }
+}
+
+bool LevelRunner::PlayUntil(std::int32_t playIndex, Steering& steering, double levelTime, std::string& error) {
+  const float step = session_.step();
+  if (levelTime < 0) {
+    session_.RunUntil([] { return false; }, Frames(-levelTime, step));
+    return true;
+  }
+  if (!TapToStart(error)) return false;
+  // A frame is due while the time it reaches is not past the wanted one (half a step
+  // of leeway against rounding).
+  SteerWhile(
+      playIndex, steering, [levelTime, step](double next) { return next <= levelTime + 0.5 * step; },
+      Frames(levelTime, step) + 2);
+  return true;
 }
 
 void ScriptSteering::Steer(double levelTime, std::vector<engine::TimedPointerReport>& out) {

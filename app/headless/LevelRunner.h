@@ -55,6 +55,12 @@ class LevelRunner {
   // With AfterLevel::Stop it returns as soon as the result is in.
   std::optional<LevelOutcome> PlayLevel(std::int32_t playIndex, Steering& steering, CollectChoice collect,
                                         std::string& error, AfterLevel after = AfterLevel::Leave);
+  // Plays the level that is loaded now from its tap to start until `levelTime` seconds
+  // of game time after the tap, steered the same way; past the level's end the end
+  // screen goes on. With a negative time it does not tap: it waits that many seconds
+  // after the level has loaded. The level is not left. False with `error` when the
+  // level cannot be started.
+  bool PlayUntil(std::int32_t playIndex, Steering& steering, double levelTime, std::string& error);
 
  private:
   struct Watch;
@@ -63,6 +69,12 @@ class LevelRunner {
 
   // Taps the shown button bound to `method`, as a finger would.
   bool Tap(std::string_view method, std::string& error);
+  // Waits a moment, then taps to start; false with `error` when the level did not start.
+  bool TapToStart(std::string& error);
+  // Steps the started level with the steering while `keepGoing(levelTime)` holds for
+  // the level time the next frame reaches, at most `maxFrames` frames.
+  void SteerWhile(std::int32_t playIndex, Steering& steering, const std::function<bool(double)>& keepGoing,
+                  int maxFrames);
 
   HeadlessSession& session_;
   std::unique_ptr<Watch> watch_;

@@ -10,6 +10,7 @@
 #include "engine/track/Track.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/visual/VisualTypes.h"
 #include "engine/ui/UiTypes.h"
 
 namespace engine {
@@ -38,6 +39,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
   RegisterAnimTypes(registry);
   RegisterInputTypes(registry);
   RegisterCameraTypes(registry);
+  RegisterVisualTypes(registry);
   ui::RegisterUiTypes(registry);
 }
 

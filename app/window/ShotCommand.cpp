@@ -1,0 +1,202 @@
+// ledgerdash shot: plays headless to a moment of a level and writes that frame as PNG.
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/cli/ScreenSize.h"
+#include "app/commands/Commands.h"
+#include "app/commands/CommonOptions.h"
+#include "app/demo/DemoScene.h"
+#include "app/headless/HeadlessSession.h"
+#include "app/headless/LevelRunner.h"
+#include "app/headless/SteeringChoice.h"
+#include "app/window/GlWindow.h"
+#include "core/DataHelper.h"
+#include "engine/ui/Picture.h"
+#include "hud/EndScreenController.h"
+#include "render/PngFile.h"
+#include "render/Renderer.h"
+
+namespace ledgerdash {
+
+namespace {
+
+constexpr OptionSpec kSpecs[] = {
+    kContentOption,
+    kDataOption,
+    {"level", "N", "the saved level number to play (default: the save's)"},
+    {"at", "SECONDS", "game time after the tap to start (default 2); negative: that long after the level loaded, untapped"},
+    {"boot", "SECONDS", "instead: the frame this long after start-up (the splash and the loading screen)"},
+    {"steer", "NAME|FILE", "an autopilot (stay, left, right, seek-money, seek-debt) or a file of timed drags (default stay)"},
+    {"size", "WxH", "the picture's size in pixels (default 720x1280)"},
+    {"seed", "N", "the random seed (default 1)"},
+    {"demo", "", "the demo scene built in code instead of the content's levels"},
+    {"demo-balance", "N", "the demo runner's balance (default -45000)"},
+    {"out", "FILE.png", "where to write the picture"},
+    {"help", "", "show this text"},
+};
+
+constexpr int kMaxBootSeconds = 60;
+// Set in the environment of the run under the virtual display, so it never loops.
+constexpr const char* kUnderXvfb = "LEDGER_DASH_UNDER_XVFB";
+
+std::optional<double> ParseSeconds(const std::string& text) {
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || !(value > -3600 && value < 3600)) return std::nullopt;
+  return value;
+}
+
+// Without a display, runs the same command again under a virtual one when xvfb-run is
+// there; returns only when it is not.
+void ReexecUnderVirtualDisplay(std::span<const char* const> args) {
+  if (std::getenv(kUnderXvfb)) return;
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return;
+  std::vector<std::string> words = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", self.string(), "shot"};
+  for (const char* a : args) words.emplace_back(a);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  ::setenv(kUnderXvfb, "1", 1);
+  ::execvp("xvfb-run", argv.data());
+  ::unsetenv(kUnderXvfb);  // no xvfb-run: go on and report the missing display
+}
+
+// A fresh data folder for a shot, so that no player's save is touched.
+std::filesystem::path TemporaryDataFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "ledgerdash-shot-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return {};
+  return pattern;
+}
+
+}  // namespace
+
+int RunShot(std::span<const char* const> args) {
+  const Options options = Options::Parse(args, kSpecs);
+  const auto usage = [](std::ostream& out) { out << "usage: ledgerdash shot --out FILE.png [options]\n" << DescribeOptions(kSpecs); };
+  if (options.Has("help")) {
+    usage(std::cout);
+    return kExitOk;
+  }
+  std::string error = options.error();
+  const auto level = options.Integer("level", 1, 1000000, error);
+  const auto demoBalance = options.Integer("demo-balance", -1000000, 1000000, error);
+  const auto seed = options.Integer("seed", 0, std::numeric_limits<long long>::max(), error);
+  double at = 2;
+  std::optional<double> boot;
+  if (const auto text = options.Value("at")) {
+    if (const auto value = ParseSeconds(*text)) at = *value;
+    else error = "--at must be a number of seconds, not \"" + *text + "\"";
+  }
+  if (const auto text = options.Value("boot")) {
+    boot = ParseSeconds(*text);
+    if (!boot || *boot < 0) error = "--boot must be a number of seconds from 0, not \"" + *text + "\"";
+  }
+  engine::Screen size{720, 1280};
+  if (const auto text = options.Value("size")) {
+    if (const auto parsed = ParseScreenSize(*text)) size = *parsed;
+    else error = "--size must be WxH with sides from 16 to " + std::to_string(kMaxScreenSide) + ", not \"" + *text + "\"";
+  }
+  const auto out = options.Value("out");
+  if (error.empty() && !out) error = "--out FILE.png is required";
+  if (!error.empty()) {
+    PrintError("shot", error);
+    usage(std::cerr);
+    return kExitUsage;
+  }
+  std::unique_ptr<Steering> steering = ChooseSteering(options.Value("steer").value_or("stay"), error);
+  if (!steering) {
+    PrintError("shot", error);
+    return kExitUsage;
+  }
+
+  if (!DisplayAvailable()) ReexecUnderVirtualDisplay(args);
+  if (!DisplayAvailable()) {
+    PrintError("shot", "no display for an OpenGL context, and no xvfb-run to make one (scripts/setup.sh installs it)");
+    return kExitUsage;
+  }
+
+  const auto content = ContentFolderOf(options);
+  const bool ownData = !options.Has("data");
+  const std::filesystem::path data = ownData ? TemporaryDataFolder() : DataFolderOf(options);
+  if (data.empty() || !CheckWritableFolder(data, error) || (!options.Has("demo") && !CheckContentFolder(content, error))) {
+    PrintError("shot", error.empty() ? "cannot make a data folder" : error);
+    return kExitUsage;
+  }
+  struct RemoveAfter {
+    std::filesystem::path folder;
+    ~RemoveAfter() {
+      std::error_code ec;
+      if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    }
+  } cleanup{ownData ? data : std::filesystem::path()};
+
+  HeadlessSession session({.contentFolder = content, .dataFolder = data, .seed = static_cast<std::uint64_t>(seed.value_or(1))});
+  engine::Engine& engine = session.engine();
+  engine.screen() = size;
+  engine::ui::Picture::SetKeepPixels(true);
+  if (options.Has("demo")) {
+    OpenDemoScene(engine.world(), static_cast<float>(demoBalance.value_or(-45000)));
+    session.RunUntil([] { return false; }, static_cast<int>(std::max(0.0, at) / session.step()));
+  } else {
+    if (!session.Boot(error)) {
+      PrintError("shot", error);
+      return kExitFault;
+    }
+    if (level) Larkspan::DataHelper::SetLevelNo(static_cast<std::int32_t>(*level));
+    if (boot) {
+      session.RunUntil([] { return false; }, static_cast<int>(*boot / session.step()));
+    } else {
+      if (!session.RunUntilLevelLoaded(kMaxBootSeconds * 60)) {
+        PrintError("shot", "no level was loaded from the splash");
+        return kExitFault;
+      }
+      if (EndScreenController::Instance()) {
+        LevelRunner runner(session);
+        if (!runner.PlayUntil(1, *steering, at, error)) {
+          PrintError("shot", error);
+          return kExitFault;
+        }
+      } else {
+        // A scene without the HUD's controller cannot be tapped: it runs on untapped.
+        PrintError("shot", "the level has no end screen controller; showing it untapped");
+        session.RunUntil([] { return false; }, static_cast<int>(std::abs(at) / session.step()));
+      }
+    }
+  }
+
+  auto window = GlWindow::Open({.width = 64, .height = 64, .visible = false, .samples = 0}, error);
+  if (!window) {
+    PrintError("shot", error);
+    return kExitUsage;
+  }
+  auto renderer = render::Renderer::Create(content, error);
+  if (!renderer) {
+    PrintError("shot", error);
+    return kExitFault;
+  }
+  if (!error.empty()) PrintError("shot", error);  // drawn all the same, without texts
+  auto target = render::OffscreenTarget::Create(size.width, size.height, 4, error);
+  if (!target) {
+    PrintError("shot", error);
+    return kExitFault;
+  }
+  target->Bind();
+  renderer->Draw(engine.world(), size.width, size.height);
+  const std::vector<std::uint8_t> pixels = target->Read();
+  if (!render::WritePng(*out, size.width, size.height, pixels, error)) {
+    PrintError("shot", error);
+    return kExitFault;
+  }
+  return kExitOk;
+}
+
+}  // namespace ledgerdash

@@ -1,0 +1,136 @@
+#include "render/FrameScene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "engine/camera/Camera.h"
+#include "engine/scene/World.h"
+#include "engine/track/Track.h"
+#include "engine/visual/BlobShadow.h"
+#include "engine/visual/TrackLook.h"
+
+namespace render {
+
+namespace {
+
+constexpr float kShadowLift = 0.03f;  // above the ground it lies on
+
+struct ShadowSource {
+  const engine::Object* object;
+  const engine::BlobShadow* shadow;
+};
+
+// The top of a box or plane under `point`, if its footprint holds the point and the
+// top is not above it.
+std::optional<float> TopBelow(const MeshItem& mesh, Vec3 point) {
+  const Mat4 inverse = glm::inverse(mesh.model);
+  const Vec3 local = Vec3(inverse * Vec4(point, 1.0f));
+  float half = 0.5f;
+  float topY = 0.5f;
+  if (mesh.shape == engine::PrimitiveShape::Plane) {
+    half = 5.0f;
+    topY = 0.0f;
+  } else if (mesh.shape != engine::PrimitiveShape::Box) {
+    return std::nullopt;
+  }
+  if (std::abs(local.x) > half || std::abs(local.z) > half || local.y < topY - 0.01f) return std::nullopt;
+  const Vec3 top = Vec3(mesh.model * Vec4(local.x, topY, local.z, 1.0f));
+  if (top.y > point.y + 0.05f) return std::nullopt;
+  return top.y;
+}
+
+// The track's surface under `point`, if the point is over the ribbon and not below it.
+std::optional<float> TrackBelow(const TrackItem& item, Vec3 point) {
+  const auto& track = static_cast<const engine::Track&>(*item.track);
+  if (track.points.size() < 2) return std::nullopt;
+  const float halfWidth = item.look ? static_cast<const engine::TrackLook*>(item.look)->width * 0.5f : engine::TrackLook().width * 0.5f;
+  const engine::TrackSample sample = track.Project(point);
+  const Vec3 local = glm::inverse(sample.rotation) * (point - sample.position);
+  if (std::abs(local.x) > halfWidth || std::abs(local.z) > 0.5f || local.y < -0.1f) return std::nullopt;
+  return (sample.position + sample.right() * local.x).y;
+}
+
+}  // namespace
+
+FrameScene CollectFrameScene(const engine::World& world) {
+  FrameScene scene;
+  const engine::Camera* mainCamera = nullptr;
+  const engine::Camera* firstCamera = nullptr;
+  std::vector<ShadowSource> shadows;
+  std::vector<const engine::Object*> meshOwners;
+
+  for (const auto& open : world.openScenes()) {
+    for (const auto& object : open->objects()) {
+      if (!object->activeInHierarchy()) continue;
+      for (const auto& component : object->components()) {
+        const engine::Component* c = component.get();
+        if (!c->IsAlive()) continue;
+        if (const auto* mesh = dynamic_cast<const engine::PrimitiveMesh*>(c)) {
+          scene.meshes.push_back({mesh->shape.shape, object->transform().localToWorld(),
+                                  Vec4(mesh->color.r, mesh->color.g, mesh->color.b, mesh->color.a), mesh->unlit});
+          meshOwners.push_back(object.get());
+        } else if (const auto* shadow = dynamic_cast<const engine::BlobShadow*>(c)) {
+          shadows.push_back({object.get(), shadow});
+        } else if (const auto* emitter = dynamic_cast<const engine::ParticleEmitter*>(c)) {
+          if (!emitter->enabled()) continue;
+          for (const engine::Particle& p : emitter->particles()) {
+            const float fade = p.Fade();
+            scene.particles.push_back({p.position, p.size * (0.6f + 0.4f * fade), p.angle,
+                                       Vec4(p.color.r, p.color.g, p.color.b, p.color.a * fade), emitter->look.look});
+          }
+        } else if (const auto* camera = dynamic_cast<const engine::Camera*>(c)) {
+          if (!firstCamera) firstCamera = camera;
+          if (!mainCamera && object->CompareTag(engine::Camera::kMainCameraTag)) mainCamera = camera;
+        } else if (dynamic_cast<const engine::Track*>(c)) {
+          scene.tracks.push_back({c, nullptr});
+        }
+      }
+    }
+  }
+  // A track's look sits on the same object.
+  for (TrackItem& track : scene.tracks) {
+    for (const auto& component : track.track->object().components()) {
+      if (dynamic_cast<const engine::TrackLook*>(component.get())) track.look = component.get();
+    }
+  }
+
+  if (const engine::Camera* camera = mainCamera ? mainCamera : firstCamera) {
+    scene.camera.found = true;
+    scene.camera.position = camera->transform().position();
+    scene.camera.rotation = camera->transform().rotation();
+    scene.camera.fieldOfView = camera->fieldOfView;
+    scene.camera.nearClip = camera->nearClipPlane;
+    scene.camera.farClip = camera->farClipPlane;
+  }
+
+  for (const ShadowSource& source : shadows) {
+    const Vec3 at = source.object->transform().position();
+    float ground = at.y;
+    bool found = false;
+    for (std::size_t i = 0; i < scene.meshes.size(); ++i) {
+      const engine::Object* owner = meshOwners[i];
+      if (owner == source.object || owner->transform().IsChildOf(source.object->transform())) continue;
+      if (const auto top = TopBelow(scene.meshes[i], at)) {
+        if (!found || *top > ground) ground = *top;
+        found = true;
+      }
+    }
+    for (const TrackItem& track : scene.tracks) {
+      if (const auto top = TrackBelow(track, at)) {
+        if (!found || *top > ground) ground = *top;
+        found = true;
+      }
+    }
+    if (!found) ground = at.y;
+    const float height = std::max(0.0f, at.y - ground);
+    const float fade = source.shadow->fadeHeight > 0 ? std::clamp(1.0f - height / source.shadow->fadeHeight, 0.0f, 1.0f) : 1.0f;
+    if (fade <= 0) continue;
+    const Vec3 scale = source.object->transform().lossyScale();
+    const float size = source.shadow->radius * std::max(std::abs(scale.x), std::abs(scale.z)) * (0.6f + 0.4f * fade);
+    scene.shadows.push_back({Vec3(at.x, ground + kShadowLift, at.z), size, source.shadow->opacity * fade});
+  }
+  return scene;
+}
+
+}  // namespace render

@@ -1,0 +1,167 @@
+#include "render/UiScene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/scene/World.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectPlacement.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Text.h"
+
+namespace render {
+
+namespace {
+
+constexpr float kPi = 3.14159265358979f;
+// A slider's fill: the money green.
+const Vec4 kSliderFill(0x3C / 255.0f, 0xCB / 255.0f, 0x5A / 255.0f, 1.0f);
+
+Vec4 ToVec4(const engine::Color& c) { return {c.r, c.g, c.b, c.a}; }
+
+// A point of the rectangle at fractions (s, t) of its width and height.
+struct Quad {
+  Vec2 corner[4];  // bottom-left, bottom-right, top-right, top-left
+  [[nodiscard]] Vec2 At(float s, float t) const {
+    const Vec2 bottom = corner[0] + (corner[1] - corner[0]) * s;
+    const Vec2 top = corner[3] + (corner[2] - corner[3]) * s;
+    return bottom + (top - bottom) * t;
+  }
+};
+
+void Push(std::vector<UiVertex>& out, const Quad& q, Vec2 st, Vec4 color) {
+  out.push_back({q.At(st.x, st.y), Vec2(st.x, 1.0f - st.y), color});
+}
+
+void PushRect(std::vector<UiVertex>& out, const Quad& q, Vec2 lo, Vec2 hi, Vec4 color) {
+  Push(out, q, lo, color);
+  Push(out, q, {hi.x, lo.y}, color);
+  Push(out, q, hi, color);
+  Push(out, q, lo, color);
+  Push(out, q, hi, color);
+  Push(out, q, {lo.x, hi.y}, color);
+}
+
+// The corners of a rectangle through its object's world placement.
+Quad CornersOf(const engine::ui::RectPlacement& rect) {
+  const Vec2 size = rect.size();
+  const Vec2 lo = -rect.pivot * size;
+  const Vec2 hi = (Vec2(1.0f) - rect.pivot) * size;
+  const engine::Mat4 m = rect.transform().localToWorld();
+  const auto to = [&m](Vec2 p) { return Vec2(m * Vec4(p.x, p.y, 0.0f, 1.0f)); };
+  return {{to(lo), to({hi.x, lo.y}), to(hi), to({lo.x, hi.y})}};
+}
+
+void Visit(const engine::Transform& node, std::vector<UiItem>& out) {
+  const engine::Object& object = node.object();
+  if (!object.activeSelf() || !object.IsAlive()) return;
+  if (const auto* rect = object.GetComponent<engine::ui::RectPlacement>()) {
+    const Quad quad = CornersOf(*rect);
+    const auto* image = object.GetComponent<engine::ui::Image>();
+    if (image && image->color.a > 0) {
+      UiItem item;
+      item.shape.picture = image->sprite.data();
+      const ImageFill fill{static_cast<int>(image->fillMethod), image->fillOrigin, image->fillClockwise, image->fillAmount};
+      item.shape.triangles = FillTriangles(quad.corner, fill, ToVec4(image->color));
+      if (!item.shape.triangles.empty()) out.push_back(std::move(item));
+    }
+    if (const auto* slider = object.GetComponent<engine::ui::Slider>()) {
+      const float v = std::clamp(slider->value, 0.0f, 1.0f);
+      UiItem item;
+      if (image) {
+        // The fill over the slider's own picture: the same picture, tinted, a little
+        // inside it, filled from the left.
+        item.shape.picture = image->sprite.data();
+        const Quad inset{{quad.At(0.02f, 0.16f), quad.At(0.98f, 0.16f), quad.At(0.98f, 0.84f), quad.At(0.02f, 0.84f)}};
+        item.shape.triangles = FillTriangles(inset.corner, {1, 0, true, v}, kSliderFill);
+      } else {
+        // A bar of its own: a dark groove and the fill from the left.
+        PushRect(item.shape.triangles, quad, Vec2(0.0f), Vec2(1.0f), Vec4(0, 0, 0, 0.35f));
+        if (v > 0) PushRect(item.shape.triangles, quad, Vec2(0.0f), Vec2(v, 1.0f), kSliderFill);
+      }
+      if (!item.shape.triangles.empty()) out.push_back(std::move(item));
+    }
+    if (const auto* text = object.GetComponent<engine::ui::Text>(); text && !text->text.empty() && text->color.a > 0) {
+      const Vec3 scale = node.lossyScale();
+      UiItem item;
+      item.kind = UiItem::Kind::Text;
+      item.text.text = text->text;
+      item.text.color = text->color;
+      item.text.pixelSize = text->fontSize * std::abs(scale.y);
+      item.text.boxMin = glm::min(glm::min(quad.corner[0], quad.corner[1]), glm::min(quad.corner[2], quad.corner[3]));
+      item.text.boxMax = glm::max(glm::max(quad.corner[0], quad.corner[1]), glm::max(quad.corner[2], quad.corner[3]));
+      if (item.text.pixelSize > 0.5f) out.push_back(std::move(item));
+    }
+  }
+  for (const engine::Transform* child : node.children()) Visit(*child, out);
+}
+
+}  // namespace
+
+std::vector<UiVertex> FillTriangles(const Vec2 corners[4], const ImageFill& fill, Vec4 color) {
+  std::vector<UiVertex> out;
+  const Quad q{{corners[0], corners[1], corners[2], corners[3]}};
+  const float amount = std::clamp(fill.amount, 0.0f, 1.0f);
+  switch (fill.method) {
+    case 1:  // horizontal: from the left (origin 0) or the right (1)
+      if (amount <= 0) return out;
+      if (fill.origin == 1) {
+        PushRect(out, q, {1.0f - amount, 0.0f}, Vec2(1.0f), color);
+      } else {
+        PushRect(out, q, Vec2(0.0f), {amount, 1.0f}, color);
+      }
+      return out;
+    case 2:  // vertical: from the bottom (0) or the top (1)
+      if (amount <= 0) return out;
+      if (fill.origin == 1) {
+        PushRect(out, q, {0.0f, 1.0f - amount}, Vec2(1.0f), color);
+      } else {
+        PushRect(out, q, Vec2(0.0f), {1.0f, amount}, color);
+      }
+      return out;
+    case 3: {  // radial: a sweep from the origin's edge around the centre
+      if (amount <= 0) return out;
+      // Start angles (from the centre, counter-clockwise from +x): bottom, right, top, left.
+      static constexpr float kStart[4] = {-kPi / 2, 0, kPi / 2, kPi};
+      const float start = kStart[std::clamp(fill.origin, 0, 3)];
+      const float sweep = 2 * kPi * amount * (fill.clockwise ? -1.0f : 1.0f);
+      const int steps = std::max(2, static_cast<int>(std::ceil(64 * amount)));
+      // A point on the rectangle's edge in the direction of angle a, as fractions.
+      const auto edge = [](float a) {
+        const Vec2 d(std::cos(a), std::sin(a));
+        const float k = 0.5f / std::max(std::abs(d.x), std::abs(d.y));
+        return Vec2(0.5f) + d * k;
+      };
+      for (int i = 0; i < steps; ++i) {
+        const float a0 = start + sweep * static_cast<float>(i) / static_cast<float>(steps);
+        const float a1 = start + sweep * static_cast<float>(i + 1) / static_cast<float>(steps);
+        Push(out, q, Vec2(0.5f), color);
+        Push(out, q, edge(a0), color);
+        Push(out, q, edge(a1), color);
+      }
+      return out;
+    }
+    default:
+      PushRect(out, q, Vec2(0.0f), Vec2(1.0f), color);
+      return out;
+  }
+}
+
+std::vector<UiItem> CollectUi(const engine::World& world) {
+  std::vector<UiItem> items;
+  for (const auto& scene : world.openScenes()) {
+    for (const auto& object : scene->objects()) {
+      if (!object->activeInHierarchy() || !object->GetComponent<engine::ui::Canvas>()) continue;
+      // A canvas inside another canvas is drawn as part of the outer one.
+      bool nested = false;
+      for (const engine::Transform* t = object->transform().parent(); t; t = t->parent()) {
+        if (t->object().GetComponent<engine::ui::Canvas>()) nested = true;
+      }
+      if (!nested) Visit(object->transform(), items);
+    }
+  }
+  return items;
+}
+
+}  // namespace render

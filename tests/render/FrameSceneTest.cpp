@@ -1,0 +1,116 @@
+// What a frame shows, read from the world without a graphics context.
+#include <gtest/gtest.h>
+
+#include "app/demo/DemoScene.h"
+#include "engine/camera/Camera.h"
+#include "engine/track/Track.h"
+#include "engine/visual/BlobShadow.h"
+#include "engine/visual/ParticleEmitter.h"
+#include "engine/visual/PrimitiveMesh.h"
+#include "render/FrameScene.h"
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+using render::Vec3;
+
+class FrameSceneTest : public testing_support::EngineFixture {
+ protected:
+  engine::Object& Mesh(const char* name, engine::PrimitiveShape shape, Vec3 at, Vec3 scale = Vec3(1.0f),
+                       engine::Transform* parent = nullptr) {
+    engine::Object& o = engine.world().CreateObject(name, parent);
+    o.transform().SetLocalPosition(at);
+    o.transform().SetLocalScale(scale);
+    o.AddComponent<engine::PrimitiveMesh>().shape.shape = shape;
+    return o;
+  }
+  engine::Object& Caster(Vec3 at) {
+    engine::Object& o = engine.world().CreateObject("Caster");
+    o.transform().SetPosition(at);
+    auto& shadow = o.AddComponent<engine::BlobShadow>();
+    shadow.radius = 0.5f;
+    shadow.opacity = 0.4f;
+    shadow.fadeHeight = 4;
+    return o;
+  }
+};
+
+TEST_F(FrameSceneTest, HiddenObjectsAreLeftOutAndTheMainCameraWins) {
+  Mesh("Shown", engine::PrimitiveShape::Box, {0, 0, 0});
+  Mesh("Hidden", engine::PrimitiveShape::Sphere, {0, 0, 0}).SetActive(false);
+  engine::Object& parent = engine.world().CreateObject("Hidden parent");
+  Mesh("Child", engine::PrimitiveShape::Capsule, {0, 0, 0}, Vec3(1.0f), &parent.transform());
+  parent.SetActive(false);
+  engine::Object& other = engine.world().CreateObject("Other camera");
+  other.AddComponent<engine::Camera>().fieldOfView = 40;
+  engine::Object& main = engine.world().CreateObject("Main camera");
+  main.SetTag(std::string(engine::Camera::kMainCameraTag));
+  main.transform().SetPosition({1, 2, 3});
+  main.AddComponent<engine::Camera>().fieldOfView = 55;
+
+  const render::FrameScene scene = render::CollectFrameScene(engine.world());
+  ASSERT_EQ(scene.meshes.size(), 1u);
+  EXPECT_EQ(scene.meshes[0].shape, engine::PrimitiveShape::Box);
+  EXPECT_TRUE(scene.camera.found);
+  EXPECT_FLOAT_EQ(scene.camera.fieldOfView, 55);
+  EXPECT_EQ(scene.camera.position, Vec3(1, 2, 3));
+}
+
+TEST_F(FrameSceneTest, AShadowLiesOnTheHighestGroundBelowAndFadesWithHeight) {
+  Mesh("Floor", engine::PrimitiveShape::Plane, {0, 0, 0});
+  Mesh("Step", engine::PrimitiveShape::Box, {0, 0.5f, 0}, {2, 1, 2});  // top at 1
+  Mesh("Overhead", engine::PrimitiveShape::Box, {0, 6, 0});              // above: ignored
+  engine::Object& onStep = Caster({0.5f, 1, 0.5f});
+  Mesh("Own part", engine::PrimitiveShape::Box, {0, -0.4f, 0}, Vec3(0.3f), &onStep.transform());  // ignored
+  Caster({3, 2, 0});      // over the floor, 2 up: half faded
+  Caster({30, 9, 0});     // over nothing: at its own height
+  Caster({0.8f, 10, 0});  // too high above the step: gone
+
+  const render::FrameScene scene = render::CollectFrameScene(engine.world());
+  ASSERT_EQ(scene.shadows.size(), 3u);
+  EXPECT_NEAR(scene.shadows[0].center.y, 1.0f, 0.05f);
+  EXPECT_FLOAT_EQ(scene.shadows[0].opacity, 0.4f);
+  EXPECT_NEAR(scene.shadows[1].center.y, 0.0f, 0.05f);
+  EXPECT_NEAR(scene.shadows[1].opacity, 0.2f, 1e-5f);
+  EXPECT_LT(scene.shadows[1].radius, 0.5f);
+  EXPECT_NEAR(scene.shadows[2].center.y, 9.0f, 0.05f);
+}
+
+TEST_F(FrameSceneTest, AShadowOverATrackLiesOnItsSurface) {
+  engine::Object& road = engine.world().CreateObject("Road");
+  road.transform().SetPosition({0, 2, 0});
+  road.AddComponent<engine::Track>().SetPoints({{{0, 0, 0}}, {{0, 0, 50}}});
+  Caster({1, 2.5f, 10});
+  Caster({9, 2.5f, 10});  // beside the track (default width 6)
+  const render::FrameScene scene = render::CollectFrameScene(engine.world());
+  ASSERT_EQ(scene.tracks.size(), 1u);
+  EXPECT_EQ(scene.tracks[0].look, nullptr);
+  ASSERT_EQ(scene.shadows.size(), 2u);
+  EXPECT_NEAR(scene.shadows[0].center.y, 2.0f, 0.05f);
+  EXPECT_NEAR(scene.shadows[1].center.y, 2.5f, 0.05f);
+}
+
+TEST_F(FrameSceneTest, ParticlesOfEnabledEmittersOnly) {
+  engine::Object& a = engine.world().CreateObject("A");
+  a.AddComponent<engine::ParticleEmitter>().burst = 5;
+  engine::Object& b = engine.world().CreateObject("B");
+  b.AddComponent<engine::ParticleEmitter>().burst = 7;
+  Frames(1);
+  b.GetComponent<engine::ParticleEmitter>()->SetEnabled(false);
+  const render::FrameScene scene = render::CollectFrameScene(engine.world());
+  EXPECT_EQ(scene.particles.size(), 5u);
+}
+
+TEST_F(FrameSceneTest, TheDemoSceneShowsItsParts) {
+  const auto parts = ledgerdash::OpenDemoScene(engine.world());
+  Frames(2);
+  const render::FrameScene scene = render::CollectFrameScene(engine.world());
+  EXPECT_TRUE(scene.camera.found);
+  EXPECT_EQ(scene.tracks.size(), 1u);
+  EXPECT_GT(scene.meshes.size(), 60u);
+  EXPECT_GE(scene.shadows.size(), 10u);
+  EXPECT_EQ(scene.particles.size(), 120u);
+  ASSERT_NE(parts.runner, nullptr);
+}
+
+}  // namespace
