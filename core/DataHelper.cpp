@@ -48,7 +48,12 @@ bool WriteJsonFile(const nlohmann::ordered_json& json, const std::string& path) 
     engine::LogError("Could not save " + path + ": " + result.error);
     return false;
   }
-  engine::CurrentTrace().Emit("saved", {{"file", file.filename().string()}, {"content", json}});
+  engine::Json record{{"file", file.filename().string()}};
+  if (const auto* level = json.contains("gameData") ? &json["gameData"] : nullptr; level && level->contains("level")) {
+    record["level"] = (*level)["level"];
+  }
+  record["content"] = json;
+  engine::CurrentTrace().Emit("save", record);
   return true;
 }
 

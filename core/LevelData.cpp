@@ -76,10 +76,10 @@ void LevelData::LevelCompleted(GameResult gameResult) {
 
 void LevelData::SetState(LevelState state) {
   state_ = state;
-  engine::Json fields{{"state", ToString(state)}, {"levelNo", levelNo_}};
-  if (state == LevelState::Ended) fields["result"] = ToString(result_);
+  engine::Json fields{{"state", ToString(state)}, {"level", levelNo_}, {"result", ToString(result_)},
+                      {"playtime", Playtime()}};
   if (sceneData_ && sceneData_->runtimeKey) fields["scene"] = *sceneData_->runtimeKey;
-  engine::CurrentTrace().Emit("levelState", fields);
+  engine::CurrentTrace().Emit("state", fields);
   StateChanged.Raise(state, *this);
 }
 

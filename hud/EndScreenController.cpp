@@ -13,6 +13,7 @@
 #include "engine/content/AssetReferenceLoad.h"
 #include "engine/content/TypeRegistry.h"
 #include "engine/device/KeyValueStore.h"
+#include "engine/scene/SceneSingleton.h"
 #include "engine/scene/World.h"
 #include "engine/tween/TweenAnimation.h"
 #include "engine/tween/Tweens.h"
@@ -23,6 +24,8 @@
 #include "engine/ui/TextFormat.h"
 #include "runner/Player.h"
 #include "scenes/SceneHandler.h"
+
+EndScreenController* EndScreenController::Instance() { return engine::SceneSingleton<EndScreenController>::Get(); }
 
 namespace {
 
@@ -90,7 +93,7 @@ const engine::MethodTable& EndScreenController::Methods() const {
 // Lifecycle ---------------------------------------------------------------------
 
 void EndScreenController::OnCreated() {
-  RegisterInstance();
+  engine::SceneSingleton<EndScreenController>::Set(*this);
   _mainCam = engine::Camera::Main();
   BuildEndingImageTweens();
 }

@@ -111,7 +111,6 @@ class EndScreenController : public engine::Behaviour {
   friend struct EndScreenControllerTestAccess;
 
   // Sets Instance; lives apart from the rest (see EndScreenControllerInstance.cpp).
-  void RegisterInstance();
   engine::Task<> ShowEndButton(bool win);
   void UpdateHud();
   void UpdateEndingPreview();

@@ -5,6 +5,8 @@
 #include "core/Game.h"
 #include "engine/base/Trace.h"
 #include "engine/scene/World.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/RectPlacement.h"
 #include "hud/EndScreenController.h"
 #include "runner/Player.h"
 
@@ -22,6 +24,14 @@ constexpr double kAfterCollectSeconds = 2.0;
 
 int Frames(double seconds, float step) { return static_cast<int>(std::ceil(seconds / step)); }
 
+// The shown button bound to `method`, null when there is none.
+engine::ui::Button* ButtonBoundTo(std::string_view method) {
+  for (engine::ui::Button* button : engine::Engine::Current().world().FindAll<engine::ui::Button>()) {
+    if (button->method == method && button->interactable) return button;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 // What the trace and the level record say while a level plays.
@@ -30,7 +40,12 @@ struct LevelRunner::Watch {
   std::string ending;
   int traceSink = -1;
 
-  void OnStateChanged(Larkspan::LevelState newState, Larkspan::LevelData& /*level*/) { state = newState; }
+  double startTime = 0;  // game time of the frame in which the level started
+
+  void OnStateChanged(Larkspan::LevelState newState, Larkspan::LevelData& /*level*/) {
+    state = newState;
+    if (newState == Larkspan::LevelState::Started) startTime = engine::Engine::Current().time().time();
+  }
 };
 
 LevelRunner::LevelRunner(HeadlessSession& session) : session_(session), watch_(std::make_unique<Watch>()) {
@@ -46,15 +61,31 @@ LevelRunner::~LevelRunner() {
   Larkspan::Game::LevelData().StateChanged.Unsubscribe(watch_.get(), &Watch::OnStateChanged);
 }
 
+bool LevelRunner::Tap(std::string_view method, std::string& error) {
+  engine::ui::Button* button = ButtonBoundTo(method);
+  const engine::ui::RectPlacement* rect = button ? button->object().GetComponent<engine::ui::RectPlacement>() : nullptr;
+  if (!rect) {
+    error = "the scene shows no button bound to " + std::string(method);
+    return false;
+  }
+  // A finger goes down on the button's middle and lifts a frame later.
+  engine::PointerInput& input = session_.engine().input();
+  const engine::Vec2 at = rect->ScreenBounds().center();
+  input.Press(kTapFinger, at);
+  session_.Step();
+  input.Release(kTapFinger, at);
+  session_.Step();
+  return true;
+}
+
 std::optional<LevelOutcome> LevelRunner::PlayLevel(std::int32_t playIndex, Steering& steering, CollectChoice collect,
-                                                   std::string& error) {
+                                                   std::string& error, AfterLevel after) {
   engine::Engine& engine = session_.engine();
   const float step = session_.step();
   Larkspan::LevelData& level = Larkspan::Game::LevelData();
 
   session_.RunUntil([] { return false; }, Frames(kBeforeTapSeconds, step));
-  EndScreenController* controller = EndScreenController::Instance();
-  if (!controller) {
+  if (!EndScreenController::Instance()) {
     error = "the level scene has no end screen controller";
     return std::nullopt;
   }
@@ -63,24 +94,52 @@ std::optional<LevelOutcome> LevelRunner::PlayLevel(std::int32_t playIndex, Steer
   if (level.SceneData() && level.SceneData()->runtimeKey) outcome.sceneKey = *level.SceneData()->runtimeKey;
 
   watch_->ending.clear();
-  const double startTime = TapAndSteer(
-      playIndex, steering, [this](double) { return watch_->state != Larkspan::LevelState::Ended; },
-      Frames(kMaxRunSeconds, step));
+  if (!Tap("TappedToStart", error)) return std::nullopt;
+  if (watch_->state != Larkspan::LevelState::Started) {
+    error = "the tap to start did not start the level";
+    return std::nullopt;
+  }
+  const double startTime = watch_->startTime;
+  steering.BeginLevel(playIndex);
+  engine::InputScriptSection* recorded = nullptr;
+  if (recording_) recorded = &recording_->sections.emplace_back(engine::InputScriptSection{playIndex, {}});
+
+  std::vector<engine::TimedPointerReport> due;
+  const int maxFrames = Frames(kMaxRunSeconds, step);
+  for (int frame = 0; frame < maxFrames && watch_->state != Larkspan::LevelState::Ended; ++frame) {
+    const double levelTime = engine.time().time() + step - startTime;
+    due.clear();
+    steering.Steer(levelTime, due);
+    for (const engine::TimedPointerReport& r : due) {
+      engine::Feed(r, engine.input(), engine.screen());
+      if (recorded) recorded->reports.push_back(r);
+    }
+    session_.Step();
+  }
   if (watch_->state != Larkspan::LevelState::Ended) {
     error = "the level did not end within " + std::to_string(static_cast<int>(kMaxRunSeconds)) + " s of game time";
     return std::nullopt;
+  }
+  // The player lifts the steering finger once the level is over.
+  if (const engine::Pointer* finger = engine.input().Find(0); finger && !finger->releasedThisFrame) {
+    engine.input().Release(0, finger->position);
   }
   outcome.playTime = engine.time().time() - startTime;
   outcome.result = Larkspan::ToString(level.Result());
   outcome.ending = watch_->ending;
   if (Player* runner = Player::Instance()) outcome.balance = runner->Money();
+  if (after == AfterLevel::Stop) return outcome;
 
   session_.RunUntil([] { return false; }, Frames(kEndScreenSeconds, step));
   if (collect != CollectChoice::None) {
-    controller->CallByName(collect == CollectChoice::Double ? "DoubleCollectButtonTapped" : "CollectButtonTapped");
+    if (!Tap(collect == CollectChoice::Double ? "DoubleCollectButtonTapped" : "CollectButtonTapped", error)) {
+      return std::nullopt;
+    }
     session_.RunUntil([] { return false; }, Frames(kAfterCollectSeconds, step));
   }
-  controller->CallByName(level.Result() == Larkspan::GameResult::Win ? "NextButtonTapped" : "TryAgainButtonTapped");
+  if (!Tap(level.Result() == Larkspan::GameResult::Win ? "NextButtonTapped" : "TryAgainButtonTapped", error)) {
+    return std::nullopt;
+  }
   if (!session_.RunUntilLevelLoaded(Frames(kMaxLoadSeconds, step))) {
     error = "the next level was not loaded within " + std::to_string(static_cast<int>(kMaxLoadSeconds)) + " s";
     return std::nullopt;

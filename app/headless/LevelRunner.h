@@ -15,6 +15,8 @@
 namespace ledgerdash {
 
 enum class CollectChoice { None, Plain, Double };
+// What the player does once the level's result is in.
+enum class AfterLevel { Leave, Stop };
 
 // What steers during a run: each frame it may report pointer input for the frame
 // about to run. Reports are screen fractions, the same as a script's.
@@ -50,8 +52,9 @@ class LevelRunner {
   // Plays the level that is loaded now to its end and leaves it the player's way.
   // `playIndex` is 1 for the first level of the run. Empty with `error` when the
   // level cannot be played (it never ends, the scene has no controller...).
+  // With AfterLevel::Stop it returns as soon as the result is in.
   std::optional<LevelOutcome> PlayLevel(std::int32_t playIndex, Steering& steering, CollectChoice collect,
-                                        std::string& error);
+                                        std::string& error, AfterLevel after = AfterLevel::Leave);
   // Plays the level that is loaded now from its tap to start until `levelTime` seconds
   // of game time after the tap, steered the same way; past the level's end the end
   // screen goes on. With a negative time it does not tap: it waits that many seconds
@@ -61,6 +64,11 @@ class LevelRunner {
 
  private:
   struct Watch;
+  // The steering script is finger 0; taps on controls use another finger.
+  static constexpr int kTapFinger = 1;
+
+  // Taps the shown button bound to `method`, as a finger would.
+  bool Tap(std::string_view method, std::string& error);
   // Taps to start and steps while `keepGoing(levelTime)` holds (the level time the
   // next frame reaches), at most `maxFrames`; the game time of the tap.
   double TapAndSteer(std::int32_t playIndex, Steering& steering, const std::function<bool(double)>& keepGoing,

@@ -12,7 +12,7 @@ void Trace::Emit(std::string_view kind, const Json& fields) {
   if (sinks_.Empty()) return;
   Json record = Json::object();
   record["frame"] = time_.frameCount();
-  record["time"] = time_.time();
+  record["t"] = time_.time();
   record["kind"] = kind;
   for (const auto& [key, value] : fields.items()) record[key] = value;
   sinks_.Send(record);

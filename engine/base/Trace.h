@@ -1,6 +1,6 @@
 #pragma once
 // One stream of everything a player or a test could notice, as JSON records:
-// {"frame": N, "time": seconds, "kind": "...", ...fields}. The headless runner prints
+// {"frame": N, "t": game seconds, "kind": "...", ...fields}. The headless runner prints
 // it as JSON lines; tests read it through a sink.
 #include <functional>
 #include <iosfwd>

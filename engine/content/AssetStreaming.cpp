@@ -168,7 +168,7 @@ Task<> StreamScene(std::shared_ptr<SceneStream> stream, ContentFolder folder) {
   stream->scene->SetBuildIndex(AssetStreaming::Current().BuildIndexOf(stream->key));
   stream->phase = Phase::Ready;
   stream->progress = 0.9f;
-  CurrentTrace().Emit("sceneLoadReady", {{"key", stream->key}});
+  CurrentTrace().Emit("scene", {{"key", stream->key}, {"phase", "loaded"}});
   if (stream->allowActivation) BeginActivation(stream);
 }
 

@@ -457,6 +457,34 @@ void BindStep(Unit& unit, const BindJob& job, const std::map<std::string, Unit*,
   }
 }
 
+// Once the fields are bound, every required field of every component made by the
+// build must be set and every load check must pass; the first that fails fails the build.
+void CheckRequiredFields(const Unit& unit) {
+  for (std::size_t object = 0; object < unit.objects.size(); ++object) {
+    const auto& planned = unit.objects[object].components;
+    for (std::size_t slot = 0; slot < planned.size(); ++slot) {
+      const TypeDescriptor& type = *planned[slot].type;
+      const void* instance = type.instanceOf(*unit.components[object][slot]);
+      for (const FieldDescriptor& field : type.fields) {
+        if (field.isMissing && field.isMissing(instance)) {
+          throw ContentError(ContentFolder::FileNameOf(unit.key), PathOf(unit, static_cast<int>(object)),
+                             "component \"" + type.name + "\": field \"" + field.name + "\" is required");
+        }
+      }
+      if (!type.check) continue;
+      const LoadProblem problem = type.check(instance, *unit.created[object]);
+      if (problem.text.empty()) continue;
+      // The problem may be about another object of the file: name that one.
+      int at = static_cast<int>(object);
+      for (std::size_t i = 0; i < unit.created.size(); ++i) {
+        if (problem.object && unit.created[i] == problem.object) at = static_cast<int>(i);
+      }
+      throw ContentError(ContentFolder::FileNameOf(unit.key), PathOf(unit, at),
+                         "component \"" + type.name + "\": " + problem.text);
+    }
+  }
+}
+
 }  // namespace
 
 ContentFilePtr ParseContentFile(std::string_view key, std::string_view text) {
@@ -487,6 +515,7 @@ struct SceneBuild::Plan {
   std::size_t unit = 0;     // the unit being worked on
   std::size_t next = 0;     // its next object or job
   bool binding = false;     // all objects made, now the fields
+  bool checked = false;     // required fields checked once binding is done
 };
 
 SceneBuild::SceneBuild(World& world, std::string_view sceneKey, ContentSource& source) : plan_(std::make_unique<Plan>()) {
@@ -540,7 +569,12 @@ bool SceneBuild::Run(int budget) {
     ++p.done;
     --budget;
   }
-  return p.unit >= p.units.size();
+  const bool finished = p.unit >= p.units.size();
+  if (finished && !p.checked) {
+    for (const auto& unit : p.units) CheckRequiredFields(*unit);
+    p.checked = true;
+  }
+  return finished;
 }
 
 std::unique_ptr<Scene> SceneBuild::TakeScene() {

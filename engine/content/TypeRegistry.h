@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <stdexcept>
 #include <type_traits>
 #include <typeindex>
 #include <vector>
@@ -59,9 +60,19 @@ struct FieldDescriptor {
   std::function<void(void* instance, const CloneMap& map)> remap;
   // Adds the template keys a value names; empty for fields that hold no templates.
   std::function<void(const Json& value, std::vector<std::string>& keys)> templateKeys;
+  // Required fields only: true when the bound value is still empty. A scene or
+  // template that leaves a required field empty fails to load.
+  std::function<bool(const void* instance)> isMissing;
 };
 
 enum class TypeKind { Component, Asset };
+
+// What a load check found wrong: the object it is about (null: the component's own)
+// and the problem, empty when all is well.
+struct LoadProblem {
+  const Object* object = nullptr;
+  std::string text;
+};
 
 struct TypeDescriptor {
   std::string name;
@@ -72,6 +83,10 @@ struct TypeDescriptor {
   std::function<void*(Component&)> instanceOf;    // components: the T inside
   std::function<std::shared_ptr<void>()> create;  // assets: a new T
   std::vector<FieldDescriptor> fields;
+  // Components only, optional: looks at a built component and the file's objects
+  // around it once every field is bound; a problem fails the load. For rules a field
+  // cannot say ("the finish needs a chair").
+  std::function<LoadProblem(const void* instance, const Object& object)> check;
 
   [[nodiscard]] const FieldDescriptor* FindField(std::string_view fieldName) const;
   // "a, b, c", for messages.
@@ -310,6 +325,17 @@ void Read(const Json& value, V& out, BindContext& context) {
   }
 }
 
+// An empty reference or template, for required fields.
+template <class V>
+bool IsEmptyValue(const V& value) {
+  if constexpr (IsRef<V>::value || std::is_same_v<V, ObjectTemplate>) {
+    return !value;
+  } else {
+    static_assert(std::is_pointer_v<V>, "only references and templates can be required");
+    return value == nullptr;
+  }
+}
+
 template <class V>
 void Remap(V& value, const CloneMap& map) {
   if constexpr (std::is_same_v<V, ObjectTemplate>) {
@@ -340,11 +366,19 @@ template <class Owner, class V>
 struct FieldDeclaration {
   std::string_view name;
   V Owner::*member;
+  bool required = false;
 };
 
 template <class Owner, class V>
 FieldDeclaration<Owner, V> Field(std::string_view name, V Owner::*member) {
   return {name, member};
+}
+
+// A reference (or template) the type cannot work without: a file that leaves it
+// out or sets it to null is a load error naming the file, the object and the field.
+template <class Owner, class V>
+FieldDeclaration<Owner, V> RequiredField(std::string_view name, V Owner::*member) {
+  return {name, member, true};
 }
 
 template <class T, class Owner, class V>
@@ -363,6 +397,13 @@ FieldDescriptor DescribeField(const FieldDeclaration<Owner, V>& declaration) {
   }
   if constexpr (HoldsTemplates<V>()) {
     field.templateKeys = [](const Json& value, std::vector<std::string>& keys) { TemplateKeys<V>(value, keys); };
+  }
+  if constexpr (IsRef<V>::value || std::is_pointer_v<V> || std::is_same_v<V, ObjectTemplate>) {
+    if (declaration.required) {
+      field.isMissing = [member](const void* self) { return IsEmptyValue<V>(static_cast<const T*>(self)->*member); };
+    }
+  } else {
+    if (declaration.required) throw std::logic_error("only references and templates can be required");
   }
   return field;
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "engine/scene/World.h"
 
@@ -64,6 +66,55 @@ bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
 }
 
 }  // namespace
+
+Physics::Shape Physics::WorldShape(const Collider& collider) {
+  Shape shape;
+  if (const auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
+    shape.kind = Shape::Kind::Sphere;
+    shape.centre = sphere->WorldCenter();
+    shape.radius = sphere->WorldRadius();
+    shape.lo = shape.centre - Vec3(shape.radius);
+    shape.hi = shape.centre + Vec3(shape.radius);
+    return shape;
+  }
+  if (const auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
+    const OrientedBox b = WorldBox(*box);
+    shape.kind = Shape::Kind::Box;
+    shape.centre = b.center;
+    Vec3 extent(0.0f);
+    for (int i = 0; i < 3; ++i) {
+      shape.axes[i] = b.axes[i];
+      extent += glm::abs(b.axes[i]) * b.half[i];
+    }
+    shape.half = b.half;
+    shape.lo = b.center - extent;
+    shape.hi = b.center + extent;
+    return shape;
+  }
+  // A shape the broad phase does not know meets everything.
+  const float huge = std::numeric_limits<float>::max();
+  shape.lo = Vec3(-huge);
+  shape.hi = Vec3(huge);
+  return shape;
+}
+
+bool Physics::ShapesOverlap(const Shape& a, const Shape& b, const Collider& ca, const Collider& cb) {
+  using Kind = Shape::Kind;
+  auto box = [](const Shape& s) { return OrientedBox{s.centre, {s.axes[0], s.axes[1], s.axes[2]}, s.half}; };
+  if (a.kind == Kind::Sphere && b.kind == Kind::Sphere) {
+    const float r = a.radius + b.radius;
+    const Vec3 d = a.centre - b.centre;
+    return glm::dot(d, d) <= r * r;
+  }
+  if ((a.kind == Kind::Sphere && b.kind == Kind::Box) || (a.kind == Kind::Box && b.kind == Kind::Sphere)) {
+    const Shape& sphere = a.kind == Kind::Sphere ? a : b;
+    const Shape& other = a.kind == Kind::Sphere ? b : a;
+    const Vec3 d = ClosestOnBox(box(other), sphere.centre) - sphere.centre;
+    return glm::dot(d, d) <= sphere.radius * sphere.radius;
+  }
+  if (a.kind == Kind::Box && b.kind == Kind::Box) return BoxesOverlap(box(a), box(b));
+  return Overlaps(ca, cb);
+}
 
 Vec3 BoxCollider::ClosestPoint(Vec3 point) const { return ClosestOnBox(WorldBox(*this), point); }
 
@@ -128,16 +179,66 @@ void Physics::DetectTriggers() {
       }
     }
   }
-  next_.clear();
-  for (std::size_t i = 0; i < colliders_.size(); ++i) {
-    for (std::size_t j = i + 1; j < colliders_.size(); ++j) {
+  // Broad phase: world bounds of every collider, swept along the axis on which the
+  // colliders spread most (a level runs along its track); only pairs whose bounds
+  // meet are tested exactly.
+  shapes_.clear();
+  order_.clear();
+  Vec3 lowest(std::numeric_limits<float>::max());
+  Vec3 highest(-std::numeric_limits<float>::max());
+  for (std::uint32_t i = 0; i < colliders_.size(); ++i) {
+    const Shape& b = shapes_.emplace_back(WorldShape(*colliders_[i]));
+    order_.push_back(i);
+    const Vec3 centre = b.kind == Shape::Kind::Other ? Vec3(0.0f) : 0.5f * (b.lo + b.hi);
+    lowest = glm::min(lowest, centre);
+    highest = glm::max(highest, centre);
+  }
+  const Vec3 spread = highest - lowest;
+  const int axis = spread.z >= spread.x && spread.z >= spread.y ? 2 : (spread.x >= spread.y ? 0 : 1);
+  auto before = [this, axis](std::uint32_t a, std::uint32_t b) {
+    const float la = shapes_[a].lo[axis];
+    const float lb = shapes_[b].lo[axis];
+    return la < lb || (la == lb && a < b);
+  };
+  if (axis == sweepAxis_ && colliders_ == lastColliders_ && sweepOrder_.size() == order_.size()) {
+    // The same colliders as last frame, most of them where they were: last frame's
+    // order is nearly sorted, and insertion sort finishes it in about one pass.
+    order_.swap(sweepOrder_);
+    for (std::size_t k = 1; k < order_.size(); ++k) {
+      const std::uint32_t moving = order_[k];
+      std::size_t at = k;
+      while (at > 0 && before(moving, order_[at - 1])) {
+        order_[at] = order_[at - 1];
+        --at;
+      }
+      order_[at] = moving;
+    }
+  } else {
+    std::sort(order_.begin(), order_.end(), before);
+  }
+  sweepAxis_ = axis;
+  lastColliders_ = colliders_;
+  sweepOrder_ = order_;
+  pairs_.clear();
+  for (std::size_t m = 0; m < order_.size(); ++m) {
+    const std::uint32_t i = order_[m];
+    const Shape& bi = shapes_[i];
+    for (std::size_t n = m + 1; n < order_.size(); ++n) {
+      const std::uint32_t j = order_[n];
+      const Shape& bj = shapes_[j];
+      if (bj.lo[axis] > bi.hi[axis]) break;
+      if (glm::any(glm::greaterThan(bj.lo, bi.hi)) || glm::any(glm::lessThan(bj.hi, bi.lo))) continue;
       Collider* a = colliders_[i];
       Collider* b = colliders_[j];
       if (!a->isTrigger && !b->isTrigger) continue;
       if (&a->object() == &b->object()) continue;
-      if (Overlaps(*a, *b)) next_.push_back({a, b});
+      if (ShapesOverlap(bi, bj, *a, *b)) pairs_.push_back(i < j ? std::pair{i, j} : std::pair{j, i});
     }
   }
+  // Pairs in the order of the colliders in the scenes, so that events keep that order.
+  std::sort(pairs_.begin(), pairs_.end());
+  next_.clear();
+  for (const auto& [i, j] : pairs_) next_.push_back({colliders_[i], colliders_[j]});
 
   auto tell = [](Collider& self, Collider& other, bool entered) {
     // By index: a handler may add components to the object (destroyed ones stay
@@ -197,6 +298,8 @@ void Physics::Step(float deltaSeconds) {
 void Physics::Simulate(float deltaSeconds) {
   if (!(fixedDeltaTime > 0) || !(deltaSeconds > 0)) return;
   accumulated_ += deltaSeconds;
+  if (accumulated_ < fixedDeltaTime) return;
+  CollectBodies();
   int steps = 0;
   while (accumulated_ >= fixedDeltaTime && steps < maxStepsPerFrame) {
     accumulated_ -= fixedDeltaTime;
@@ -207,7 +310,7 @@ void Physics::Simulate(float deltaSeconds) {
   if (accumulated_ >= fixedDeltaTime) accumulated_ = std::fmod(accumulated_, static_cast<double>(fixedDeltaTime));
 }
 
-void Physics::StepBodies(float stepSeconds) {
+void Physics::CollectBodies() {
   bodies_.clear();
   for (const auto& scene : world_.openScenes()) {
     for (const auto& object : scene->objects()) {
@@ -218,6 +321,9 @@ void Physics::StepBodies(float stepSeconds) {
       }
     }
   }
+}
+
+void Physics::StepBodies(float stepSeconds) {
   for (Rigidbody* body : bodies_) {
     if (body->isKinematic) {
       body->pendingAcceleration_ = Vec3(0.0f);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/base/MathUtil.h"
@@ -110,8 +111,10 @@ class Physics {
   // Moves the non-kinematic bodies of shown objects by as many fixed steps as the
   // game time since the last call allows.
   void Simulate(float deltaSeconds);
-  // One fixed step of every non-kinematic body.
+  // One fixed step of every non-kinematic body found by the last CollectBodies.
   void StepBodies(float stepSeconds);
+  // Finds the bodies of shown objects (Simulate does, before its steps).
+  void CollectBodies();
   void DetectTriggers();
 
  private:
@@ -119,12 +122,31 @@ class Physics {
     Ref<Collider> a;
     Ref<Collider> b;
   };
+  // A collider's world shape, worked out once per detection.
+  struct Shape {
+    enum class Kind : std::uint8_t { Sphere, Box, Other } kind = Kind::Other;
+    Vec3 centre{0.0f};
+    Vec3 axes[3]{};
+    Vec3 half{0.0f};
+    float radius = 0;
+    Vec3 lo{0.0f};
+    Vec3 hi{0.0f};
+  };
   static std::uint64_t KeyOf(const Collider* a, const Collider* b);
+  static Shape WorldShape(const Collider& collider);
+  static bool ShapesOverlap(const Shape& a, const Shape& b, const Collider& ca, const Collider& cb);
 
   World& world_;
   double accumulated_ = 0;
   std::vector<Rigidbody*> bodies_;
   std::vector<Collider*> colliders_;
+  std::vector<Shape> shapes_;
+  std::vector<std::uint32_t> order_;
+  // Last frame's colliders and sweep order, reused while the colliders stay the same.
+  std::vector<Collider*> lastColliders_;
+  std::vector<std::uint32_t> sweepOrder_;
+  int sweepAxis_ = -1;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs_;
   std::vector<Contact> contacts_;
   std::vector<Contact> next_;
   std::vector<Contact> scratch_;

@@ -58,7 +58,7 @@ Scene& World::OpenScene(std::unique_ptr<Scene> scene, SceneMode mode) {
   Scene& opened = *scenes_.back();
   opened.live_ = true;
   if (mode == SceneMode::Single || !activeScene_) activeScene_ = &opened;
-  engine_.trace().Emit("sceneOpened", {{"scene", opened.name()}});
+  engine_.trace().Emit("scene", {{"key", opened.name()}, {"phase", "activated"}});
   std::vector<Object*> objects;
   objects.reserve(opened.objects_.size());
   for (const auto& o : opened.objects_) objects.push_back(o.get());
@@ -93,7 +93,7 @@ void World::CloseSceneNow(Scene& scene) {
   closing->live_ = false;
   if (activeScene_ == closing.get()) activeScene_ = scenes_.size() > 1 ? scenes_.back().get() : nullptr;
   closing.reset();
-  engine_.trace().Emit("sceneClosed", {{"scene", name}});
+  engine_.trace().Emit("scene", {{"key", name}, {"phase", "closed"}});
 }
 
 void World::SetActiveScene(Scene& scene) {

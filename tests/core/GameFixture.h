@@ -68,7 +68,7 @@ class GameFixture : public EngineFixture {
   GameFixture() {
     engine.SetRealClock([this] { return now; });
     engine.trace().AddSink([this](const engine::Json& record) {
-      if (record["kind"] == "saved") saves.push_back(record["content"]);
+      if (record["kind"] == "save") saves.push_back(record["content"]);
     });
   }
 

@@ -163,11 +163,10 @@ TEST_F(RigidbodyTest, AFallingBodyEntersATriggerAndItsDestroyedColliderRaisesNot
   EXPECT_EQ(collider.tag(), "Chair");
   EXPECT_TRUE(collider.CompareTag("Chair"));
 
+  engine::Ref<engine::SphereCollider> gone(collider);
   ASSERT_TRUE(engine.RunUntil([&] { return !swallower.entered.empty(); }, 200, kFixed));
   EXPECT_THAT(swallower.entered, testing::ElementsAre("chair/Chair"));
-  engine::Ref<engine::SphereCollider> gone(collider);
-  Steps(1);
-  EXPECT_FALSE(gone);  // removed at the end of the frame
+  EXPECT_FALSE(gone);  // removed at the end of the frame of its entry
   ASSERT_TRUE(chair.object().IsAlive());
 
   // The chair falls on through the water and out of it: no exit, no second entry.

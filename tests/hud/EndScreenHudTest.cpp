@@ -79,8 +79,6 @@ TEST_F(HudFixture, OnlyTheFirstLevelCompletedActs) {
   Level().StateChanged.Subscribe(this, [&](Larkspan::LevelState state, Larkspan::LevelData& data) {
     if (state == Larkspan::LevelState::Ended) results.push_back(data.Result());
   });
-  int endScreens = 0;
-  engine.trace().AddSink([&](const engine::Json& r) { endScreens += r["kind"] == "endscreen" ? 1 : 0; });
   level.controller->LevelCompleted(true);
   level.controller->LevelCompleted(false);
   EXPECT_EQ(results, std::vector<Larkspan::GameResult>{Larkspan::GameResult::Win});
@@ -88,7 +86,7 @@ TEST_F(HudFixture, OnlyTheFirstLevelCompletedActs) {
   EXPECT_EQ(Larkspan::DataHelper::LevelNo(), 2);
   EXPECT_FALSE(level.inLevelUI->activeSelf());
   Seconds(5);
-  EXPECT_EQ(endScreens, 1);  // one routine
+  EXPECT_EQ(Traced("endscreen").size(), 1u);  // one routine
   EXPECT_TRUE(level.winButton->activeSelf());
   EXPECT_FALSE(level.loseButton->activeSelf());
 }
@@ -106,8 +104,6 @@ TEST_P(EndScreenTimingTest, PanelAndCountUpAtTwoSecondsButtonsAtThree) {
   engine.keyValueStore().SetInt("Gold", 1250);
   level.controller->SetEnabled(false);  // read the stored gold again
   level.controller->SetEnabled(true);
-  std::vector<engine::Json> shown;
-  engine.trace().AddSink([&](const engine::Json& r) { if (r["kind"] == "endscreen") shown.push_back(r); });
   Tap(HudLevel::kTapToStart);
   const bool win = GetParam().win;
   level.controller->LevelCompleted(win);
@@ -119,6 +115,7 @@ TEST_P(EndScreenTimingTest, PanelAndCountUpAtTwoSecondsButtonsAtThree) {
   Seconds(0.1f);
   EXPECT_TRUE(level.endPanel->activeSelf());
   EXPECT_EQ(level.confetti->activeSelf(), win);
+  const auto shown = Traced("endscreen");
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0]["title"], GetParam().title);
   EXPECT_EQ(shown[0]["stars"], GetParam().stars);

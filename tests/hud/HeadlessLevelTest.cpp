@@ -129,7 +129,7 @@ TEST_F(HeadlessLevelTest, PlayedToTheEndThenCollectedAndTheNextSceneReadsTheGold
   Tap({540, 1000});
   EXPECT_EQ(next.countText->text, "5");
   Tap({540, 300});
-  EXPECT_EQ(Traced("levelState").back()["state"], "Started");
+  EXPECT_EQ(Traced("state").back()["state"], "Started");
 
   // Its ending ranges were loaded by key, pictures and outfits included.
   ASSERT_NE(next.possibleEnding.get(), nullptr) << next.possibleEnding.error();

@@ -258,6 +258,19 @@ inline HudLevel BuildHudLevel(engine::World& world, std::shared_ptr<PossibleEndi
 // A booted game (start-up hooks run, level scene reported loaded) with a HUD level.
 class HudFixture : public GameFixture {
  protected:
+  HudFixture() {
+    sink_ = engine.trace().AddSink([this](const engine::Json& record) { traced.push_back(record); });
+  }
+  // The engine outlives this fixture's members.
+  ~HudFixture() override { engine.trace().RemoveSink(sink_); }
+  // Trace records of one kind, in order.
+  [[nodiscard]] std::vector<engine::Json> Traced(std::string_view kind) const {
+    std::vector<engine::Json> found;
+    for (const auto& record : traced) {
+      if (record["kind"] == kind) found.push_back(record);
+    }
+    return found;
+  }
   void StartLevel(std::int32_t levelNo = 1, std::shared_ptr<PossibleEnding> ending = nullptr,
                   std::int32_t startMoney = 0) {
     Boot();
@@ -277,6 +290,10 @@ class HudFixture : public GameFixture {
   [[nodiscard]] std::int32_t StoredGold() { return engine.keyValueStore().GetInt("Gold", -1); }
 
   HudLevel level;
+  std::vector<engine::Json> traced;
+
+ private:
+  int sink_ = 0;
 };
 
 }  // namespace testing_support

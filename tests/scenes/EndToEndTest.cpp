@@ -28,7 +28,7 @@ class EndToEnd : public EngineFixture, public ::testing::WithParamInterface<bool
     engine.SetRealClock([this] { return engine.time().unscaledTime(); });
     engine::AssetStreaming::Current().SetContentFolder(std::filesystem::path(LEDGER_SOURCE_DIR) / "content");
     sink = engine.trace().AddSink([this](const engine::Json& r) {
-      if (r["kind"] == "sceneOpened") opened.push_back(r["scene"].get<std::string>());
+      if (r["kind"] == "scene" && r["phase"] == "activated") opened.push_back(r["key"].get<std::string>());
     });
   }
   ~EndToEnd() override { engine.trace().RemoveSink(sink); }

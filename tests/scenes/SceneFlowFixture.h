@@ -74,6 +74,14 @@ class SceneFlowFixture : public EngineFixture {
     }
     return found;
   }
+  // The keys of the scenes opened, in order.
+  [[nodiscard]] std::vector<std::string> ActivatedScenes() const {
+    std::vector<std::string> keys;
+    for (const auto& record : Traced("scene")) {
+      if (record["phase"] == "activated") keys.push_back(record["key"].get<std::string>());
+    }
+    return keys;
+  }
   [[nodiscard]] std::vector<int> ReportedProgress() const {
     std::vector<int> values;
     for (const auto& record : Traced("loadingProgress")) values.push_back(record["value"].get<int>());

@@ -49,7 +49,7 @@ TEST_F(SceneHandlerTest, LoadsTheSavedLevelsSceneAndReportsTheCataloguesRecord) 
   EXPECT_EQ(activated[0].get(), SceneHelper::SceneData()[1].get());
   EXPECT_EQ(ActiveSceneName(), "Scenes/B");
   EXPECT_EQ(Larkspan::Game::LevelData().SceneData().get(), SceneHelper::SceneData()[1].get());
-  EXPECT_EQ(Traced("levelState").back()["state"], "Loaded");
+  EXPECT_EQ(Traced("state").back()["state"], "Loaded");
 }
 
 TEST_F(SceneHandlerTest, OneLoadAtATime) {
@@ -124,10 +124,10 @@ TEST_F(SceneHandlerTest, TheLoadingScreenWithoutMinimumStartsAtHalfAndEndsWhenTh
   EXPECT_EQ(std::count(values.begin(), values.end(), 100), 1);
   EXPECT_TRUE(std::is_sorted(values.begin(), values.end()));
   // The loading screen came first, then the level replaced it.
-  const auto opened = Traced("sceneOpened");
+  const auto opened = ActivatedScenes();
   ASSERT_GE(opened.size(), 2u);
-  EXPECT_EQ(opened[opened.size() - 2]["scene"], "Scenes/Loading");
-  EXPECT_EQ(opened.back()["scene"], "Scenes/A");
+  EXPECT_EQ(opened[opened.size() - 2], "Scenes/Loading");
+  EXPECT_EQ(opened.back(), "Scenes/A");
 }
 
 TEST_F(SceneHandlerTest, TheLoadingScreenWithOneSecondRisesWithTheClockToOneHundred) {

@@ -192,7 +192,7 @@ class TutorialBookkeeping : public SceneHelperTest {
   }
   std::vector<engine::Json> Saves() const {
     std::vector<engine::Json> saves;
-    for (const auto& record : Traced("saved")) saves.push_back(record["content"]["gameData"]);
+    for (const auto& record : Traced("save")) saves.push_back(record["content"]["gameData"]);
     return saves;
   }
 };

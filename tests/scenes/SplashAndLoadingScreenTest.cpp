@@ -129,7 +129,7 @@ TEST_F(SplashTimelineTest, WithoutTheLoadingScreenTheActivationDurationPlaysNoPa
   ASSERT_GT(frames, 0);
   EXPECT_LT(frames, 10);  // far less than 3 s
   EXPECT_TRUE(ReportedProgress().empty());
-  for (const auto& record : Traced("sceneOpened")) EXPECT_NE(record["scene"], "Scenes/Loading");
+  for (const auto& key : ActivatedScenes()) EXPECT_NE(key, "Scenes/Loading");
 }
 
 TEST_F(SplashTimelineTest, WithTheLoadingScreenAndNoDurationsTheScreenShowsFromHalf) {
@@ -140,7 +140,7 @@ TEST_F(SplashTimelineTest, WithTheLoadingScreenAndNoDurationsTheScreenShowsFromH
   const auto values = ReportedProgress();
   ASSERT_FALSE(values.empty());
   EXPECT_GE(values.front(), 50);
-  EXPECT_EQ(Traced("sceneOpened")[1]["scene"], "Scenes/Loading");
+  EXPECT_EQ(ActivatedScenes().at(1), "Scenes/Loading");
   EXPECT_EQ(ActiveSceneName(), "Scenes/A");
 }
 

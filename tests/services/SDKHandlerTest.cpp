@@ -18,8 +18,9 @@ constexpr const char* kKey = "test-key-5f1c";
 
 class SDKHandlerTest : public testing_support::GameFixture {
  protected:
+  ~SDKHandlerTest() override { engine.trace().RemoveSink(sink_); }
   SDKHandlerTest() {
-    engine.trace().AddSink([this](const engine::Json& r) {
+    sink_ = engine.trace().AddSink([this](const engine::Json& r) {
       all.push_back(r.dump());
       if (r["kind"] == "analytics") events.push_back(r);
     });
@@ -46,6 +47,9 @@ class SDKHandlerTest : public testing_support::GameFixture {
 
   std::vector<engine::Json> events;
   std::vector<std::string> all;
+
+ private:
+  int sink_ = 0;
 };
 
 TEST_F(SDKHandlerTest, StartsTheServicesOnceWithTheOptionsInOrder) {

@@ -8,7 +8,7 @@
 namespace engine {
 
 template <class T>
-class SceneInstance {
+class SceneSingleton {
  public:
   [[nodiscard]] static T* Get() { return Slot().get(); }
   static void Set(T& instance) { Slot() = Ref<T>(instance); }

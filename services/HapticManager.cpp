@@ -1,0 +1,24 @@
+#include "services/HapticManager.h"
+
+#include "engine/device/Haptics.h"
+
+namespace DefaultNamespace {
+
+namespace {
+constexpr float kContinuousIntensity = 0.4f;
+constexpr float kContinuousSharpness = 0.4f;
+constexpr float kContinuousSeconds = 5.0f;
+}  // namespace
+
+void HapticManager::Init() { engine::Haptics().Init(); }
+
+void HapticManager::Play(HapticKind type) { engine::Haptics().Play(static_cast<int>(type), ToString(type)); }
+
+void HapticManager::PlayContinuous(HapticKind type) {
+  engine::Haptics().PlayContinuous(static_cast<int>(type), ToString(type), kContinuousIntensity, kContinuousSharpness,
+                                   kContinuousSeconds);
+}
+
+void HapticManager::StopContinuous() { engine::Haptics().Stop(); }
+
+}  // namespace DefaultNamespace

@@ -1,0 +1,91 @@
+// The broad phase of trigger detection must find every overlapping pair that a test
+// of all pairs finds, whatever the layout, and report them in scene order.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/base/Random.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/World.h"
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+class EnterLog : public engine::Behaviour {
+ public:
+  std::vector<std::pair<std::string, std::string>>* log = nullptr;
+
+ protected:
+  void OnTriggerEnter(engine::Collider& other) override { log->emplace_back(object().name(), other.object().name()); }
+};
+
+class TriggerBroadPhaseTest : public testing_support::EngineFixture {};
+
+TEST_F(TriggerBroadPhaseTest, FindsTheSamePairsAsATestOfAllPairs) {
+  std::vector<std::pair<std::string, std::string>> log;
+  std::vector<engine::Collider*> colliders;
+  engine::Random random(11);
+  for (int i = 0; i < 150; ++i) {
+    engine::Object& o = engine.world().CreateObject("o" + std::to_string(i));
+    // Mostly along z, as a level is, with some spread and turned boxes.
+    o.transform().SetPosition({random.Range(-4.0f, 4.0f), random.Range(-1.0f, 1.0f), random.Range(0.0f, 60.0f)});
+    o.transform().SetEulerAngles({random.Range(0.0f, 90.0f), random.Range(0.0f, 90.0f), 0});
+    engine::Collider* c = nullptr;
+    if (i % 2) {
+      auto& box = o.AddComponent<engine::BoxCollider>();
+      box.size = {random.Range(0.2f, 3.0f), random.Range(0.2f, 3.0f), random.Range(0.2f, 3.0f)};
+      c = &box;
+    } else {
+      auto& sphere = o.AddComponent<engine::SphereCollider>();
+      sphere.radius = random.Range(0.1f, 1.5f);
+      c = &sphere;
+    }
+    c->isTrigger = i % 3 == 0;
+    colliders.push_back(c);
+    o.AddComponent<EnterLog>().log = &log;
+  }
+  Frames(1);
+
+  auto touching = [&] {
+    std::multiset<std::pair<std::string, std::string>> pairs;
+    for (std::size_t i = 0; i < colliders.size(); ++i) {
+      for (std::size_t j = i + 1; j < colliders.size(); ++j) {
+        const engine::Collider& a = *colliders[i];
+        const engine::Collider& b = *colliders[j];
+        if ((a.isTrigger || b.isTrigger) && engine::Overlaps(a, b)) {
+          pairs.emplace(a.object().name(), b.object().name());
+          pairs.emplace(b.object().name(), a.object().name());
+        }
+      }
+    }
+    return pairs;
+  };
+  std::multiset<std::pair<std::string, std::string>> before = touching();
+  ASSERT_GT(before.size(), 10u);
+  EXPECT_EQ(std::multiset(log.begin(), log.end()), before);
+  // In scene order: each pair's first collider is told first, pairs by their first collider.
+  for (std::size_t k = 0; k + 1 < log.size(); k += 2) EXPECT_EQ(log[k].first, log[k + 1].second);
+
+  // Frames later, with everything moved a little each frame (the reused sweep order),
+  // the entries are exactly the pairs that began to touch.
+  for (int frame = 0; frame < 5; ++frame) {
+    log.clear();
+    for (engine::Collider* c : colliders) {
+      engine::Transform& t = c->transform();
+      t.SetPosition(t.position() + engine::Vec3(random.Range(-1.0f, 1.0f), 0, random.Range(-2.0f, 2.0f)));
+    }
+    Frames(1);
+    const auto now = touching();
+    std::multiset<std::pair<std::string, std::string>> began;
+    for (const auto& pair : now) {
+      if (!before.contains(pair)) began.insert(pair);
+    }
+    EXPECT_EQ(std::multiset(log.begin(), log.end()), began) << frame;
+    before = now;
+  }
+}
+
+}  // namespace
