@@ -135,8 +135,9 @@ Component& ChooseComponent(Object& object, const Json& reference, const std::fun
   }
   std::size_t seen = 0;
   for (const auto& component : object.components()) {
-    if (!fits(*component)) continue;
-    if (!typeName.empty() && LabelOf(typeid(*component)) != typeName) continue;
+    const Component& candidate = *component;
+    if (!fits(candidate)) continue;
+    if (!typeName.empty() && LabelOf(typeid(candidate)) != typeName) continue;
     if (seen++ == index) return *component;
   }
   const std::string what = typeName.empty() ? std::string(wanted) : typeName + " (as " + std::string(wanted) + ")";

@@ -40,8 +40,10 @@ class MethodTable {
   template <class T>
   static MethodTable Of(std::initializer_list<std::pair<std::string_view, void (T::*)()>> methods) {
     MethodTable table;
-    for (const auto& [name, method] : methods) {
-      table.entries_.push_back({std::string(name), [method](Behaviour& b) { (static_cast<T&>(b).*method)(); }});
+    for (const auto& entry : methods) {
+      // A plain copy, not a structured binding: clang 14 cannot capture a binding.
+      void (T::*method)() = entry.second;
+      table.entries_.push_back({std::string(entry.first), [method](Behaviour& b) { (static_cast<T&>(b).*method)(); }});
     }
     return table;
   }
