@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs. Safe to run again: it installs
 # only what is missing.
+#   scripts/setup.sh        what the game, its tests and benchmarks need
+#   scripts/setup.sh web    also the web build and its browser test (emscripten,
+#                           Chromium, Node.js)
 set -euo pipefail
 
 packages=(
@@ -9,6 +12,14 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglfw3-dev libgl-dev libgl1-mesa-dri xvfb xauth
 )
+web_packages=(emscripten chromium nodejs bc)
+
+for list in "$@"; do
+  case "$list" in
+    web) packages+=("${web_packages[@]}") ;;
+    *) echo "setup.sh: unknown package list \"$list\" (known: web)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

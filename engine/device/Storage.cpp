@@ -14,6 +14,7 @@
 
 #include "engine/base/CommandLine.h"
 #include "engine/base/Log.h"
+#include "engine/device/Persistence.h"
 
 namespace engine {
 
@@ -82,6 +83,7 @@ WriteResult WriteFileAtomically(const fs::path& path, std::string_view content) 
     ::fsync(dir);
     ::close(dir);
   }
+  PersistWrittenFile(path);
   return {true, {}};
 }
 
