@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "engine/content/TypeRegistry.h"
+#include "engine/track/TrackAnchor.h"
 
 namespace engine {
 
@@ -324,6 +325,7 @@ TrackSample Track::Evaluate(float percent) const {
 void RegisterTrackTypes(TypeRegistry& registry) {
   registry.Add(DescribeComponent<Track>("Track", Field("points", &Track::points),
                                         Field("sampleSpacing", &Track::sampleSpacing)));
+  RegisterTrackAnchorType(registry);
 }
 
 }  // namespace engine

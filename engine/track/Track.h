@@ -80,7 +80,7 @@ class Track : public Component {
   mutable std::unique_ptr<Tables> tables_;  // built lazily
 };
 
-// Registers Track with its fields ("points", "sampleSpacing").
+// Registers Track with its fields ("points", "sampleSpacing") and TrackAnchor.
 void RegisterTrackTypes(TypeRegistry& registry);
 
 }  // namespace engine
