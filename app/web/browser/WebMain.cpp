@@ -48,7 +48,7 @@ constexpr OptionSpec kSpecs[] = {
 
 // The kinds a test or a player could notice, printed with --trace main.
 const std::set<std::string, std::less<>> kMainTraceKinds = {
-    "log", "state", "save", "scene", "ending", "endscreen", "haptic", "settings", "gold",
+    "log", "state", "save", "scene", "ending", "endscreen", "haptic", "settings", "gold", "analytics",
 };
 
 // The browser's side, in JavaScript.
