@@ -5,7 +5,8 @@
 //   3. a level steered by an autopilot (?autopilot=seek-money) and started with a tap
 //      plays to its end and shows the end screen; its button is tapped;
 //   4. after a reload, the saved level is the next one.
-// Also checked on the way: no scrolling on drag, haptics reach navigator.vibrate.
+// Also checked on the way: the canvas has the device's pixels, no scrolling on a
+// drag, a hidden page pauses, haptics reach navigator.vibrate.
 //
 //   node web-test.mjs --url http://127.0.0.1:8080/ [--chromium /usr/bin/chromium] [--shots DIR]
 import { chromium } from "playwright-core";
@@ -205,7 +206,43 @@ try {
   const scroll = await page.evaluate(() => [scrollX, scrollY]);
   check(scroll[0] === 0 && scroll[1] === 0, "the page does not scroll on a drag");
   await screenshot(page, "2-dragged");
+
+  // A hidden page pauses the game; shown again, it goes on.
+  const setHidden = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (hidden ? "hidden" : "visible") });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await setHidden(true);
+  const hiddenAt = (await page.evaluate(() => window.ledgerdash.state())).frame;
+  await page.waitForTimeout(700);
+  const stillAt = await page.evaluate(() => window.ledgerdash.state());
+  check(stillAt.paused && stillAt.frame === hiddenAt, "a hidden page pauses the game", `frame ${hiddenAt} -> ${stillAt.frame}`);
+  await setHidden(false);
+  await page.waitForTimeout(700);
+  const goesOn = await page.evaluate(() => window.ledgerdash.state());
+  check(!goesOn.paused && goesOn.frame > hiddenAt && goesOn.state === "Started", "shown again, it goes on",
+    `frame ${hiddenAt} -> ${goesOn.frame}`);
   await touchContext.close();
+
+  // The mouse plays too, on a desktop browser's landscape window (a portrait column).
+  const desktop = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+  page = await openGame(desktop, "");
+  const column = await page.evaluate(() => document.querySelector("#canvas").getBoundingClientRect().width);
+  check(column < 1000 * 0.6, "a landscape window shows a portrait column", `${column} px wide`);
+  await waitFor(page, "the tap-to-start control", (s) => s.buttons.some((b) => b.method === "TappedToStart"), 60000);
+  const startButton = await button(page, "TappedToStart");
+  await page.mouse.click(startButton.x, startButton.y);
+  await waitFor(page, "the level to start after a click", (s) => s.state === "Started", 10000);
+  const mouseFrom = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
+  await page.mouse.move(500, 550);
+  await page.mouse.down();
+  await page.mouse.move(380, 550, { steps: 12 });
+  await page.mouse.up();
+  await page.waitForTimeout(300);
+  const mouseTo = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
+  check(mouseTo < mouseFrom - 0.3, "a click starts the level and a mouse drag steers", `${mouseFrom} -> ${mouseTo}`);
+  await desktop.close();
 
   // 3. A level steered by an autopilot plays to its end and shows the end screen.
   const autopilotContext = await phoneContext();
