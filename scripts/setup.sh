@@ -12,11 +12,15 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglfw3-dev libgl-dev libgl1-mesa-dri xvfb xauth
 )
-web_packages=(emscripten chromium nodejs bc)
+web_packages=(emscripten chromium nodejs)
 
 for list in "$@"; do
   case "$list" in
-    web) packages+=("${web_packages[@]}") ;;
+    web)
+      packages+=("${web_packages[@]}")
+      # Debian's Node.js comes without npm; other builds of it bring their own.
+      command -v npm >/dev/null || packages+=(npm)
+      ;;
     *) echo "setup.sh: unknown package list \"$list\" (known: web)" >&2; exit 2 ;;
   esac
 done

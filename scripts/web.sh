@@ -48,8 +48,8 @@ if [ "$build" -eq 1 ]; then
     total=$((total + size))
     printf '  %-11s %9d bytes, %9d gzip-compressed\n' "$f" "$(wc -c <"$out/$f")" "$size"
   done
-  printf 'web build in %s/: %d bytes (%.2f MB) to download, gzip-compressed\n' "$out" "$total" \
-    "$(echo "$total / 1048576" | bc -l)"
+  awk -v out="$out" -v total="$total" \
+    'BEGIN { printf "web build in %s/: %d bytes (%.2f MB) to download, gzip-compressed\n", out, total, total / 1048576 }'
 fi
 
 [ "$serve" -eq 1 ] || exit 0

@@ -1,7 +1,7 @@
 // The web build played in Debian's headless Chromium, on a phone-sized touch screen,
 // against the page served on 127.0.0.1 (scripts/web-test.sh serves it):
 //   1. after start-up the canvas is not blank and the level is loaded;
-//   2. a one-finger touch drag moves the runner sideways;
+//   2. a one-finger touch drag moves the runner sideways (a second finger does not);
 //   3. a level steered by an autopilot (?autopilot=seek-money) and started with a tap
 //      plays to its end and shows the end screen; its button is tapped;
 //   4. after a reload, the saved level is the next one.
@@ -203,6 +203,21 @@ try {
   await page.waitForTimeout(300);
   const xRight = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
   check(xRight > xAfter + 0.3, "a touch drag to the right moves it right", `${xAfter} -> ${xRight}`);
+  // A second finger does not steer while the first is down.
+  const held = { x: 180, y: 650, id: 1, radiusX: 4, radiusY: 4, force: 1 };
+  const xHeld = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [held] });
+  await page.waitForTimeout(100);
+  for (let i = 0; i <= 12; i++) {
+    const second = { x: 200 - i * 12, y: 550, id: 2, radiusX: 4, radiusY: 4, force: 1 };
+    await cdp.send("Input.dispatchTouchEvent", { type: i === 0 ? "touchStart" : "touchMove", touchPoints: [held, second] });
+    await page.waitForTimeout(30);
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [held] });
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await page.waitForTimeout(300);
+  const xSecond = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
+  check(Math.abs(xSecond - xHeld) < 0.1, "a second finger does not steer while the first is down", `${xHeld} -> ${xSecond}`);
   const scroll = await page.evaluate(() => [scrollX, scrollY]);
   check(scroll[0] === 0 && scroll[1] === 0, "the page does not scroll on a drag");
   await screenshot(page, "2-dragged");
