@@ -36,7 +36,7 @@ const Vec3 kLightDirection = glm::normalize(Vec3(-0.45f, 0.8f, -0.4f));
 constexpr float kViewDistance = 160;   // fog is complete here
 constexpr float kFogStartShare = 0.4f;  // of the view distance
 const Vec4 kTextOutline(0, 0, 0, 0.35f);
-constexpr float kTextOutlineWidth = 0.16f;  // distance units: 0.5 is the glyph's edge
+constexpr float kTextOutlineWidth = 0.26f;  // distance units: 0.5 is the glyph's edge, 0 six baked pixels out
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -298,21 +298,8 @@ FrameStats Renderer::Draw(const engine::World& world, int width, int height) {
   glDisable(GL_SCISSOR_TEST);
   glClearColor(kSkyHorizon.r, kSkyHorizon.g, kSkyHorizon.b, 1.0f);
   glDepthMask(GL_TRUE);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-  // Sky.
-  glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glUseProgram(r.sky.id);
-  const Mat4 inverseViewProj = glm::inverse(viewProj);
-  glUniformMatrix4fv(r.sky["uInverseViewProj"], 1, GL_FALSE, glm::value_ptr(inverseViewProj));
-  glUniform3fv(r.sky["uEye"], 1, glm::value_ptr(cam.position));
-  glUniform3fv(r.sky["uSkyTop"], 1, glm::value_ptr(kSkyTop));
-  glUniform3fv(r.sky["uSkyHorizon"], 1, glm::value_ptr(kSkyHorizon));
-  glBindVertexArray(r.emptyVao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++stats.drawCalls;
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
   // Opaque solids: tracks, then meshes.
   glEnable(GL_DEPTH_TEST);
@@ -339,12 +326,20 @@ FrameStats Renderer::Draw(const engine::World& world, int width, int height) {
     ++stats.drawCalls;
   };
   for (const TrackItem& track : scene.tracks) drawMesh(r.Ribbon(track), Mat4(1.0f), Vec4(1.0f), false);
+  // Solids near to far, so that the depth test spares the shading of hidden ones.
   std::vector<const MeshItem*> transparent;
+  std::vector<std::pair<float, const MeshItem*>> opaque;
+  opaque.reserve(scene.meshes.size());
   for (const MeshItem& m : scene.meshes) {
     if (m.color.a < 0.999f) {
       transparent.push_back(&m);
-      continue;
+    } else {
+      opaque.emplace_back(glm::distance(Vec3(m.model[3]), cam.position), &m);
     }
+  }
+  std::sort(opaque.begin(), opaque.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [distance, item] : opaque) {
+    const MeshItem& m = *item;
     // A mirrored placement (negative scale) turns faces inside out.
     const bool mirrored = glm::determinant(glm::mat3(m.model)) < 0;
     if (mirrored) glFrontFace(GL_CCW);
@@ -361,6 +356,22 @@ FrameStats Renderer::Draw(const engine::World& world, int width, int height) {
       it = r.ribbons.erase(it);
     }
   }
+
+  // Sky, where no solid is: at the far plane, behind everything drawn so far.
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glUseProgram(r.sky.id);
+  const Mat4 inverseViewProj = glm::inverse(viewProj);
+  glUniformMatrix4fv(r.sky["uInverseViewProj"], 1, GL_FALSE, glm::value_ptr(inverseViewProj));
+  glUniform3fv(r.sky["uEye"], 1, glm::value_ptr(cam.position));
+  glUniform3fv(r.sky["uSkyTop"], 1, glm::value_ptr(kSkyTop));
+  glUniform3fv(r.sky["uSkyHorizon"], 1, glm::value_ptr(kSkyHorizon));
+  glBindVertexArray(r.emptyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++stats.drawCalls;
+  glDepthFunc(GL_LESS);
+
 
   // Blob shadows, over the ground and under everything see-through.
   glEnable(GL_BLEND);
@@ -476,8 +487,7 @@ void Renderer::Impl::DrawUi(const std::vector<UiItem>& items, int width, int hei
       continue;
     }
     if (!font) continue;
-    // Small text gets a relatively wider outline so that it stays readable.
-    const float outline = std::clamp(kTextOutlineWidth * 40.0f / std::max(item.text.pixelSize, 1.0f), 0.08f, 0.22f);
+    const float outline = kTextOutlineWidth;
     if (batchTexture != fontTexture || batchMode != 1 || batchOutline != outline) {
       flush();
       batchTexture = fontTexture;
@@ -569,6 +579,20 @@ OffscreenTarget::~OffscreenTarget() {
 }
 
 void OffscreenTarget::Bind() const { glBindFramebuffer(GL_FRAMEBUFFER, draw_); }
+
+void OffscreenTarget::BlitToScreen() const {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, draw_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+bool IsSoftwareRenderer() {
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string renderer = name ? name : "";
+  return renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos ||
+         renderer.find("Software") != std::string::npos;
+}
 
 std::vector<std::uint8_t> OffscreenTarget::Read() const {
   if (multisampled_) {

@@ -41,6 +41,10 @@ class Renderer {
   std::unique_ptr<Impl> impl_;
 };
 
+// Whether the context draws on the CPU (llvmpipe and the like), where multisampling
+// costs as much again as the frame.
+bool IsSoftwareRenderer();
+
 // The bound framebuffer's pixels, RGBA, top row first.
 std::vector<std::uint8_t> ReadPixels(int width, int height);
 
@@ -55,6 +59,8 @@ class OffscreenTarget {
   void Bind() const;
   // Resolves the samples and returns the pixels, RGBA, top row first.
   [[nodiscard]] std::vector<std::uint8_t> Read() const;
+  // Resolves the samples into the window's own framebuffer (of the same size).
+  void BlitToScreen() const;
   [[nodiscard]] int width() const { return width_; }
   [[nodiscard]] int height() const { return height_; }
 

@@ -49,7 +49,7 @@ void main() {
   float wrap = dot(n, uLightDir) * 0.5 + 0.5;
   wrap *= wrap;
   float sky = 0.5 + 0.5 * n.y;
-  float light = 0.52 + 0.50 * wrap + 0.06 * sky;
+  float light = 0.66 + 0.38 * wrap + 0.04 * sky;
   vec3 lit = mix(base.rgb * light, base.rgb, uUnlit);
   fragColor = vec4(mix(lit, uFogColor, FogAmount(vWorld)), base.a);
 }

@@ -1,14 +1,20 @@
 #include "app/demo/DemoScene.h"
 
+#include <algorithm>
+#include <string>
+
+#include "engine/anim/Animator.h"
 #include "engine/camera/Camera.h"
 #include "engine/track/Track.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectPlacement.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/TextFormat.h"
 #include "engine/visual/BlobShadow.h"
 #include "engine/visual/ParticleEmitter.h"
 #include "engine/visual/PrimitiveMesh.h"
+#include "engine/visual/PrimitivePose.h"
 #include "engine/visual/TrackLook.h"
 
 namespace ledgerdash {
@@ -40,12 +46,19 @@ Object& Solid(Scene& scene, const char* name, PrimitiveShape shape, Color color,
   return o;
 }
 
-// A runner about 1.8 units tall, its origin at the feet, bent by `debt` (0 to 1).
-Object& Character(Scene& scene, Vec3 at, Quat facing, float debt, float stride) {
+// A runner about 1.8 units tall, its origin at the feet, bent by `debt` (0 to 1),
+// walking: its pose comes from its animator and hold rig.
+Object& Character(Scene& scene, Vec3 at, Quat facing, float debt) {
   Object& root = scene.CreateObject("Runner");
   root.transform().SetPosition(at);
   root.transform().SetRotation(facing);
   root.AddComponent<engine::BlobShadow>().radius = 0.55f;
+  auto& animator = root.AddComponent<engine::Animator>();
+  auto& hold = root.AddComponent<engine::RigWeight>();
+  hold.SetWeight(debt > 0 ? 1.0f : 0.0f);
+  auto& pose = root.AddComponent<engine::PrimitivePose>();
+  pose.animator = animator;
+  pose.holdRig = hold;
   engine::Transform* r = &root.transform();
   const Color skin = Hex(0xF2C7A5), shirt = Hex(0x4A7BF7), pants = Hex(0x30343F);
   Object& hips = scene.CreateObject("Hips", r);
@@ -53,7 +66,7 @@ Object& Character(Scene& scene, Vec3 at, Quat facing, float debt, float stride) 
   for (int side : {-1, 1}) {
     Object& leg = scene.CreateObject(side < 0 ? "LegL" : "LegR", &hips.transform());
     leg.transform().SetLocalPosition({0.14f * static_cast<float>(side), 0, 0});
-    leg.transform().SetLocalEulerAngles({stride * 28.0f * static_cast<float>(side), 0, 0});
+    (side < 0 ? pose.leftLeg : pose.rightLeg) = leg.transform();
     Solid(scene, "Thigh", PrimitiveShape::Capsule, pants, {0, -0.42f, 0}, {0.2f, 0.45f, 0.2f}, &leg.transform());
     Solid(scene, "Shoe", PrimitiveShape::Box, Hex(0xFFFFFF), {0, -0.86f, 0.06f}, {0.18f, 0.1f, 0.3f}, &leg.transform());
   }
@@ -65,9 +78,7 @@ Object& Character(Scene& scene, Vec3 at, Quat facing, float debt, float stride) 
   for (int side : {-1, 1}) {
     Object& arm = scene.CreateObject(side < 0 ? "ArmL" : "ArmR", &spine.transform());
     arm.transform().SetLocalPosition({0.3f * static_cast<float>(side), 0.6f, 0});
-    // Holding papers in debt: arms forward; else swinging.
-    const float swing = debt > 0 ? -70.0f : -stride * 30.0f * static_cast<float>(side);
-    arm.transform().SetLocalEulerAngles({swing, 0, 8.0f * static_cast<float>(side)});
+    (side < 0 ? pose.leftArm : pose.rightArm) = arm.transform();
     Solid(scene, "Arm", PrimitiveShape::Capsule, shirt, {0, -0.28f, 0}, {0.14f, 0.3f, 0.14f}, &arm.transform());
     Solid(scene, "Hand", PrimitiveShape::Sphere, skin, {0, -0.6f, 0}, Vec3(0.13f), &arm.transform());
   }
@@ -80,6 +91,7 @@ Object& Character(Scene& scene, Vec3 at, Quat facing, float debt, float stride) 
             {0, static_cast<float>((i * 37) % 11) - 5.0f, 0});
     }
   }
+  animator.SetTrigger("Walk");
   return root;
 }
 
@@ -93,7 +105,9 @@ engine::ui::RectPlacement& Rect(Object& o, Vec2 anchor, Vec2 position, Vec2 size
 
 }  // namespace
 
-DemoSceneParts OpenDemoScene(engine::World& world, float distance) {
+DemoSceneParts OpenDemoScene(engine::World& world, float balance, float distance) {
+  const float debt = balance < 0 ? std::min(1.0f, -balance / 100000.0f) : 0.0f;
+  const float profit = balance > 0 ? std::min(1.0f, balance / 100000.0f) : 0.0f;
   DemoSceneParts parts;
   auto owned = world.NewScene("Demo");
   Scene& scene = *owned;
@@ -167,9 +181,9 @@ DemoSceneParts OpenDemoScene(engine::World& world, float distance) {
         .radius = 0.4f;
   }
 
-  // The runner in debt, with its camera: 6 back, 5 up, looking 25 degrees down.
+  // The runner, with its camera: 6 back, 5 up, looking 25 degrees down.
   const engine::TrackSample at = along(distance);
-  Object& runner = Character(scene, at.position + at.right() * 0.4f, at.rotation, 0.45f, 0.7f);
+  Object& runner = Character(scene, at.position + at.right() * 0.4f, at.rotation, debt);
   parts.runner = &runner;
   Object& camera = scene.CreateObject("Main Camera");
   camera.SetTag(std::string(engine::Camera::kMainCameraTag));
@@ -210,15 +224,17 @@ DemoSceneParts OpenDemoScene(engine::World& world, float distance) {
     image.color = side < 0 ? Hex(0xF0524F) : Hex(0x3CCB5A);
     image.fillMethod = engine::ui::FillMethod::Horizontal;
     image.fillOrigin = side < 0 ? 1 : 0;
-    image.fillAmount = side < 0 ? 0.45f : 0;
+    image.fillAmount = side < 0 ? debt : profit;
   }
-  Object& balance = scene.CreateObject("Debt Text", &bar.transform());
-  Rect(balance, {0.5f, 0.5f}, {0, 0}, {700, 64});
-  auto& balanceText = balance.AddComponent<engine::ui::Text>();
-  balanceText.text = "<color=#F0524FFF>$-45,000</color>";
+  Object& balanceObject = scene.CreateObject("Debt Text", &bar.transform());
+  Rect(balanceObject, {0.5f, 0.5f}, {0, 0}, {700, 64});
+  auto& balanceText = balanceObject.AddComponent<engine::ui::Text>();
+  // As the HUD writes it: "$" and the balance with group separators.
+  const std::string amount = engine::ui::FormatN0(balance);
+  balanceText.text = balance < 0 ? "$" + amount : "$+" + amount;
   balanceText.fontSize = 50;
   balanceText.color = Hex(0x2B2D42);
-  parts.balanceText = &balance;
+  parts.balanceText = &balanceObject;
   Object& tap = scene.CreateObject("Tap To Start", canvas);
   Rect(tap, {0.5f, 0}, {0, 380}, {900, 120});
   auto& tapText = tap.AddComponent<engine::ui::Text>();

@@ -14,8 +14,9 @@ struct DemoSceneParts {
   engine::Object* balanceText = nullptr;
 };
 
-// Opens the demo scene in `world` (closing the others), the runner `distance` along
-// the track, the camera behind it.
-DemoSceneParts OpenDemoScene(engine::World& world, float distance = 8);
+// Opens the demo scene in `world` (closing the others): the runner `distance` along
+// the track with the camera behind it, posed and the HUD filled for `balance` (bent
+// under papers in debt, upright in profit).
+DemoSceneParts OpenDemoScene(engine::World& world, float balance = -45000, float distance = 8);
 
 }  // namespace ledgerdash

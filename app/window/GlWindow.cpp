@@ -5,6 +5,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "app/window/SanitizerSupport.h"
+
 namespace ledgerdash {
 
 namespace {
@@ -41,6 +43,7 @@ std::unique_ptr<GlWindow> GlWindow::Open(const GlWindowOptions& options, std::st
     return nullptr;
   }
   glfwMakeContextCurrent(window);
+  KeepGraphicsLibrariesLoaded();
   std::unique_ptr<GlWindow> result(new GlWindow());
   result->window_ = window;
   return result;

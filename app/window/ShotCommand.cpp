@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <limits>
@@ -18,6 +19,7 @@
 #include "app/window/GlWindow.h"
 #include "core/DataHelper.h"
 #include "engine/ui/Picture.h"
+#include "hud/EndScreenController.h"
 #include "render/PngFile.h"
 #include "render/Renderer.h"
 
@@ -35,6 +37,7 @@ constexpr OptionSpec kSpecs[] = {
     {"size", "WxH", "the picture's size in pixels (default 720x1280)"},
     {"seed", "N", "the random seed (default 1)"},
     {"demo", "", "the demo scene built in code instead of the content's levels"},
+    {"demo-balance", "N", "the demo runner's balance (default -45000)"},
     {"out", "FILE.png", "where to write the picture"},
     {"help", "", "show this text"},
 };
@@ -85,6 +88,7 @@ int RunShot(std::span<const char* const> args) {
   }
   std::string error = options.error();
   const auto level = options.Integer("level", 1, 1000000, error);
+  const auto demoBalance = options.Integer("demo-balance", -1000000, 1000000, error);
   const auto seed = options.Integer("seed", 0, std::numeric_limits<long long>::max(), error);
   double at = 2;
   std::optional<double> boot;
@@ -140,7 +144,7 @@ int RunShot(std::span<const char* const> args) {
   engine.screen() = size;
   engine::ui::Picture::SetKeepPixels(true);
   if (options.Has("demo")) {
-    OpenDemoScene(engine.world());
+    OpenDemoScene(engine.world(), static_cast<float>(demoBalance.value_or(-45000)));
     session.RunUntil([] { return false; }, static_cast<int>(std::max(0.0, at) / session.step()));
   } else {
     if (!session.Boot(error)) {
@@ -155,10 +159,16 @@ int RunShot(std::span<const char* const> args) {
         PrintError("shot", "no level was loaded from the splash");
         return kExitFault;
       }
-      LevelRunner runner(session);
-      if (!runner.PlayUntil(1, *steering, at, error)) {
-        PrintError("shot", error);
-        return kExitFault;
+      if (EndScreenController::Instance()) {
+        LevelRunner runner(session);
+        if (!runner.PlayUntil(1, *steering, at, error)) {
+          PrintError("shot", error);
+          return kExitFault;
+        }
+      } else {
+        // A scene without the HUD's controller cannot be tapped: it runs on untapped.
+        PrintError("shot", "the level has no end screen controller; showing it untapped");
+        session.RunUntil([] { return false; }, static_cast<int>(std::abs(at) / session.step()));
       }
     }
   }

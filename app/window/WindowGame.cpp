@@ -1,7 +1,9 @@
 // The windowed game: plays from the splash at the saved level, with the mouse as the
 // finger. The world steps with the same fixed step as the headless runner, so a run
 // recorded here with --record plays the same way in `ledgerdash sim --steer FILE`.
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "app/cli/ScreenSize.h"
 #include "app/commands/Commands.h"
 #include "app/commands/CommonOptions.h"
+#include "app/demo/DemoScene.h"
 #include "app/headless/HeadlessSession.h"
 #include "app/window/GlWindow.h"
 #include "core/Game.h"
@@ -31,8 +34,14 @@ constexpr OptionSpec kSpecs[] = {
     {"record", "FILE", "write the run's drags to FILE, in the format `sim --steer` reads"},
     {"size", "WxH", "the window's first size (default 540x960, portrait 9:16)"},
     {"seed", "N", "the random seed (default 1)"},
+    {"demo", "", "show the demo scene built in code instead of playing the content"},
     {"help", "", "show this text"},
 };
+
+// Ctrl+C or a termination request closes the window the orderly way, so that a
+// recording is still written.
+std::atomic<bool> stopRequested{false};
+void OnStopSignal(int /*signal*/) { stopRequested = true; }
 
 // A frame that took longer than this (a stall, a dragged window) is not caught up.
 constexpr double kMaxCatchUpSeconds = 0.25;
@@ -140,7 +149,7 @@ int RunWindow(std::span<const char* const> args) {
     return kExitUsage;
   }
 
-  auto window = GlWindow::Open({.width = first.width, .height = first.height, .visible = true, .samples = 4}, error);
+  auto window = GlWindow::Open({.width = first.width, .height = first.height, .visible = true, .samples = 0}, error);
   if (!window) {
     std::cerr << "ledgerdash: " << error << "; play headless with `ledgerdash sim`\n";
     return kExitUsage;
@@ -152,7 +161,9 @@ int RunWindow(std::span<const char* const> args) {
   glfwSetCursorPosCallback(handle, OnCursorMove);
   glfwSetWindowFocusCallback(handle, OnFocus);
   glfwSwapInterval(1);
-  glEnable(GL_MULTISAMPLE);
+  // Smooth edges where the GPU affords them: frames go through a multisampled target.
+  const int samples = render::IsSoftwareRenderer() ? 1 : 4;
+  std::unique_ptr<render::OffscreenTarget> target;
 
   auto renderer = render::Renderer::Create(content, error);
   if (!renderer) {
@@ -167,7 +178,9 @@ int RunWindow(std::span<const char* const> args) {
   int fbWidth = 0, fbHeight = 0;
   glfwGetFramebufferSize(handle, &fbWidth, &fbHeight);
   engine.screen() = {std::max(1, fbWidth), std::max(1, fbHeight)};
-  if (!session.Boot(error)) {
+  if (options.Has("demo")) {
+    OpenDemoScene(engine.world());
+  } else if (!session.Boot(error)) {
     PrintError("window", error);
     return kExitFault;
   }
@@ -181,7 +194,9 @@ int RunWindow(std::span<const char* const> args) {
   const float step = session.step();
   double last = glfwGetTime();
   double owed = 0;
-  while (!glfwWindowShouldClose(handle)) {
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+  while (!glfwWindowShouldClose(handle) && !stopRequested) {
     const double frameStart = glfwGetTime();
     if (!mouse.focused) {
       // Paused: no steps, no catching up afterwards.
@@ -212,8 +227,16 @@ int RunWindow(std::span<const char* const> args) {
     }
 
     if (fbWidth > 0 && fbHeight > 0) {
-      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      if (samples > 1 && (!target || target->width() != fbWidth || target->height() != fbHeight)) {
+        target = render::OffscreenTarget::Create(fbWidth, fbHeight, samples, error);
+      }
+      if (target) {
+        target->Bind();
+      } else {
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+      }
       renderer->Draw(engine.world(), fbWidth, fbHeight);
+      if (target) target->BlitToScreen();
       glfwSwapBuffers(handle);
     }
     // The save's target frame rate, where vsync alone runs faster.
@@ -224,6 +247,8 @@ int RunWindow(std::span<const char* const> args) {
     }
   }
   Larkspan::Game::LevelData().StateChanged.Unsubscribe(&clock, &LevelClock::OnStateChanged);
+  std::signal(SIGINT, SIG_DFL);
+  std::signal(SIGTERM, SIG_DFL);
 
   if (const auto path = options.Value("record")) {
     const engine::WriteResult written = engine::WriteFileAtomically(*path, engine::FormatInputScript(recording));

@@ -1,5 +1,6 @@
 #pragma once
-// Registers the visual components (meshes, blob shadows, particle emitters, track looks).
+// Registers the visual components (meshes, blob shadows, particle emitters, track
+// looks, primitive poses).
 namespace engine {
 class TypeRegistry;
 void RegisterVisualTypes(TypeRegistry& registry);

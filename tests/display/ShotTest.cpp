@@ -91,6 +91,26 @@ TEST_F(ShotTest, TheDemoSceneIsAPictureOfTrackRunnerAndHud) {
   EXPECT_GT(p.Colours(p.width / 4, p.height * 3 / 100, p.width * 3 / 4, p.height * 10 / 100), 6u);
 }
 
+TEST_F(ShotTest, TheBalanceOnTheMoneyBarShowsDebtAndProfitApart) {
+  const Picture debt = Shot("--demo --demo-balance=-45000 --size 360x640", "debt");
+  const Picture profit = Shot("--demo --demo-balance=3500 --size 360x640", "profit");
+  ASSERT_EQ(debt.rgba.size(), profit.rgba.size());
+  ASSERT_FALSE(debt.rgba.empty());
+  // The bar's region (below the level text): the red fill and its text against the
+  // green fill and another text.
+  int redder = 0, differing = 0;
+  for (int y = 70; y < 110; ++y) {
+    for (int x = 60; x < 300; ++x) {
+      const unsigned char* a = debt.At(x, y);
+      const unsigned char* b = profit.At(x, y);
+      if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60) ++differing;
+      if (a[0] > a[1] + 80 && b[0] <= b[1] + 80) ++redder;
+    }
+  }
+  EXPECT_GT(differing, 500);
+  EXPECT_GT(redder, 500);
+}
+
 TEST_F(ShotTest, AContentLevelRendersToo) {
   const Picture p = Shot("--level 1 --at 1 --size 180x320", "level");
   ASSERT_EQ(p.width, 180);

@@ -53,7 +53,9 @@ TEST_P(PrimitiveShapeTest, SizedAsDocumentedWoundOutwardAndClosed) {
     if (glm::length(face) < 1e-9f) continue;
     EXPECT_GT(glm::dot(face, a.normal + b.normal + c.normal), 0.0f) << "triangle " << i / 3 << " faces inwards";
   }
-  if (GetParam().volume > 0) EXPECT_NEAR(SignedVolume(mesh), GetParam().volume, GetParam().volume * 0.03);
+  if (GetParam().volume > 0) {
+    EXPECT_NEAR(SignedVolume(mesh), GetParam().volume, GetParam().volume * 0.03);
+  }
 }
 
 constexpr double kPi = 3.14159265358979;

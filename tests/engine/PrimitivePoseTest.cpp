@@ -1,0 +1,95 @@
+// Posing a primitive character from its animation state and rig weights.
+#include <gtest/gtest.h>
+
+#include "engine/anim/Animator.h"
+#include "engine/visual/PrimitivePose.h"
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+using engine::PoseKind;
+using engine::Vec3;
+
+struct StateCase {
+  const char* state;
+  PoseKind pose;
+};
+
+class PoseOfStateTest : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(PoseOfStateTest, TheStateNameChoosesThePose) { EXPECT_EQ(engine::PoseOfState(GetParam().state), GetParam().pose); }
+
+INSTANTIATE_TEST_SUITE_P(Names, PoseOfStateTest,
+                         ::testing::Values(StateCase{"Idle", PoseKind::Stand}, StateCase{"Walk", PoseKind::Walk},
+                                           StateCase{"WalkingUpStairs", PoseKind::Climb}, StateCase{"Sit", PoseKind::Sit},
+                                           StateCase{"SitEnding", PoseKind::Sit}, StateCase{"Hang", PoseKind::Hang},
+                                           StateCase{"Hit", PoseKind::Hit}, StateCase{"", PoseKind::Stand}));
+
+class PrimitivePoseTest : public testing_support::EngineFixture {
+ protected:
+  void SetUp() override {
+    engine::Object& body = engine.world().CreateObject("Body");
+    animator = &body.AddComponent<engine::Animator>();
+    hold = &body.AddComponent<engine::RigWeight>();
+    hold->SetWeight(0);
+    const auto limb = [&](const char* name, float x, float y) {
+      engine::Object& joint = engine.world().CreateObject(name, &body.transform());
+      joint.transform().SetLocalPosition({x, y, 0});
+      engine::Object& end = engine.world().CreateObject("End", &joint.transform());
+      end.transform().SetLocalPosition({0, -0.8f, 0});
+      return &joint.transform();
+    };
+    pose = &body.AddComponent<engine::PrimitivePose>();
+    pose->animator = animator;
+    pose->holdRig = hold;
+    pose->leftArm = limb("ArmL", -0.3f, 1.4f);
+    pose->rightArm = limb("ArmR", 0.3f, 1.4f);
+    pose->leftLeg = limb("LegL", -0.15f, 0.9f);
+    pose->rightLeg = limb("LegR", 0.15f, 0.9f);
+  }
+  // Where the end of a limb is, forward (+z) of its joint.
+  static float Reach(const engine::Ref<engine::Transform>& joint) {
+    return joint->child(0).position().z - joint->position().z;
+  }
+
+  engine::Animator* animator = nullptr;
+  engine::RigWeight* hold = nullptr;
+  engine::PrimitivePose* pose = nullptr;
+};
+
+TEST_F(PrimitivePoseTest, WalkingSwingsTheLegsInTurn) {
+  animator->SetTrigger("Walk");
+  float most = 0;
+  bool leftAhead = false, rightAhead = false;
+  for (int i = 0; i < 60; ++i) {
+    Frames(1);
+    const float l = Reach(pose->leftLeg), r = Reach(pose->rightLeg);
+    most = std::max(most, std::abs(l));
+    EXPECT_LE(l * r, 1e-4f);  // never both forward
+    leftAhead |= l > 0.2f;
+    rightAhead |= r > 0.2f;
+  }
+  EXPECT_TRUE(leftAhead && rightAhead);
+  EXPECT_EQ(pose->current(), PoseKind::Walk);
+}
+
+TEST_F(PrimitivePoseTest, SittingPutsTheFeetForwardAndTheHoldRigTheHands) {
+  animator->SetTrigger("Sit");
+  Frames(90);
+  EXPECT_GT(Reach(pose->leftLeg), 0.75f);
+  EXPECT_GT(Reach(pose->rightLeg), 0.75f);
+  const float before = Reach(pose->leftArm);
+  hold->SetWeight(1);
+  Frames(90);
+  EXPECT_GT(Reach(pose->leftArm), before + 0.2f);
+  EXPECT_GT(Reach(pose->rightArm), 0.7f);
+}
+
+TEST_F(PrimitivePoseTest, StandingStillChangesNothingOverTime) {
+  Frames(60);
+  const engine::Quat a = pose->leftLeg->localRotation();
+  Frames(60);
+  EXPECT_LT(engine::AngleBetween(a, pose->leftLeg->localRotation()), 0.01f);
+}
+
+}  // namespace
