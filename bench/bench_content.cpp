@@ -3,6 +3,7 @@
 // colliders and references.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,6 +54,50 @@ void BM_BuildSceneNow(benchmark::State& state) {
   fs::remove_all(root.parent_path());
 }
 BENCHMARK(BM_BuildSceneNow)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// "Scenes/Nested": `count` objects in chains `depth` deep, each with a trigger box,
+// so that every object's path is as long as the chain above it.
+fs::path WriteNestedContent(int count, int depth) {
+  std::string pattern = (fs::temp_directory_path() / "ledger-bench-XXXXXX").string();
+  const fs::path root = fs::path(::mkdtemp(pattern.data())) / "content";
+  fs::create_directories(root / "Scenes");
+  std::string objects;
+  for (int made = 0; made < count;) {
+    if (made) objects += ",\n";
+    const int length = std::min(depth, count - made);
+    for (int level = 0; level < length; ++level) {
+      if (level) objects += R"(, "children": [)";
+      objects += R"({"name": "Node)" + std::to_string(made + level) +
+                 R"(", "components": [{"type": "BoxCollider", "fields": {"size": [1, 1, 1]}}])";
+    }
+    for (int level = 0; level < length; ++level) objects += level + 1 < length ? "}]" : "}";
+    made += length;
+  }
+  std::ofstream(root / "Scenes" / "Nested.json") << R"({"kind": "scene", "objects": [)" << objects << "]}";
+  return root;
+}
+
+// Building time per object stays flat as the nesting deepens: paths of objects are
+// not rebuilt for every use.
+void BM_BuildNestedScene(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const int depth = static_cast<int>(state.range(1));
+  const fs::path root = WriteNestedContent(count, depth);
+  engine::Engine engine({.dataFolder = root.parent_path(), .seed = 1, .logToStderr = false});
+  engine::AssetStreaming::Current().SetContentFolder(root);
+  for (auto _ : state) {
+    auto scene = engine::AssetStreaming::Current().BuildSceneNow("Scenes/Nested");
+    benchmark::DoNotOptimize(scene.get());
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+  fs::remove_all(root.parent_path());
+}
+BENCHMARK(BM_BuildNestedScene)
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({1000, 100})
+    ->Args({10000, 100})
+    ->Unit(benchmark::kMillisecond);
 
 // Streams the scene until it is ready, held; the frames it took are a counter.
 void BM_StreamScene(benchmark::State& state) {

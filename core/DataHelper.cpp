@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
 
 #include "core/Game.h"
+#include "engine/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/device/Storage.h"
 #include "engine/base/Trace.h"
@@ -28,6 +30,73 @@ bool DataHelper::ReviewPromptRequested() { return Data().reviewPromptRequested; 
 void DataHelper::SetReviewPromptRequested(bool value) {
   Data().reviewPromptRequested = value;
   Game::SaveData();
+}
+
+namespace {
+
+// Absent when the text is not JSON, numbers beyond a double's range included.
+std::optional<nlohmann::ordered_json> ParseJson(const std::string& text) {
+  try {
+    auto json = nlohmann::ordered_json::parse(text, nullptr, false);
+    if (json.is_discarded()) return std::nullopt;
+    return json;
+  } catch (const nlohmann::json::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Save files whose bytes are to be kept aside before the next save replaces them.
+struct KeepBeforeSave {
+  std::set<std::string> paths;
+};
+
+void SetAside(const std::string& path, const std::string& reason) {
+  const fs::path moved = engine::MoveAside(path);
+  if (moved.empty()) {
+    engine::LogError("Unreadable save file " + path + " (" + reason + "); it could not be moved aside");
+  } else {
+    engine::LogError("Unreadable save file " + path + " (" + reason + "); moved to " + moved.string());
+  }
+}
+
+}  // namespace
+
+Player DataHelper::LoadSaveFile(const std::string& path) {
+  const engine::FileRead file = engine::ReadExistingFile(path);
+  if (file.status == engine::FileRead::Status::Missing) return Player{};
+  // Whatever stands in the way of the save file is moved aside, not overwritten
+  // by the next save.
+  if (file.status != engine::FileRead::Status::Text) {
+    SetAside(path, file.status == engine::FileRead::Status::NotAFile ? "not a regular file" : "cannot be read: " + file.error);
+    return Player{};
+  }
+  SaveRead read = ReadSaveText(file.text);
+  if (!read.player) {
+    SetAside(path, read.fault);
+    return Player{};
+  }
+  for (const SaveProblem& problem : read.problems) {
+    engine::LogError("Save file " + path + ": member \"" + problem.member + "\" " + problem.problem);
+  }
+  if (!read.problems.empty()) engine::RunState<KeepBeforeSave>().paths.insert(path);
+  return std::move(*read.player);
+}
+
+bool DataHelper::SaveSaveFile(const Player& player, const std::string& path) {
+  auto& keep = engine::RunState<KeepBeforeSave>().paths;
+  if (auto it = keep.find(path); it != keep.end()) {
+    const fs::path kept = engine::KeepCopyAside(path);
+    if (kept.empty()) {
+      engine::LogError("Save file " + path + ": the original could not be kept aside before saving");
+    } else {
+      engine::LogInfo("Save file " + path + ": the original is kept as " + kept.string());
+      keep.erase(it);
+    }
+  }
+  const bool saved = TrySave(player, path);
+  // Once replaced, the original is gone either way.
+  if (saved) keep.erase(path);
+  return saved;
 }
 
 namespace detail {
@@ -58,34 +127,19 @@ bool WriteJsonFile(const nlohmann::ordered_json& json, const std::string& path) 
 }
 
 std::optional<nlohmann::ordered_json> ReadJsonFile(const std::string& path) {
-  std::error_code ec;
-  if (!fs::exists(path, ec)) return std::nullopt;
-  // Whatever stands in the way of the save file is moved aside, not overwritten by
-  // the next save.
-  if (!fs::is_regular_file(path, ec)) {
-    SetAsideUnreadable(path, "not a regular file");
+  const engine::FileRead file = engine::ReadExistingFile(path);
+  if (file.status == engine::FileRead::Status::Missing) return std::nullopt;
+  if (file.status != engine::FileRead::Status::Text) {
+    ReportUnreadable(path, file.error);
     return std::nullopt;
   }
-  const auto text = engine::ReadTextFile(path);
-  if (!text) {
-    SetAsideUnreadable(path, "cannot be read");
-    return std::nullopt;
-  }
-  auto json = nlohmann::ordered_json::parse(*text, nullptr, false);
-  if (json.is_discarded()) {
-    SetAsideUnreadable(path, "not valid JSON");
-    return std::nullopt;
-  }
+  auto json = ParseJson(file.text);
+  if (!json) ReportUnreadable(path, "not valid JSON");
   return json;
 }
 
-void SetAsideUnreadable(const std::string& path, const std::string& reason) {
-  const fs::path moved = engine::MoveAside(path);
-  if (moved.empty()) {
-    engine::LogError("Unreadable save file " + path + " (" + reason + "); it could not be moved aside");
-  } else {
-    engine::LogError("Unreadable save file " + path + " (" + reason + "); moved to " + moved.string());
-  }
+void ReportUnreadable(const std::string& path, const std::string& reason) {
+  engine::LogError("Unreadable file " + path + " (" + reason + ")");
 }
 
 }  // namespace detail

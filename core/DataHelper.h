@@ -13,10 +13,11 @@ namespace Larkspan {
 
 namespace detail {
 bool WriteJsonFile(const nlohmann::ordered_json& json, const std::string& path);
-// Absent when no file exists; anything at the path that cannot be read or parsed
-// is logged and moved aside, and also gives absent.
+// Absent when no file exists. A file that cannot be read or parsed is logged with
+// its path and left where it is; that also gives absent.
 std::optional<nlohmann::ordered_json> ReadJsonFile(const std::string& path);
-void SetAsideUnreadable(const std::string& path, const std::string& reason);
+// Logs why a record read from `path` was refused.
+void ReportUnreadable(const std::string& path, const std::string& reason);
 }  // namespace detail
 
 class DataHelper {
@@ -41,8 +42,9 @@ class DataHelper {
     return detail::WriteJsonFile(nlohmann::ordered_json(data), path);
   }
 
-  // Reads a record from `path`. No file: `data` absent, false. A file that is not
-  // JSON or not of the record's shape is logged and moved aside: absent, false.
+  // Reads a record from `path`. No file: `data` absent, false, no message. A file
+  // that is not JSON or not of the record's shape: an error naming the file,
+  // `data` absent, false; the file is left alone.
   template <class T>
   static bool TryLoad(std::optional<T>& data, const std::string& path) {
     data.reset();
@@ -51,11 +53,22 @@ class DataHelper {
     try {
       data = json->template get<T>();
     } catch (const nlohmann::json::exception& e) {
-      detail::SetAsideUnreadable(path, e.what());
+      detail::ReportUnreadable(path, e.what());
       return false;
     }
     return true;
   }
+
+  // The game's own load of its save file. No file: a new record, no message. A
+  // file that is not JSON, or whose top level or sub-records are not objects, is
+  // moved aside ("<name>.corrupt-<unix time>") and gives a new record. A member of
+  // the wrong type or out of range reads as its default with one error naming the
+  // file and the member; the others keep their values, and the file's bytes are
+  // kept aside before the first save replaces them.
+  static Player LoadSaveFile(const std::string& path);
+  // The game's own save: TrySave, after keeping aside the bytes that LoadSaveFile
+  // could not read in full.
+  static bool SaveSaveFile(const Player& player, const std::string& path);
 };
 
 }  // namespace Larkspan

@@ -38,13 +38,9 @@ void Game::Init() {
   ApplySettings(Player().settings);
 }
 
-Player Game::LoadData() {
-  std::optional<Larkspan::Player> loaded;
-  if (DataHelper::TryLoad(loaded, FilePath())) return *loaded;
-  return Larkspan::Player{};
-}
+Player Game::LoadData() { return DataHelper::LoadSaveFile(FilePath()); }
 
-void Game::SaveData() { DataHelper::TrySave(Player(), FilePath()); }
+void Game::SaveData() { DataHelper::SaveSaveFile(Player(), FilePath()); }
 
 void Game::ResetData() {
   State().player = std::make_unique<Larkspan::Player>();

@@ -47,7 +47,7 @@ void GameEngine::OnDisabled() {
 
 engine::Task<> GameEngine::ShakeCam(float time) {
   if (engine::PerlinNoise* noise = _noise.get()) noise->amplitudeGain = kShakeGain;
-  co_await engine::WaitSeconds(time);
+  co_await engine::WaitSeconds{time};
   if (engine::PerlinNoise* noise = _noise.get()) noise->amplitudeGain = 0;
 }
 

@@ -387,7 +387,7 @@ engine::Task<> Player::FailAnimation() {
     TurnBack();
     SetTrigger("Hang");
     TweenRigWeight(hangRig.get(), 1.0f, 0.25f, false);
-    co_await engine::WaitSeconds(1.0f);
+    co_await engine::WaitSeconds{1.0f};
     KickChair();
   } else if (_money <= kFightDebt) {
     if (animator) animator->SetInteger("SitEnding", 1);
@@ -410,7 +410,7 @@ void Player::FightSteps() {
 }
 
 engine::Task<> Player::GotJailed() {
-  co_await engine::WaitSeconds(0.5f);
+  co_await engine::WaitSeconds{0.5f};
   engine::Object* cage = jail.get();
   if (!cage) co_return;
   cage->SetActive(true);

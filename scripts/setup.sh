@@ -11,6 +11,9 @@ packages=(
   nlohmann-json3-dev libglm-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libglfw3-dev libgl-dev libgl1-mesa-dri xvfb xauth
+  # clang 14 builds the fuzz targets: libFuzzer and the sanitizer runtimes, and
+  # llvm's symbolizer for readable crash reports.
+  clang libclang-rt-14-dev llvm
 )
 web_packages=(emscripten chromium nodejs)
 

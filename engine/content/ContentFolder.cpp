@@ -1,7 +1,14 @@
 #include "engine/content/ContentFolder.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/base/CommandLine.h"
 #include "engine/device/Storage.h"
@@ -61,15 +68,21 @@ std::optional<std::string> CheckContentKey(std::string_view key) {
   return std::nullopt;
 }
 
+fs::path ContentFolder::CanonicalRoot() const {
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(fs::absolute(root_, ec), ec);
+  if (ec) throw ContentError("Content folder \"" + root_.string() + "\" cannot be resolved: " + ec.message());
+  return root;
+}
+
 fs::path ContentFolder::PathOf(std::string_view key) const {
   if (auto problem = CheckContentKey(key)) {
     throw ContentError("Content key \"" + std::string(key) + "\" is not allowed: " + *problem);
   }
   const fs::path file = root_ / (std::string(key) + std::string(kExtension));
   // Links could still lead out of the folder: compare the resolved paths.
+  const fs::path root = CanonicalRoot();
   std::error_code ec;
-  const fs::path root = fs::weakly_canonical(fs::absolute(root_, ec), ec);
-  if (ec) throw ContentError("Content folder \"" + root_.string() + "\" cannot be resolved: " + ec.message());
   const fs::path resolved = fs::weakly_canonical(fs::absolute(file, ec), ec);
   if (ec || !IsInside(resolved, root)) {
     throw ContentError("Content key \"" + std::string(key) + "\" is not allowed: it leaves the content folder");
@@ -77,14 +90,46 @@ fs::path ContentFolder::PathOf(std::string_view key) const {
   return resolved;
 }
 
-std::string ContentFolder::Read(std::string_view key) const {
-  const fs::path path = PathOf(key);
-  std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) {
-    throw ContentError(FileNameOf(key) + ": no such file in the content folder " + root_.string());
+std::string ContentFolder::Read(std::string_view key) const { return ReadResolved(key, PathOf(key)); }
+
+std::string ContentFolder::ReadResolved(std::string_view key, const fs::path& resolved) const {
+  const fs::path root = CanonicalRoot();
+  if (!IsInside(resolved, root)) {
+    throw ContentError("Content key \"" + std::string(key) + "\" is not allowed: it leaves the content folder");
   }
-  auto text = ReadTextFile(path);
-  if (!text) throw ContentError(FileNameOf(key) + ": the file cannot be read");
+  const std::string missing = FileNameOf(key) + ": no such file in the content folder " + root_.string();
+  const auto unreadable = [&](const std::string& why) {
+    return ContentError(FileNameOf(key) + ": the file cannot be read: " + why);
+  };
+  const fs::path relative = resolved.lexically_relative(root);
+  std::vector<std::string> parts;
+  for (const fs::path& part : relative) parts.push_back(part.string());
+  if (parts.empty() || parts.back().empty() || parts.back() == ".") throw ContentError(missing);
+
+  // The resolved path holds no links, so every part is opened without following
+  // one: a folder swapped for a link since the check cannot lead anywhere else.
+  FileDescriptor folder(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) throw ContentError(missing);
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    FileDescriptor next(::openat(folder.get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next) {
+      if (errno == ENOENT) throw ContentError(missing);
+      if (errno == ELOOP || errno == ENOTDIR) throw unreadable("a link appeared in its path after the key was checked");
+      throw unreadable(std::strerror(errno));
+    }
+    folder = std::move(next);
+  }
+  // Non-blocking, so that a pipe in place of the file cannot stall the game.
+  FileDescriptor file(::openat(folder.get(), parts.back().c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!file) {
+    if (errno == ENOENT || errno == ENOTDIR) throw ContentError(missing);
+    if (errno == ELOOP) throw unreadable("a link appeared in its path after the key was checked");
+    throw unreadable(std::strerror(errno));
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) throw ContentError(missing);
+  auto text = ReadWholeFile(file.get());
+  if (!text) throw unreadable(std::strerror(errno));
   return std::move(*text);
 }
 

@@ -31,8 +31,14 @@ class ContentFolder {
   // Reads the file of a key; throws ContentError when the key is refused or the
   // file cannot be read.
   [[nodiscard]] std::string Read(std::string_view key) const;
+  // Reads the file that PathOf(key) resolved, opening each part of the path below
+  // the folder without following links, so that nothing swapped in since the check
+  // is followed out of the folder.
+  [[nodiscard]] std::string ReadResolved(std::string_view key, const std::filesystem::path& resolved) const;
 
  private:
+  [[nodiscard]] std::filesystem::path CanonicalRoot() const;
+
   std::filesystem::path root_;
 };
 

@@ -70,31 +70,84 @@ struct Unit {
   ObjectTemplate handle;
 };
 
+// The object's path of names, "Root/Track/Coin". Messages are the only users, so it
+// is built when a message needs it, in time linear in the depth.
 std::string PathOf(const Unit& unit, int index) {
-  std::string path;
+  std::vector<const std::string*> names;
   for (int i = index; i >= 0; i = unit.objects[static_cast<std::size_t>(i)].parent) {
-    const std::string& name = unit.objects[static_cast<std::size_t>(i)].name;
-    path = path.empty() ? name : name + "/" + path;
+    names.push_back(&unit.objects[static_cast<std::size_t>(i)].name);
+  }
+  std::string path;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (!path.empty()) path += '/';
+    path += **it;
   }
   return path;
 }
 
+// The path of an entry that is being planned under `parent`: the parent's path and
+// the entry's own name, when it has one.
+std::string EntryPath(const Unit& unit, int parent, const Json& entry) {
+  std::string path = parent >= 0 ? PathOf(unit, parent) : std::string();
+  if (!entry.is_object()) return path;
+  if (auto name = entry.find("name"); name != entry.end() && name->is_string()) {
+    path += (path.empty() ? "" : "/") + name->get<std::string>();
+  }
+  return path;
+}
+
+std::string NoObject() { return {}; }
+
+// `where` gives the object's path for the message; it runs only on a fault.
+template <class Where>
 void CheckKeys(const Json& entry, std::initializer_list<std::string_view> allowed, std::string_view fileName,
-               const std::string& objectPath, std::string_view what) {
+               const Where& where, std::string_view what) {
   for (const auto& [key, value] : entry.items()) {
     if (std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
     std::string list;
     for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
-    throw ContentError(fileName, objectPath, "unknown key \"" + key + "\" in " + std::string(what) + " (allowed: " + list + ")");
+    throw ContentError(fileName, where(), "unknown key \"" + key + "\" in " + std::string(what) + " (allowed: " + list + ")");
   }
 }
 
+// The text of a string member, or empty when it is missing or not a string.
+std::string StringMember(const Json& object, std::string_view key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 void CheckKind(const ContentFile& file, std::string_view kind) {
-  const std::string actual = file.json.value("kind", std::string());
+  const std::string actual = StringMember(file.json, "kind");
   if (actual != kind) {
     throw ContentError(file.fileName, "", "is a " + (actual.empty() ? std::string("file without a kind") : actual + " file") +
                                                ", not a " + std::string(kind) + " file");
   }
+}
+
+// The deepest nesting of arrays and objects in a JSON text with comments, in one
+// pass over the bytes (a parser callback would cost more than the parse). Exact for
+// valid text; for other text the parser reports the fault.
+int NestingDepth(std::string_view text) {
+  int depth = 0;
+  int deepest = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '/') {
+      i = std::min(text.find('\n', i), text.size());
+    } else if (c == '/' && i + 1 < text.size() && text[i + 1] == '*') {
+      const std::size_t end = text.find("*/", i + 2);
+      i = end == std::string_view::npos ? text.size() : end + 1;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
 }
 
 const Scope* FindScope(const Scope& from, std::string_view path, std::string_view& last) {
@@ -130,17 +183,30 @@ class Planner {
   void PlanScene(std::string_view key) {
     const ContentFilePtr file = source_.Get(key);
     CheckKind(*file, "scene");
-    CheckKeys(file->json, {"kind", "objects"}, file->fileName, "", "a scene file");
+    CheckKeys(file->json, {"kind", "objects"}, file->fileName, NoObject, "a scene file");
     Unit& unit = NewUnit(key, false);
     Scope& scope = NewScope(unit, *file);
-    const Json* objects = Member(file->json, "objects");
-    if (!objects) return;
-    if (!objects->is_array()) throw ContentError(file->fileName, "", "\"objects\" must be an array");
-    std::vector<std::string> placing{std::string(key)};
-    for (const Json& entry : *objects) PlanObject(unit, scope, entry, -1, placing, *file);
+    if (const Json* objects = Member(file->json, "objects")) {
+      if (!objects->is_array()) throw ContentError(file->fileName, "", "\"objects\" must be an array");
+      std::vector<std::string> placing{std::string(key)};
+      for (const Json& entry : *objects) PlanObject(unit, scope, entry, -1, placing, *file, 1);
+    }
+    // Templates named by ObjectTemplate fields, one after the other rather than
+    // inside each other, so that a long chain of them cannot deepen the stack.
+    while (!pendingTemplates_.empty()) {
+      const PendingTemplate next = std::move(pendingTemplates_.front());
+      pendingTemplates_.pop_front();
+      PlanTemplateUnit(next);
+    }
   }
 
  private:
+  struct PendingTemplate {
+    std::string key;
+    std::string fileName;    // the file that names it
+    std::string objectPath;  // the object whose field names it
+  };
+
   static const Json* Member(const Json& object, std::string_view key) {
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
@@ -161,38 +227,46 @@ class Planner {
     return unit.scopes.back();
   }
 
-  ContentFilePtr TemplateFile(std::string_view key, std::string_view fileName, const std::string& objectPath) {
+  template <class Where>
+  ContentFilePtr TemplateFile(std::string_view key, std::string_view fileName, const Where& where) {
     if (auto problem = CheckContentKey(key)) {
-      throw ContentError(fileName, objectPath, "template key \"" + std::string(key) + "\" is not allowed: " + *problem);
+      throw ContentError(fileName, where(), "template key \"" + std::string(key) + "\" is not allowed: " + *problem);
     }
     ContentFilePtr file = source_.Get(key);
     CheckKind(*file, "template");
-    CheckKeys(file->json, {"kind", "root"}, file->fileName, "", "a template file");
+    CheckKeys(file->json, {"kind", "root"}, file->fileName, NoObject, "a template file");
     const Json* root = Member(file->json, "root");
     if (!root || !root->is_object()) throw ContentError(file->fileName, "", "a template needs a \"root\" object");
     return file;
   }
 
   // A template named by an ObjectTemplate field: planned once per key, as a unit
-  // of its own. A template may name itself; it is then the same unit.
-  void PlanTemplateUnit(std::string_view key, std::string_view fileName, const std::string& objectPath) {
+  // of its own, after the unit that names it. A template may name itself; it is
+  // then the same unit.
+  void QueueTemplateUnit(std::string_view key, std::string_view fileName, const Unit& unit, int object) {
     if (templates.count(key)) return;
-    const ContentFilePtr file = TemplateFile(key, fileName, objectPath);
-    Unit& unit = NewUnit(key, true);
-    templates.emplace(std::string(key), &unit);
-    Scope& scope = NewScope(unit, *file);
-    std::vector<std::string> placing{std::string(key)};
-    unit.root = PlanObject(unit, scope, file->json.at("root"), -1, placing, *file);
+    templates.emplace(std::string(key), nullptr);
+    pendingTemplates_.push_back({std::string(key), std::string(fileName), PathOf(unit, object)});
   }
 
-  static void ReadPlacement(PlannedObject& object, const Json& entry, std::string_view fileName,
-                            std::string objectPath) {
-    if (auto name = entry.find("name"); name != entry.end() && name->is_string()) {
-      const std::string parent = objectPath.substr(0, objectPath.rfind('/') == std::string::npos ? 0 : objectPath.rfind('/') + 1);
-      objectPath = parent + name->get<std::string>();
-    }
+  void PlanTemplateUnit(const PendingTemplate& pending) {
+    const ContentFilePtr file =
+        TemplateFile(pending.key, pending.fileName, [&] { return pending.objectPath; });
+    Unit& unit = NewUnit(pending.key, true);
+    templates[pending.key] = &unit;
+    Scope& scope = NewScope(unit, *file);
+    std::vector<std::string> placing{pending.key};
+    unit.root = PlanObject(unit, scope, file->json.at("root"), -1, placing, *file, 1);
+  }
+
+  static void ReadPlacement(Unit& unit, int index, const Json& entry, std::string_view fileName) {
+    PlannedObject& object = unit.objects[static_cast<std::size_t>(index)];
+    // Messages name the object by the name this entry gives it.
     auto fail = [&](std::string_view key, const FieldError& e) {
-      throw ContentError(fileName, objectPath, "\"" + std::string(key) + "\": " + e.what());
+      std::string path = object.parent >= 0 ? PathOf(unit, object.parent) + "/" : std::string();
+      const auto name = entry.find("name");
+      path += name != entry.end() && name->is_string() ? name->get<std::string>() : object.name;
+      throw ContentError(fileName, path, "\"" + std::string(key) + "\": " + e.what());
     };
     for (const auto& [key, value] : entry.items()) {
       try {
@@ -220,40 +294,47 @@ class Planner {
     }
   }
 
+  // `depth` is the object's level in the tree (1 for a root); `placing` the chain of
+  // templates being placed, innermost last.
   int PlanObject(Unit& unit, Scope& scope, const Json& entry, int parent, std::vector<std::string>& placing,
-                 const ContentFile& file) {
-    std::string parentPath = parent >= 0 ? PathOf(unit, parent) : std::string();
+                 const ContentFile& file, int depth) {
+    const auto entryPath = [&] { return EntryPath(unit, parent, entry); };
     if (!entry.is_object()) {
-      throw ContentError(file.fileName, parentPath, "an object entry must be a JSON object, got " + DescribeJson(entry));
+      throw ContentError(file.fileName, entryPath(), "an object entry must be a JSON object, got " + DescribeJson(entry));
     }
-    // Messages about the entry itself name it by its path when it has a name.
-    if (auto name = entry.find("name"); name != entry.end() && name->is_string()) {
-      parentPath = parentPath.empty() ? name->get<std::string>() : parentPath + "/" + name->get<std::string>();
+    if (depth > kMaxObjectDepth) {
+      throw ContentError(file.fileName, entryPath(),
+                         "objects nest more than " + std::to_string(kMaxObjectDepth) + " levels deep");
     }
     const Json* templateKey = Member(entry, "template");
     if (templateKey) {
       CheckKeys(entry, {"name", "id", "tag", "active", "position", "rotation", "scale", "components", "children",
                         "template", "overrides"},
-                file.fileName, parentPath, "an object entry");
+                file.fileName, entryPath, "an object entry");
     } else {
       CheckKeys(entry, {"name", "id", "tag", "active", "position", "rotation", "scale", "components", "children"},
-                file.fileName, parentPath, "an object entry (\"overrides\" needs \"template\")");
+                file.fileName, entryPath, "an object entry (\"overrides\" needs \"template\")");
     }
 
     int index = -1;
     const Scope* inner = nullptr;
     if (templateKey) {
       if (!templateKey->is_string()) {
-        throw ContentError(file.fileName, parentPath, "\"template\" must be a template key, got " + DescribeJson(*templateKey));
+        throw ContentError(file.fileName, entryPath(), "\"template\" must be a template key, got " + DescribeJson(*templateKey));
       }
       const std::string key = templateKey->get<std::string>();
       if (std::find(placing.begin(), placing.end(), key) != placing.end()) {
-        throw ContentError(file.fileName, parentPath, "template \"" + key + "\" places itself");
+        throw ContentError(file.fileName, entryPath(), "template \"" + key + "\" places itself");
       }
-      const ContentFilePtr templateFile = TemplateFile(key, file.fileName, parentPath);
+      if (placing.size() > kMaxPlacementDepth) {
+        throw ContentError(file.fileName, entryPath(),
+                           "templates are placed inside each other more than " +
+                               std::to_string(kMaxPlacementDepth) + " levels deep");
+      }
+      const ContentFilePtr templateFile = TemplateFile(key, file.fileName, entryPath);
       Scope& templateScope = NewScope(unit, *templateFile);
       placing.push_back(key);
-      index = PlanObject(unit, templateScope, templateFile->json.at("root"), parent, placing, *templateFile);
+      index = PlanObject(unit, templateScope, templateFile->json.at("root"), parent, placing, *templateFile, depth);
       placing.pop_back();
       inner = &templateScope;
     } else {
@@ -261,46 +342,46 @@ class Planner {
       index = static_cast<int>(unit.objects.size()) - 1;
       unit.objects.back().parent = parent;
     }
-    ReadPlacement(unit.objects[static_cast<std::size_t>(index)], entry, file.fileName, PathOf(unit, index));
-    const std::string path = PathOf(unit, index);
+    ReadPlacement(unit, index, entry, file.fileName);
+    const auto path = [&] { return PathOf(unit, index); };
 
     if (const Json* id = Member(entry, "id")) {
       if (!id->is_string() || id->get<std::string>().empty() || id->get<std::string>().find('/') != std::string::npos) {
-        throw ContentError(file.fileName, path, "\"id\" must be a non-empty string without '/'");
+        throw ContentError(file.fileName, path(), "\"id\" must be a non-empty string without '/'");
       }
       const std::string name = id->get<std::string>();
       if (!scope.ids.emplace(name, index).second) {
-        throw ContentError(file.fileName, path, "the id \"" + name + "\" is used twice in this file");
+        throw ContentError(file.fileName, path(), "the id \"" + name + "\" is used twice in this file");
       }
       if (inner) scope.placements.emplace(name, inner);
     }
 
     if (const Json* components = Member(entry, "components")) {
-      if (!components->is_array()) throw ContentError(file.fileName, path, "\"components\" must be an array");
+      if (!components->is_array()) throw ContentError(file.fileName, path(), "\"components\" must be an array");
       for (const Json& component : *components) PlanComponent(unit, scope, index, component, file);
     }
     if (const Json* overrides = Member(entry, "overrides")) {
-      if (!overrides->is_array()) throw ContentError(file.fileName, path, "\"overrides\" must be an array");
+      if (!overrides->is_array()) throw ContentError(file.fileName, path(), "\"overrides\" must be an array");
       for (const Json& change : *overrides) PlanOverride(unit, scope, *inner, index, change, file);
     }
     if (const Json* children = Member(entry, "children")) {
-      if (!children->is_array()) throw ContentError(file.fileName, path, "\"children\" must be an array");
-      for (const Json& child : *children) PlanObject(unit, scope, child, index, placing, file);
+      if (!children->is_array()) throw ContentError(file.fileName, path(), "\"children\" must be an array");
+      for (const Json& child : *children) PlanObject(unit, scope, child, index, placing, file, depth + 1);
     }
     return index;
   }
 
   void PlanComponent(Unit& unit, const Scope& scope, int object, const Json& entry, const ContentFile& file) {
-    const std::string path = PathOf(unit, object);
-    if (!entry.is_object()) throw ContentError(file.fileName, path, "a component entry must be a JSON object");
+    const auto path = [&] { return PathOf(unit, object); };
+    if (!entry.is_object()) throw ContentError(file.fileName, path(), "a component entry must be a JSON object");
     CheckKeys(entry, {"type", "enabled", "fields"}, file.fileName, path, "a component entry");
     const Json* typeName = Member(entry, "type");
-    if (!typeName || !typeName->is_string()) throw ContentError(file.fileName, path, "a component needs a \"type\" name");
+    if (!typeName || !typeName->is_string()) throw ContentError(file.fileName, path(), "a component needs a \"type\" name");
     const std::string name = typeName->get<std::string>();
     const TypeDescriptor* type = TypeRegistry::Instance().Find(name);
-    if (!type) throw ContentError(file.fileName, path, "unknown component type \"" + name + "\"");
+    if (!type) throw ContentError(file.fileName, path(), "unknown component type \"" + name + "\"");
     if (type->kind != TypeKind::Component) {
-      throw ContentError(file.fileName, path, "\"" + name + "\" is a data asset type, not a component");
+      throw ContentError(file.fileName, path(), "\"" + name + "\" is a data asset type, not a component");
     }
     auto& components = unit.objects[static_cast<std::size_t>(object)].components;
     components.push_back({type, std::nullopt});
@@ -311,30 +392,30 @@ class Planner {
   // "enabled" and "fields" of a component entry or of an override.
   void ApplyComponentEntry(Unit& unit, const Scope& scope, int object, int component, const Json& entry,
                            const ContentFile& file) {
-    const std::string path = PathOf(unit, object);
+    const auto path = [&] { return PathOf(unit, object); };
     PlannedComponent& planned =
         unit.objects[static_cast<std::size_t>(object)].components[static_cast<std::size_t>(component)];
     const TypeDescriptor& type = *planned.type;
-    const std::string label = "component \"" + type.name + "\"";
+    const auto label = [&] { return "component \"" + type.name + "\""; };
     if (const Json* enabled = Member(entry, "enabled")) {
-      if (!type.isBehaviour) throw ContentError(file.fileName, path, label + ": only behaviours take \"enabled\"");
-      if (!enabled->is_boolean()) throw ContentError(file.fileName, path, label + ": \"enabled\" must be true or false");
+      if (!type.isBehaviour) throw ContentError(file.fileName, path(), label() + ": only behaviours take \"enabled\"");
+      if (!enabled->is_boolean()) throw ContentError(file.fileName, path(), label() + ": \"enabled\" must be true or false");
       planned.enabled = enabled->get<bool>();
     }
     const Json* fields = Member(entry, "fields");
     if (!fields) return;
-    if (!fields->is_object()) throw ContentError(file.fileName, path, label + ": \"fields\" must be an object");
+    if (!fields->is_object()) throw ContentError(file.fileName, path(), label() + ": \"fields\" must be an object");
     for (const auto& [fieldName, value] : fields->items()) {
       const FieldDescriptor* field = type.FindField(fieldName);
       if (!field) {
-        throw ContentError(file.fileName, path,
-                           label + ": unknown field \"" + fieldName + "\" (fields: " + type.FieldNames() + ")");
+        throw ContentError(file.fileName, path(),
+                           label() + ": unknown field \"" + fieldName + "\" (fields: " + type.FieldNames() + ")");
       }
       unit.jobs.push_back({object, component, field, &value, &scope, file.fileName});
       if (field->templateKeys) {
         std::vector<std::string> keys;
         field->templateKeys(value, keys);
-        for (const std::string& key : keys) PlanTemplateUnit(key, file.fileName, path);
+        for (const std::string& key : keys) QueueTemplateUnit(key, file.fileName, unit, object);
       }
     }
   }
@@ -343,8 +424,8 @@ class Planner {
   // are looked up in the template; values are bound in the placing file.
   void PlanOverride(Unit& unit, const Scope& scope, const Scope& placed, int placement, const Json& change,
                     const ContentFile& file) {
-    const std::string placementPath = PathOf(unit, placement);
-    if (!change.is_object()) throw ContentError(file.fileName, placementPath, "an override must be a JSON object");
+    const auto placementPath = [&] { return PathOf(unit, placement); };
+    if (!change.is_object()) throw ContentError(file.fileName, placementPath(), "an override must be a JSON object");
     CheckKeys(change, {"object", "name", "tag", "active", "position", "rotation", "scale", "component", "index",
                        "enabled", "fields"},
               file.fileName, placementPath, "an override");
@@ -352,23 +433,23 @@ class Planner {
     if (const Json* object = Member(change, "object")) {
       const auto found = object->is_string() ? Resolve(placed, object->get<std::string>()) : std::nullopt;
       if (!found) {
-        throw ContentError(file.fileName, placementPath,
-                           "override: no object with id " + object->dump() + " in " + placed.fileName);
+        throw ContentError(file.fileName, placementPath(),
+                           "override: no object with id " + (object->is_string() ? object->dump() : DescribeJson(*object)) + " in " + placed.fileName);
       }
       target = *found;
     }
-    ReadPlacement(unit.objects[static_cast<std::size_t>(target)], change, file.fileName, PathOf(unit, target));
+    ReadPlacement(unit, target, change, file.fileName);
     const Json* componentName = Member(change, "component");
     if (!componentName) {
       if (Member(change, "fields") || Member(change, "enabled") || Member(change, "index")) {
-        throw ContentError(file.fileName, placementPath, "override: \"fields\", \"enabled\" and \"index\" need \"component\"");
+        throw ContentError(file.fileName, placementPath(), "override: \"fields\", \"enabled\" and \"index\" need \"component\"");
       }
       return;
     }
-    if (!componentName->is_string()) throw ContentError(file.fileName, placementPath, "override: \"component\" must be a type name");
+    if (!componentName->is_string()) throw ContentError(file.fileName, placementPath(), "override: \"component\" must be a type name");
     std::size_t wanted = 0;
     if (const Json* index = Member(change, "index")) {
-      if (!index->is_number_unsigned()) throw ContentError(file.fileName, placementPath, "override: \"index\" must be 0 or more");
+      if (!index->is_number_unsigned()) throw ContentError(file.fileName, placementPath(), "override: \"index\" must be 0 or more");
       wanted = index->get<std::size_t>();
     }
     const std::string name = componentName->get<std::string>();
@@ -384,6 +465,7 @@ class Planner {
   }
 
   ContentSource& source_;
+  std::deque<PendingTemplate> pendingTemplates_;
 
  public:
   std::vector<ContentFilePtr> files;  // the JSON that jobs point into
@@ -449,11 +531,16 @@ void BindStep(Unit& unit, const BindJob& job, const std::map<std::string, Unit*,
   const PlannedComponent& planned = unit.objects[object].components[slot];
   Component& component = *unit.components[object][slot];
   UnitContext context(unit, *job.scope, templates);
+  const auto fail = [&](const char* problem) {
+    throw ContentError(job.fileName, PathOf(unit, job.object),
+                       "component \"" + planned.type->name + "\": field \"" + job.field->name + "\": " + problem);
+  };
   try {
     job.field->bind(planned.type->instanceOf(component), *job.value, context);
   } catch (const FieldError& e) {
-    throw ContentError(job.fileName, PathOf(unit, job.object),
-                       "component \"" + planned.type->name + "\": field \"" + job.field->name + "\": " + e.what());
+    fail(e.what());
+  } catch (const nlohmann::json::exception& e) {
+    fail(e.what());  // a reader of the wrong JSON type, deep in a type's own from_json
   }
 }
 
@@ -491,9 +578,14 @@ ContentFilePtr ParseContentFile(std::string_view key, std::string_view text) {
   auto file = std::make_shared<ContentFile>();
   file->key = std::string(key);
   file->fileName = ContentFolder::FileNameOf(key);
+  if (NestingDepth(text) > kMaxJsonDepth) {
+    throw ContentError(file->fileName, "",
+                       "not valid JSON: arrays and objects nest more than " + std::to_string(kMaxJsonDepth) + " levels deep");
+  }
   try {
     file->json = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Syntax errors, and numbers beyond a double's range ("1e400").
     throw ContentError(file->fileName, "", std::string("not valid JSON: ") + e.what());
   }
   if (!file->json.is_object()) throw ContentError(file->fileName, "", "the top level must be a JSON object");
@@ -584,8 +676,14 @@ std::unique_ptr<Scene> SceneBuild::TakeScene() {
 
 std::shared_ptr<void> BuildAsset(const ContentFile& file, const TypeDescriptor& type) {
   CheckKind(file, "asset");
-  CheckKeys(file.json, {"kind", "type", "fields"}, file.fileName, "", "an asset file");
-  const std::string typeName = file.json.value("type", std::string());
+  CheckKeys(file.json, {"kind", "type", "fields"}, file.fileName, NoObject, "an asset file");
+  const auto typeMember = file.json.find("type");
+  if (typeMember == file.json.end() || !typeMember->is_string()) {
+    throw ContentError(file.fileName, "",
+                       "needs a \"type\" name, got " + (typeMember == file.json.end() ? std::string("none")
+                                                                                     : DescribeJson(*typeMember)));
+  }
+  const std::string typeName = typeMember->get<std::string>();
   if (typeName != type.name) {
     throw ContentError(file.fileName, "", "holds a \"" + typeName + "\", not a \"" + type.name + "\"");
   }
@@ -603,6 +701,8 @@ std::shared_ptr<void> BuildAsset(const ContentFile& file, const TypeDescriptor& 
       field->bind(instance.get(), value, context);
     } catch (const FieldError& e) {
       throw ContentError(file.fileName, "", "field \"" + fieldName + "\": " + e.what());
+    } catch (const nlohmann::json::exception& e) {
+      throw ContentError(file.fileName, "", "field \"" + fieldName + "\": " + e.what());
     }
   }
   return instance;
@@ -610,7 +710,7 @@ std::shared_ptr<void> BuildAsset(const ContentFile& file, const TypeDescriptor& 
 
 std::vector<std::string> ReadBuildList(const ContentFile& file) {
   CheckKind(file, "build");
-  CheckKeys(file.json, {"kind", "scenes"}, file.fileName, "", "a build file");
+  CheckKeys(file.json, {"kind", "scenes"}, file.fileName, NoObject, "a build file");
   const auto scenes = file.json.find("scenes");
   if (scenes == file.json.end() || !scenes->is_array()) throw ContentError(file.fileName, "", "needs a \"scenes\" array");
   std::vector<std::string> keys;

@@ -7,6 +7,7 @@
 // A build runs in two passes: it plans first (reads every file it needs, checks
 // every type and field name, creates nothing), then makes the objects and binds the
 // fields in small steps. Any fault throws ContentError naming the file and object.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@
 
 namespace engine {
 
+// Limits that keep a hostile file from exhausting the stack; a file beyond one is
+// a ContentError.
+inline constexpr int kMaxJsonDepth = 512;              // nested arrays and objects in a file
+inline constexpr int kMaxObjectDepth = 128;            // levels of objects in one tree
+inline constexpr std::size_t kMaxPlacementDepth = 32;  // templates placed inside each other
+
 struct ContentFile {
   std::string key;
   std::string fileName;  // "<key>.json", as messages show it
@@ -26,7 +33,8 @@ struct ContentFile {
 using ContentFilePtr = std::shared_ptr<const ContentFile>;
 
 // Parses a file's text (comments allowed); the top level must be an object with a
-// "kind". Throws ContentError naming the file.
+// "kind". Throws ContentError naming the file for any fault: bad syntax, a number
+// beyond a double's range, nesting deeper than kMaxJsonDepth.
 ContentFilePtr ParseContentFile(std::string_view key, std::string_view text);
 
 // Thrown by a ContentSource for a file that has not been read yet: a streamed build

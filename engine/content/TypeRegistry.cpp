@@ -3,6 +3,8 @@
 #include <cxxabi.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 
@@ -148,7 +150,12 @@ Component& ChooseComponent(Object& object, const Json& reference, const std::fun
 
 float ReadNumber(const Json& value, std::string_view expected) {
   if (!value.is_number()) Mismatch(expected, value);
-  return value.get<float>();
+  // A double beyond a float's range has no float value at all.
+  const double number = value.get<double>();
+  if (!(std::fabs(number) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+    throw FieldError(value.dump() + " is out of range");
+  }
+  return static_cast<float>(number);
 }
 
 void ReadNumbers(const Json& value, float* out, std::size_t count, std::string_view expected) {

@@ -139,6 +139,7 @@ std::string LabelOf(std::type_index type);
 // {"object": ..., "type": name, "index": n} the n-th that fits and has that type.
 Component& ChooseComponent(Object& object, const Json& reference, const std::function<bool(const Component&)>& fits,
                            std::string_view wanted);
+// A number as a float; one beyond a float's range is a FieldError.
 float ReadNumber(const Json& value, std::string_view expected);
 void ReadNumbers(const Json& value, float* out, std::size_t count, std::string_view expected);
 
@@ -275,8 +276,11 @@ void Read(const Json& value, V& out, BindContext& context) {
       }
       out = static_cast<V>(raw);
     }
+  } else if constexpr (std::is_same_v<V, float>) {
+    out = ReadNumber(value, Expected<V>());
   } else if constexpr (std::is_floating_point_v<V>) {
-    out = static_cast<V>(ReadNumber(value, Expected<V>()));
+    if (!value.is_number()) Mismatch(Expected<V>(), value);
+    out = static_cast<V>(value.get<double>());
   } else if constexpr (std::is_same_v<V, std::string>) {
     if (!value.is_string()) Mismatch(Expected<V>(), value);
     out = value.get<std::string>();

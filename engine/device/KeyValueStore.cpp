@@ -4,10 +4,77 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/Engine.h"
 #include "engine/base/Log.h"
+#include "engine/base/Trace.h"
 #include "engine/device/Storage.h"
 
 namespace engine {
+
+namespace {
+
+using StoreJson = nlohmann::json;  // the file's own form; the trace uses engine::Json
+
+// "the string \"30\"", "the number 1.5", ... short, for messages.
+std::string Describe(const StoreJson& value) {
+  switch (value.type()) {
+    case StoreJson::value_t::null: return "null";
+    case StoreJson::value_t::boolean: return value.get<bool>() ? "true" : "false";
+    case StoreJson::value_t::string: {
+      const auto& text = value.get_ref<const std::string&>();
+      if (text.size() > 40) return "a string of " + std::to_string(text.size()) + " bytes";
+      return "the string " + value.dump(-1, ' ', false, StoreJson::error_handler_t::replace);
+    }
+    case StoreJson::value_t::number_integer:
+    case StoreJson::value_t::number_unsigned:
+    case StoreJson::value_t::number_float: return "the number " + value.dump();
+    case StoreJson::value_t::array: return "an array";
+    case StoreJson::value_t::object: return "an object";
+    default: return "a value of another kind";
+  }
+}
+
+}  // namespace
+
+PreferencesRead ReadPreferences(std::string_view text) {
+  PreferencesRead read;
+  StoreJson json;
+  try {
+    json = StoreJson::parse(text, nullptr, false);
+  } catch (const StoreJson::exception& e) {  // numbers beyond a double's range
+    read.fault = std::string("not valid JSON: ") + e.what();
+    return read;
+  }
+  if (json.is_discarded()) {
+    read.fault = "not valid JSON";
+    return read;
+  }
+  if (!json.is_object()) {
+    read.fault = "not a JSON object";
+    return read;
+  }
+  read.readable = true;
+  using Limits = std::numeric_limits<std::int32_t>;
+  for (const auto& [key, value] : json.items()) {
+    const std::string label = "key " + StoreJson(key).dump(-1, ' ', false, StoreJson::error_handler_t::replace) + ": ";
+    // Unsigned first: a large unsigned value read as signed would wrap into range.
+    if (value.is_number_unsigned()) {
+      const auto v = value.get<std::uint64_t>();
+      if (v <= static_cast<std::uint64_t>(Limits::max())) {
+        read.values[key] = static_cast<std::int32_t>(v);
+        continue;
+      }
+    } else if (value.is_number_integer()) {
+      const auto v = value.get<std::int64_t>();
+      if (v >= Limits::min() && v <= Limits::max()) {
+        read.values[key] = static_cast<std::int32_t>(v);
+        continue;
+      }
+    }
+    read.problems.push_back(label + Describe(value) + " is not a 32-bit integer");
+  }
+  return read;
+}
 
 KeyValueStore::KeyValueStore(std::filesystem::path folder) : folder_(std::move(folder)) { Load(); }
 
@@ -19,6 +86,7 @@ std::int32_t KeyValueStore::GetInt(std::string_view key, std::int32_t fallback) 
 void KeyValueStore::SetInt(std::string_view key, std::int32_t value) {
   values_[std::string(key)] = value;
   Save();
+  if (Engine::HasCurrent()) CurrentTrace().Emit("settings", {{"key", key}, {"value", value}});
 }
 
 bool KeyValueStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -37,26 +105,43 @@ void KeyValueStore::DeleteAll() {
 
 void KeyValueStore::Load() {
   const auto path = filePath();
-  const auto text = ReadTextFile(path);
-  if (!text) return;
-  const auto json = nlohmann::json::parse(*text, nullptr, false);
-  if (json.is_discarded() || !json.is_object()) {
-    const auto moved = MoveAside(path);
-    LogError("Unreadable settings store " + path.string() + ", moved to " + moved.string());
-    return;
+  const FileRead file = ReadExistingFile(path);
+  if (file.status == FileRead::Status::Missing) return;
+  std::string fault = file.error;
+  if (file.status == FileRead::Status::Text) {
+    PreferencesRead read = ReadPreferences(file.text);
+    if (read.readable) {
+      values_ = std::move(read.values);
+      for (const std::string& problem : read.problems) {
+        LogError("Settings store " + path.string() + ": " + problem + "; it reads as its default");
+      }
+      keepOriginalBeforeSave_ = !read.problems.empty();
+      return;
+    }
+    fault = read.fault;
   }
-  for (const auto& [key, value] : json.items()) {
-    if (!value.is_number_integer()) continue;
-    const auto v = value.get<std::int64_t>();
-    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) continue;
-    values_[key] = static_cast<std::int32_t>(v);
+  // Whatever cannot be read is kept, not overwritten by the next write.
+  const auto moved = MoveAside(path);
+  if (moved.empty()) {
+    LogError("Unreadable settings store " + path.string() + " (" + fault + "); it could not be moved aside");
+  } else {
+    LogError("Unreadable settings store " + path.string() + " (" + fault + "); moved to " + moved.string());
   }
 }
 
-void KeyValueStore::Save() const {
+void KeyValueStore::Save() {
   if (!std::filesystem::is_directory(folder_)) {
     LogError("Cannot save the settings store: no folder " + folder_.string());
     return;
+  }
+  if (keepOriginalBeforeSave_) {
+    const auto kept = KeepCopyAside(filePath());
+    if (kept.empty()) {
+      LogError("Settings store " + filePath().string() + ": the original could not be kept aside");
+    } else {
+      LogInfo("Settings store " + filePath().string() + ": the original is kept as " + kept.string());
+    }
+    keepOriginalBeforeSave_ = false;
   }
   nlohmann::json json = nlohmann::json::object();
   for (const auto& [key, value] : values_) json[key] = value;

@@ -1,13 +1,28 @@
 #pragma once
 // The key-value settings store: 32-bit integers under text keys, with defaults,
 // kept in "preferences.json" in the data folder. Every change is written at once.
+//
+// It holds the gold total, so nothing in it is dropped quietly: a file that cannot
+// be read is moved aside (the store starts empty), and a value that is not a 32-bit
+// integer is an error for its key, which reads as its default; the file's bytes are
+// kept aside before the next write replaces them.
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine {
+
+// What the text of a settings store holds.
+struct PreferencesRead {
+  bool readable = false;  // a JSON object; when false, `fault` says why
+  std::string fault;
+  std::map<std::string, std::int32_t, std::less<>> values;
+  std::vector<std::string> problems;  // one per key left out: `key "Gold": ...`
+};
+PreferencesRead ReadPreferences(std::string_view text);
 
 class KeyValueStore {
  public:
@@ -25,10 +40,11 @@ class KeyValueStore {
 
  private:
   void Load();
-  void Save() const;
+  void Save();
 
   std::filesystem::path folder_;
   std::map<std::string, std::int32_t, std::less<>> values_;
+  bool keepOriginalBeforeSave_ = false;  // the file held values the store left out
 };
 
 }  // namespace engine

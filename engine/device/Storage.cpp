@@ -1,15 +1,16 @@
 #include "engine/device/Storage.h"
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
+#include <random>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "engine/base/CommandLine.h"
@@ -39,64 +40,259 @@ bool PrepareDataFolder(const fs::path& folder) {
   return true;
 }
 
-std::optional<std::string> ReadTextFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return text.str();
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
 }
 
-WriteResult WriteFileAtomically(const fs::path& path, std::string_view content) {
-  const fs::path temporary = path.string() + ".tmp";
-  // A leftover temporary (or a link planted in its place) is removed, never followed:
-  // the new one is created exclusively and a link at its name makes the open fail.
-  ::unlink(temporary.c_str());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return {false, std::string("cannot open ") + temporary.string() + ": " + std::strerror(errno)};
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+int FileDescriptor::Close() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd >= 0 ? ::close(fd) : 0;
+}
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+std::optional<std::string> ReadWholeFile(int fd) {
+  std::string text;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n == 0) return text;
     if (n < 0) {
       if (errno == EINTR) continue;
-      const std::string error = std::strerror(errno);
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      return {false, "cannot write " + temporary.string() + ": " + error};
+      return std::nullopt;
+    }
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+FileRead ReadExistingFile(const fs::path& path) {
+  FileRead result;
+  // Non-blocking: opening a pipe for reading would otherwise wait for a writer.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!file) {
+    if (errno == ENOENT) return result;
+    result.status = errno == ENXIO ? FileRead::Status::NotAFile : FileRead::Status::Unreadable;
+    result.error = std::strerror(errno);
+    return result;
+  }
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0) {
+    result.status = FileRead::Status::Unreadable;
+    result.error = std::strerror(errno);
+    return result;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    result.status = FileRead::Status::NotAFile;
+    result.error = "not a regular file";
+    return result;
+  }
+  auto text = ReadWholeFile(file.get());
+  if (!text) {
+    result.status = FileRead::Status::Unreadable;
+    result.error = std::strerror(errno);
+    return result;
+  }
+  result.status = FileRead::Status::Text;
+  result.text = std::move(*text);
+  return result;
+}
+
+std::optional<std::string> ReadTextFile(const fs::path& path) {
+  FileRead read = ReadExistingFile(path);
+  if (read.status != FileRead::Status::Text) return std::nullopt;
+  return std::move(read.text);
+}
+
+namespace {
+
+constexpr int kMaxLinks = 40;
+
+// Where a write to `path` lands: the path itself, or the end of its chain of links.
+std::optional<fs::path> WriteTarget(const fs::path& path, std::string& error) {
+  fs::path current = path;
+  for (int i = 0; i < kMaxLinks; ++i) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+    std::error_code ec;
+    const fs::path link = fs::read_symlink(current, ec);
+    if (ec) {
+      error = "cannot follow the link " + current.string() + ": " + ec.message();
+      return std::nullopt;
+    }
+    current = link.is_absolute() ? link : current.parent_path() / link;
+  }
+  error = "too many links from " + path.string();
+  return std::nullopt;
+}
+
+// A name beside `file` that nothing else uses: "<name>.tmp-<random>".
+std::string TemporarySuffix() {
+  static std::mt19937_64 random{std::random_device{}() ^
+                                static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                                static_cast<std::uint64_t>(::getpid())};
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::string suffix = ".tmp-";
+  std::uint64_t bits = random();
+  for (int i = 0; i < 10; ++i, bits /= 36) suffix += kDigits[bits % 36];
+  return suffix;
+}
+
+// Temporary files of `file` left by writes that never finished: removed when they
+// are files or links (unlinking never follows a link); anything else is left alone.
+void ClearTemporaryLeftovers(const fs::path& file) {
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  const std::string name = file.filename().string();
+  const std::string exact = name + ".tmp";
+  const std::string prefix = name + ".tmp-";
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (entry != exact && !entry.starts_with(prefix)) continue;
+    struct stat info {};
+    if (::lstat(it->path().c_str(), &info) != 0) continue;
+    if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) ::unlink(it->path().c_str());
+  }
+}
+
+fs::path SetAsideName(const fs::path& path, long long seconds, int n) {
+  std::string name = path.string();
+  name += ".corrupt-";
+  name += std::to_string(seconds);
+  if (n > 0) {
+    name += '-';
+    name += std::to_string(n);
+  }
+  return fs::path(name);
+}
+
+long long UnixSeconds() {
+  return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+constexpr int kMaxSetAsideNames = 100000;
+
+// Copies the bytes of `from` into a new file `to`; fails when `to` exists.
+bool CopyToNewFile(const fs::path& from, const fs::path& to, int& error) {
+  FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!in) {
+    error = errno;
+    return false;
+  }
+  auto bytes = ReadWholeFile(in.get());
+  if (!bytes) {
+    error = errno;
+    return false;
+  }
+  FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!out) {
+    error = errno;
+    return false;
+  }
+  std::size_t written = 0;
+  while (written < bytes->size()) {
+    const ssize_t n = ::write(out.get(), bytes->data() + written, bytes->size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = errno;
+      ::unlink(to.c_str());
+      return false;
     }
     written += static_cast<std::size_t>(n);
   }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const std::string error = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return {false, "cannot flush " + temporary.string() + ": " + error};
+  if (::fsync(out.get()) != 0) {
+    error = errno;
+    ::unlink(to.c_str());
+    return false;
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const std::string error = std::strerror(errno);
-    ::unlink(temporary.c_str());
-    return {false, "cannot replace " + path.string() + ": " + error};
+  return true;
+}
+
+}  // namespace
+
+WriteResult WriteFileAtomically(const fs::path& path, std::string_view content) {
+  std::string linkError;
+  const auto target = WriteTarget(path, linkError);
+  if (!target) return {false, linkError};
+  // The temporary is created exclusively under a fresh name, so a leftover of any
+  // kind (a file, a folder, a planted link) neither blocks the write nor is followed.
+  fs::path temporary;
+  FileDescriptor fd;
+  for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+    temporary = target->string() + TemporarySuffix();
+    fd = FileDescriptor(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (!fd && errno != EEXIST) break;
   }
+  if (!fd) return {false, std::string("cannot open ") + temporary.string() + ": " + std::strerror(errno)};
+  const auto fail = [&](const std::string& what) {
+    const std::string error = std::strerror(errno);
+    fd = FileDescriptor();
+    ::unlink(temporary.c_str());
+    return WriteResult{false, what + ": " + error};
+  };
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd.get(), content.data() + written, content.size() - written);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail("cannot write " + temporary.string());
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd.get()) != 0) return fail("cannot flush " + temporary.string());
+  if (fd.Close() != 0) return fail("cannot flush " + temporary.string());
+  if (std::rename(temporary.c_str(), target->c_str()) != 0) return fail("cannot replace " + target->string());
   // Flush the folder too, so that the rename itself survives a power cut.
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  PersistWrittenFile(path);
+  const fs::path folder = target->has_parent_path() ? target->parent_path() : fs::path(".");
+  if (FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir) ::fsync(dir.get());
+  ClearTemporaryLeftovers(*target);
+  PersistWrittenFile(*target);
   return {true, {}};
 }
 
 fs::path MoveAside(const fs::path& path) {
-  const auto seconds =
-      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  fs::path target = path.string() + ".corrupt-" + std::to_string(seconds);
-  for (int n = 1; fs::exists(target) && n < 1000; ++n) {
-    target = path.string() + ".corrupt-" + std::to_string(seconds) + "-" + std::to_string(n);
+  const long long seconds = UnixSeconds();
+  for (int n = 0; n < kMaxSetAsideNames; ++n) {
+    const fs::path target = SetAsideName(path, seconds, n);
+    // RENAME_NOREPLACE: the rename fails rather than replace a name that exists.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return {};
+    // A file system without RENAME_NOREPLACE: a second link is made exclusively,
+    // then the old name goes; a folder is renamed when its new name is free.
+    if (::link(path.c_str(), target.c_str()) == 0) {
+      ::unlink(path.c_str());
+      return target;
+    }
+    if (errno == EEXIST) continue;
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0) continue;
+    return std::rename(path.c_str(), target.c_str()) == 0 ? target : fs::path();
   }
-  std::error_code ec;
-  fs::rename(path, target, ec);
-  return ec ? fs::path() : target;
+  return {};
+}
+
+fs::path KeepCopyAside(const fs::path& path) {
+  const long long seconds = UnixSeconds();
+  for (int n = 0; n < kMaxSetAsideNames; ++n) {
+    const fs::path target = SetAsideName(path, seconds, n);
+    // A second name for the same bytes costs nothing; the next save replaces the
+    // file's name with a new file and leaves these bytes alone.
+    if (::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0) return target;
+    if (errno == EEXIST) continue;
+    int error = 0;
+    if (CopyToNewFile(path, target, error)) return target;
+    if (error == EEXIST) continue;
+    return {};
+  }
+  return {};
 }
 
 }  // namespace engine

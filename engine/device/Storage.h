@@ -18,18 +18,67 @@ std::filesystem::path ResolveDataFolder(int argc, const char* const* argv, std::
 // Creates the folder and its parents; logs an error and returns false on failure.
 bool PrepareDataFolder(const std::filesystem::path& folder);
 
+// An open file descriptor, closed when it goes; false when the open failed.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  ~FileDescriptor();
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+
+  [[nodiscard]] int get() const { return fd_; }
+  // Closes now; the result of close(2).
+  int Close();
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// Everything left to read from an open descriptor; absent on a read error (errno
+// tells which).
+std::optional<std::string> ReadWholeFile(int fd);
+
+// The text of a file; absent when there is none or it cannot be read.
 std::optional<std::string> ReadTextFile(const std::filesystem::path& path);
+
+// A read that tells a missing file from one that is there but unusable.
+struct FileRead {
+  enum class Status {
+    Text,        // `text` holds the whole file
+    Missing,     // nothing at the path (or a link to nothing)
+    NotAFile,    // a folder, a pipe, a device...
+    Unreadable,  // there, but opening or reading failed: `error`
+  };
+  Status status = Status::Missing;
+  std::string text;
+  std::string error;
+};
+// Follows links. Never blocks on a pipe in place of the file.
+FileRead ReadExistingFile(const std::filesystem::path& path);
 
 struct WriteResult {
   bool ok = false;
   std::string error;
 };
-// Writes to a temporary file in the same folder, flushes it to the disk, then
-// replaces `path` with it in one step. On failure the old file is left as it was.
+// Writes to a temporary file of a name of its own beside the file, flushes it to
+// the disk, then replaces the file with it in one step. A link at `path` is kept:
+// the file it leads to is the one replaced, so reads and writes meet the same file.
+// On failure the old file is left as it was. Temporary files that an interrupted
+// write left behind are cleared after a write succeeds.
 WriteResult WriteFileAtomically(const std::filesystem::path& path, std::string_view content);
 
-// Renames an unreadable file to "<name>.corrupt-<unix time>" (a number is appended
-// if that exists) so that nothing is lost; returns the new path, empty on failure.
+// Renames an unreadable file (or whatever stands at its name) to
+// "<name>.corrupt-<unix time>", with "-<n>" appended when that is taken; a name
+// that exists is never replaced. Returns the new path, empty on failure.
 std::filesystem::path MoveAside(const std::filesystem::path& path);
+
+// Keeps the present bytes of a file under a set-aside name (as MoveAside names it)
+// while the file stays where it is: a second link to the same bytes, else a copy.
+// Returns the new path, empty on failure.
+std::filesystem::path KeepCopyAside(const std::filesystem::path& path);
 
 }  // namespace engine

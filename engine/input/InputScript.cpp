@@ -120,7 +120,11 @@ InputScriptResult ParseInputScript(std::string_view text) {
     const auto y = ParseNumber(words[3]);
     if (!time || *time < 0) return fail("the time must be a number of seconds, 0 or more");
     if (!phase) return fail("the report must be down, move or up");
-    if (!x || !y) return fail("the position must be two numbers");
+    // Fractions of the screen; a mouse dragged off the window gives a little more.
+    constexpr double kFarOff = 1000;
+    if (!x || !y || std::abs(*x) > kFarOff || std::abs(*y) > kFarOff) {
+      return fail("the position must be two numbers from -1000 to 1000");
+    }
     if (!section) {
       for (const InputScriptSection& s : script.sections) {
         if (s.level == 0) return fail("reports for every level must come before the first \"level\" line");

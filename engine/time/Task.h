@@ -215,8 +215,6 @@ struct NextFrame {
 };
 
 struct WaitSeconds {
-  // A constructor, not only an aggregate: clang 14 cannot build one from (seconds).
-  constexpr explicit WaitSeconds(float s) noexcept : seconds(s) {}
   float seconds;
   bool await_ready() const noexcept { return seconds <= 0; }
   template <class P>
@@ -227,8 +225,6 @@ struct WaitSeconds {
 };
 
 struct WaitUnscaledSeconds {
-  // A constructor, not only an aggregate: clang 14 cannot build one from (seconds).
-  constexpr explicit WaitUnscaledSeconds(float s) noexcept : seconds(s) {}
   float seconds;
   bool await_ready() const noexcept { return seconds <= 0; }
   template <class P>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/core/GameFixture.h"
+#include "tests/engine/FullStorage.h"
 
 namespace {
 
@@ -429,14 +430,15 @@ TEST_F(LevelLifecycleTest, TwoWinsRaiseTwice) {
 }
 
 TEST_F(LevelLifecycleTest, AFailedSaveKeepsTheRaisedLevelForTheNextSave) {
-  std::filesystem::create_directory(SavePath().string() + ".tmp");  // blocks the write
-  LoadLevel();
-  Game::Start();
-  Game::End(GameResult::Win);
+  {
+    const testing_support::FullStorage full;  // the write fails
+    LoadLevel();
+    Game::Start();
+    Game::End(GameResult::Win);
+  }
   EXPECT_EQ(DataHelper::LevelNo(), 2);
   EXPECT_FALSE(std::filesystem::exists(SavePath()));
 
-  std::filesystem::remove(SavePath().string() + ".tmp");
   Game::SaveData();
 
   EXPECT_EQ(SaveJson()["gameData"]["level"], 2);

@@ -1,6 +1,7 @@
 // The save file is never lost or left half-written: writes go through a temporary
-// file that replaces the old one in one step, unreadable files are moved aside,
-// and a missing folder writes nothing.
+// file that replaces the old one in one step, files that are not a save record at
+// all are moved aside, and a missing folder writes nothing. Files with single bad
+// members: SaveMemberTest.cpp.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "tests/core/GameFixture.h"
+#include "tests/engine/FullStorage.h"
 
 namespace {
 
@@ -58,7 +60,6 @@ class SaveFileSafetyTest : public testing_support::GameFixture {
     WriteSave(Json(player).dump(2));
   }
 
-  [[nodiscard]] std::string TempPath() const { return SavePath().string() + ".tmp"; }
 };
 
 // --- Writing ---------------------------------------------------------------
@@ -84,17 +85,18 @@ TEST_F(SaveFileSafetyTest, AFailedWriteKeepsTheOldFileAndTheLiveChange) {
   WriteEarlierSave(3);
   const std::string before = SaveText();
   Boot();
-  fs::create_directory(TempPath());  // the temporary file cannot be created
-
-  DataHelper::SetLevelNo(5);
+  {
+    const testing_support::FullStorage full;  // the temporary file cannot be written
+    DataHelper::SetLevelNo(5);
+  }
 
   ASSERT_THAT(Errors(), SizeIs(1));
   EXPECT_THAT(Errors()[0], HasSubstr(SavePath().string()));
   EXPECT_EQ(SaveText(), before);
   EXPECT_EQ(DataHelper::LevelNo(), 5);
+  EXPECT_THAT(FileNames(folder.path()), ElementsAre("Player.json")) << "no temporary file is left";
 
   // The change reaches the file with the next save that succeeds.
-  fs::remove(TempPath());
   Game::SaveData();
   EXPECT_EQ(SaveJson()["gameData"]["level"], 5);
 }
@@ -107,7 +109,7 @@ TEST_F(SaveFileSafetyTest, AFailedReplaceLeavesNoTemporaryFile) {
 
   ASSERT_THAT(Errors(), SizeIs(1));
   EXPECT_THAT(Errors()[0], HasSubstr(SavePath().string()));
-  EXPECT_FALSE(fs::exists(TempPath()));
+  EXPECT_THAT(FileNames(folder.path()), ElementsAre("Player.json")) << "no temporary file is left";
   EXPECT_TRUE(fs::is_directory(SavePath() / "keep"));
 }
 
@@ -145,16 +147,7 @@ const UnreadableCase kUnreadableCases[] = {
     {"TopLevelNull", "null"},
     {"GameDataNotAnObject", R"({"gameData": 5})"},
     {"SettingsNotAnObject", R"({"settings": "fast"})"},
-    {"LevelAsText", R"({"gameData": {"level": "two"}})"},
-    {"LevelAsFraction", R"({"gameData": {"level": 1.5}})"},
-    {"LevelTooLarge", R"({"gameData": {"level": 4294967296}})"},
-    {"LevelWrapsWhenReadSigned", R"({"gameData": {"level": 18446744073709551615}})"},
-    {"FlagAsNumber", R"({"gameData": {"reviewPromptRequested": 1}})"},
-    {"ScenesNotAnArray", R"({"gameData": {"playedTutorialScenes": {}}})"},
-    {"SceneNotAnObject", R"({"gameData": {"playedTutorialScenes": ["Tutorial1"]}})"},
-    {"SceneKeyNotText", R"({"gameData": {"playedTutorialScenes": [{"runtimeKey": 3, "sceneType": 1}]}})"},
-    {"SceneKindTooLarge", R"({"gameData": {"playedTutorialScenes": [{"runtimeKey": "T", "sceneType": 4294967297}]}})"},
-    {"FrameRateAsText", R"({"settings": {"targetFramerate": "60"}})"},
+    {"NumberBeyondADouble", R"({"gameData": {"level": 1e400}})"},
 };
 
 class UnreadableSaveTest : public SaveFileSafetyTest, public testing::WithParamInterface<UnreadableCase> {};

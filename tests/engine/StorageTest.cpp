@@ -7,6 +7,7 @@
 #include "engine/device/KeyValueStore.h"
 #include "engine/base/Log.h"
 #include "engine/device/Storage.h"
+#include "tests/engine/FullStorage.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -50,11 +51,15 @@ TEST(AtomicWrite, AFailedWriteKeepsTheOldFile) {
   TempFolder folder;
   const fs::path file = folder.path() / "save.json";
   ASSERT_TRUE(engine::WriteFileAtomically(file, "old").ok);
-  fs::create_directory(folder.path() / "save.json.tmp");  // the temporary cannot be made
-  const auto result = engine::WriteFileAtomically(file, "new");
+  engine::WriteResult result;
+  {
+    const testing_support::FullStorage full;  // the temporary cannot be written
+    result = engine::WriteFileAtomically(file, "new");
+  }
   EXPECT_FALSE(result.ok);
   EXPECT_NE(result.error.find("save.json.tmp"), std::string::npos);
   EXPECT_EQ(engine::ReadTextFile(file), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
 }
 
 TEST(MoveAside, KeepsTheUnreadableFileUnderANewName) {

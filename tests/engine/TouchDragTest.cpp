@@ -11,8 +11,6 @@ namespace {
 using engine::Vec2;
 using engine::Vec3;
 
-constexpr float kStep = 1.0f / 60.0f;
-
 class TouchDragTest : public testing_support::EngineFixture {
  protected:
   void SetUp() override {

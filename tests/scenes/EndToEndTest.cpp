@@ -76,8 +76,8 @@ TEST_P(EndToEnd, TheSplashLoadsTheSavedLevelAfterAWonTutorial) {
       "playedTutorialScenes": [{"runtimeKey": "Scenes/Tutorial1", "sceneType": 1}]}})";
   Boot();
   ASSERT_TRUE(RunUntilLoaded());
-  // Level 3 with one tutorial won: the second of Level1, Level2, Level3.
-  EXPECT_EQ(engine.world().activeScene()->name(), "Scenes/Level2");
+  // Level 3 with one tutorial won: the second of the scenes not yet won (Tutorial2, Level1, ...).
+  EXPECT_EQ(engine.world().activeScene()->name(), "Scenes/Level1");
   EXPECT_EQ(Game::LevelData().LevelNo(), 3);
   EXPECT_EQ(log.Count(engine::LogLevel::Error), 0);
 }
@@ -89,7 +89,8 @@ TEST_P(EndToEnd, AWonLevelLeadsToTheNextThroughTheLoader) {
   Game::End(Larkspan::GameResult::Win);
   Larkspan::SceneHandler::LoadLevel(1.0f);  // the end screen's next button
   ASSERT_TRUE(RunUntilLoaded());
-  EXPECT_EQ(engine.world().activeScene()->name(), "Scenes/Level1");
+  // The first tutorial won: the second tutorial comes next.
+  EXPECT_EQ(engine.world().activeScene()->name(), "Scenes/Tutorial2");
   EXPECT_EQ(Larkspan::DataHelper::LevelNo(), 2);
   EXPECT_EQ(Larkspan::SceneHelper::PlayedTutorialScenes().size(), 1u);
 }
@@ -111,7 +112,7 @@ TEST(Content, EveryShippedSceneBuilds) {
     EXPECT_NO_THROW((void)engine::AssetStreaming::Current().BuildSceneNow(key));
     ++scenes;
   }
-  EXPECT_GE(scenes, 6);
+  EXPECT_GE(scenes, 12);  // the splash, the loading screen and ten levels
 }
 
 }  // namespace
