@@ -55,9 +55,12 @@ engine::Json PageProbe::Read() const {
                        {"height", bounds.max.y - bounds.min.y}});
   }
   const std::optional<float> offset = RunnerSidewaysOffset();
+  std::string scene;
+  if (level.SceneData() && level.SceneData()->runtimeKey) scene = *level.SceneData()->runtimeKey;
   return {{"frame", engine_.time().frameCount()},
           {"levelNo", Larkspan::DataHelper::LevelNo()},
           {"state", Larkspan::ToString(watch_->state)},
+          {"scene", scene},
           {"result", Larkspan::ToString(level.Result())},
           {"runnerX", offset ? engine::Json(*offset) : engine::Json(nullptr)},
           {"endScreen", watch_->endScreen},

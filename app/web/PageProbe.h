@@ -20,7 +20,8 @@ class PageProbe {
   PageProbe(const PageProbe&) = delete;
   PageProbe& operator=(const PageProbe&) = delete;
 
-  // {"frame", "levelNo", "state", "result", "runnerX" (null without a runner),
+  // {"frame", "levelNo", "state", "scene" (the level's key, "" before one),
+  //  "result", "runnerX" (null without a runner),
   //  "endScreen", "ending", "screen": [w, h],
   //  "buttons": [{"method", "x", "y", "width", "height"}]} with button rectangles in
   // screen pixels, origin at the bottom left.

@@ -17,6 +17,15 @@
 #include "engine/base/Log.h"
 #include "engine/device/Persistence.h"
 
+#ifdef __EMSCRIPTEN__
+// The web build's C library has no renameat2; MoveAside takes its other way.
+#define RENAME_NOREPLACE 1
+static int renameat2(int, const char*, int, const char*, unsigned) {
+  errno = ENOSYS;
+  return -1;
+}
+#endif
+
 namespace engine {
 
 namespace fs = std::filesystem;

@@ -82,6 +82,7 @@ TEST_F(WebPageTest, TheProbeFollowsALevelFromTheTapToStartToTheEndScreen) {
   engine::Json state = probe.Read();
   EXPECT_EQ(state["state"], "Loaded");
   EXPECT_EQ(state["levelNo"], 1);
+  EXPECT_FALSE(state["scene"].get<std::string>().empty());
   EXPECT_FALSE(state["endScreen"].get<bool>());
   ASSERT_TRUE(state["runnerX"].is_number());
   EXPECT_NEAR(state["runnerX"].get<float>(), 0.0f, 1e-3f);

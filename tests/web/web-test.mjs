@@ -274,17 +274,17 @@ try {
   check(vibrations.length > 0, "haptics played on navigator.vibrate", JSON.stringify(vibrations.slice(0, 4)));
   const saved = ended.result === "Win" ? levelBefore + 1 : levelBefore;
   await waitFor(page, "the saved level", (s) => s.levelNo === saved, 10000);
-  const linesBefore = page.log.length;
   await tap(page, await button(page, next));
-  await page.waitForTimeout(1000);
-  const after = page.log.slice(linesBefore).filter((l) => l.startsWith("trace "));
-  check(after.length > 0, "the end screen's button answers a tap", after.slice(0, 2).join(" "));
+  const following = await waitFor(page, "the level after the end screen",
+    (s) => s.state === "Loaded" && (next === "TryAgainButtonTapped" || s.scene !== ended.scene), 60000);
+  check(true, `a tap on the end screen's button loads ${following.scene}`);
 
   // 4. After a reload the game starts at the saved level.
   await page.waitForFunction(() => window.ledgerdash.saved(), null, { timeout: 10000 });
   await page.reload();
-  const reloaded = await waitFor(page, "the game after the reload", (s) => s.frame > 0, 60000);
-  check(reloaded.levelNo === saved, `after a reload the saved level is ${saved}`, `levelNo ${reloaded.levelNo}`);
+  const reloaded = await waitFor(page, "the game after the reload", (s) => s.state === "Loaded", 60000);
+  check(reloaded.levelNo === saved && reloaded.scene === following.scene,
+    `after a reload the saved level is ${saved}`, `level ${reloaded.levelNo}, ${reloaded.scene}`);
 
   const errors = page.log.filter((l) => l.startsWith("pageerror"));
   check(errors.length === 0, "no script errors", errors.join("; "));
