@@ -4,7 +4,8 @@
 //   2. a one-finger touch drag moves the runner sideways (a second finger does not);
 //   3. a level steered by an autopilot (?autopilot=seek-money) and started with a tap
 //      plays to its end and shows the end screen; its button is tapped;
-//   4. after a reload, the saved level is the next one.
+//   4. after a reload, the saved level is the next one;
+//   5. where the browser's storage refuses writes, the failed save is logged.
 // Also checked on the way: the canvas has the device's pixels, no scrolling on a
 // drag, a hidden page pauses, haptics reach navigator.vibrate.
 //
@@ -153,8 +154,14 @@ async function phoneContext() {
     isMobile: true,
     hasTouch: true,
   });
-  // Haptics: record what the game asks navigator.vibrate to play.
+  // Haptics: record what the game asks navigator.vibrate to play; and the loading
+  // bar's widths as the content arrives.
   await context.addInitScript(() => {
+    window.loadingWidths = [];
+    new MutationObserver(() => {
+      const fill = document.getElementById("fill");
+      if (fill && fill.style.width) window.loadingWidths.push(parseFloat(fill.style.width));
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ["style"] });
     window.vibrations = [];
     navigator.vibrate = (pattern) => {
       window.vibrations.push(pattern);
@@ -186,6 +193,9 @@ try {
   check(canvasSize.width === Math.round(canvasSize.css * canvasSize.dpr),
     "the canvas has the screen's device pixels", `${canvasSize.width}x${canvasSize.height} at ratio ${canvasSize.dpr}`);
   await page.waitForTimeout(500);
+  const loadingBar = await page.evaluate(() => ({ done: document.getElementById("loading").classList.contains("done"), widths: window.loadingWidths }));
+  check(loadingBar.done && loadingBar.widths.some((w) => w > 0 && w < 100),
+    "a loading bar followed the download and went away", loadingBar.widths.slice(0, 6).join(" "));
   const first = pictureStats(await screenshot(page, "1-loaded"));
   check(first.colours > 8 && first.otherShare > 0.02, "the canvas is not blank",
     `${first.colours} colours, ${(first.otherShare * 100).toFixed(1)}% off the main one`);
@@ -288,6 +298,23 @@ try {
 
   const errors = page.log.filter((l) => l.startsWith("pageerror"));
   check(errors.length === 0, "no script errors", errors.join("; "));
+  await autopilotContext.close();
+
+  // 6. Where the browser's storage refuses writes, the game plays and says so.
+  const refused = await phoneContext();
+  await refused.addInitScript(() => {
+    IDBFactory.prototype.open = function () {
+      throw new Error("storage refused by the test");
+    };
+  });
+  page = await openGame(refused, "");
+  await tapToStart(page);  // the level's start is an analytics event, written at once
+  await page.waitForTimeout(500);
+  const logged = page.log.filter((l) => l.includes("Cannot save") && l.includes('"level":"error"'));
+  check(logged.length > 0, "a save that cannot reach the browser's storage is logged", (logged[0] ?? "").slice(0, 160));
+  check(page.log.some((l) => l.includes("cannot be read from the browser's storage") && l.includes('"level":"error"')),
+    "so is the saved data that could not be read");
+  await refused.close();
 } catch (error) {
   check(false, "the browser test ran to its end", error.message);
   if (page && page.log) console.log(page.log.slice(-30).join("\n"));

@@ -60,7 +60,7 @@ EM_JS(void, MountDataFolder, (const char* folder), {
   FS.mount(IDBFS, {}, path);
   FS.syncfs(true, function(error) {
     if (error) console.error("ledgerdash: the saved data cannot be read from the browser's storage: " + error);
-    _ledgerdash_start();
+    _ledgerdash_start(error ? 1 : 0);
   });
 });
 
@@ -354,8 +354,9 @@ bool ParsePageOptions(std::span<const char* const> args, PageOptions& out, std::
 
 extern "C" {
 
-// Called once the data folder has been read from the browser's storage.
-EMSCRIPTEN_KEEPALIVE void ledgerdash_start() {
+// Called once the data folder has been read from the browser's storage, or could not
+// be (`unreadable`).
+EMSCRIPTEN_KEEPALIVE void ledgerdash_start(int unreadable) {
   using namespace ledgerdash;
   // Saves written while the game boots go back to the storage too.
   engine::SetPersistHook([](const std::filesystem::path& written) { PersistDataFolder(written.c_str()); });
@@ -366,6 +367,7 @@ EMSCRIPTEN_KEEPALIVE void ledgerdash_start() {
     PageFailed(error.c_str());
     return;
   }
+  if (unreadable) engine::LogError("The saved data cannot be read from the browser's storage: the game starts afresh");
   emscripten_set_touchstart_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
   emscripten_set_touchmove_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
   emscripten_set_touchend_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
