@@ -3,24 +3,21 @@
 // and written back after every save; fingers and the mouse feed the pointer input;
 // haptics vibrate; a hidden page pauses the world.
 //
-// The page passes its URL parameters as options (see kSpecs).
+// The page passes its URL parameters as options (see app/web/PageOptions.h).
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <limits>
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 
-#include "app/cli/Options.h"
 #include "app/headless/Autopilot.h"
 #include "app/headless/HeadlessSession.h"
 #include "app/web/AutopilotDriver.h"
+#include "app/web/PageOptions.h"
 #include "app/web/PageProbe.h"
 #include "engine/base/Log.h"
 #include "engine/device/Persistence.h"
@@ -38,18 +35,6 @@ constexpr const char* kContentFolder = "/content";
 constexpr const char* kDataFolder = "/data";
 // A frame that took longer than this (a stall, a tab in the background) is not caught up.
 constexpr double kMaxCatchUpSeconds = 0.25;
-
-constexpr OptionSpec kSpecs[] = {
-    {"autopilot", "NAME", "steer every level with a sim autopilot (stay, left, right, seek-money, seek-debt)"},
-    {"speed", "N", "game seconds per real second, 1 to 16 (default 1), for tests"},
-    {"trace", "WHAT", "trace records on the console: none, main (default) or all"},
-    {"seed", "N", "the random seed (default 1)"},
-};
-
-// The kinds a test or a player could notice, printed with --trace main.
-const std::set<std::string, std::less<>> kMainTraceKinds = {
-    "log", "state", "save", "scene", "ending", "endscreen", "haptic", "settings", "gold", "analytics",
-};
 
 // The browser's side, in JavaScript.
 EM_JS(void, MountDataFolder, (const char* folder), {
@@ -105,13 +90,6 @@ EM_JS(void, PageFailed, (const char* text), {
 EM_JS(void, PageReady, (), {
   if (typeof Module.ledgerdashReady === "function") Module.ledgerdashReady();
 });
-
-struct PageOptions {
-  std::string autopilot;
-  double speed = 1;
-  std::string trace = "main";
-  std::uint64_t seed = 1;
-};
 
 class WebGame {
  public:
@@ -175,9 +153,8 @@ bool WebGame::Start(std::string& error) {
       SessionSettings{.contentFolder = kContentFolder, .dataFolder = kDataFolder, .seed = options_.seed});
   engine::Engine& engine = session_->engine();
   if (options_.trace != "none") {
-    const bool all = options_.trace == "all";
-    engine.trace().AddSink([all](const engine::Json& record) {
-      if (all || kMainTraceKinds.contains(record.value("kind", ""))) std::printf("trace %s\n", record.dump().c_str());
+    engine.trace().AddSink([trace = options_.trace](const engine::Json& record) {
+      if (ShowsTraceKind(trace, record.value("kind", ""))) std::printf("trace %s\n", record.dump().c_str());
     });
   }
   engine::SetHapticsDevice(std::make_unique<engine::VibrationHapticsDevice>(
@@ -321,32 +298,6 @@ EM_BOOL VisibilityCallback(int /*type*/, const EmscriptenVisibilityChangeEvent* 
 }
 
 void FrameCallback() { game->Frame(); }
-
-bool ParsePageOptions(std::span<const char* const> args, PageOptions& out, std::string& error) {
-  const Options options = Options::Parse(args, kSpecs);
-  error = options.error();
-  if (const auto name = options.Value("autopilot")) {
-    if (MakeAutopilot(*name)) out.autopilot = *name;
-    else error = "no autopilot is called \"" + *name + "\"";
-  }
-  if (const auto text = options.Value("speed")) {
-    double speed = 0;
-    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), speed);
-    if (ec != std::errc() || end != text->data() + text->size() || !(speed >= 1 && speed <= 16)) {
-      error = "speed must be a number from 1 to 16, not \"" + *text + "\"";
-    } else {
-      out.speed = speed;
-    }
-  }
-  if (const auto trace = options.Value("trace")) {
-    if (*trace != "none" && *trace != "main" && *trace != "all") error = "trace must be none, main or all";
-    else out.trace = *trace;
-  }
-  if (const auto seed = options.Integer("seed", 0, std::numeric_limits<long long>::max(), error)) {
-    out.seed = static_cast<std::uint64_t>(*seed);
-  }
-  return error.empty();
-}
 
 }  // namespace
 
