@@ -248,6 +248,15 @@ try {
   const goesOn = await page.evaluate(() => window.ledgerdash.state());
   check(!goesOn.paused && goesOn.frame > hiddenAt && goesOn.state === "Started", "shown again, it goes on",
     `frame ${hiddenAt} -> ${goesOn.frame}`);
+  // A lost drawing context (a phone reclaiming the GPU) comes back and draws again.
+  const lose = await page.evaluateHandle(() => document.querySelector("#canvas").getContext("webgl2").getExtension("WEBGL_lose_context"));
+  await lose.evaluate((e) => e.loseContext());
+  await page.waitForTimeout(300);
+  await lose.evaluate((e) => e.restoreContext());
+  await page.waitForTimeout(800);
+  const back = pictureStats(await screenshot(page, "2-context-back"));
+  check(back.colours > 8 && back.otherShare > 0.02 && page.log.some((l) => l.includes("drawing context is back")),
+    "a lost drawing context comes back and draws", `${back.colours} colours`);
   await touchContext.close();
 
   // The mouse plays too, on a desktop browser's landscape window (a portrait column).

@@ -100,6 +100,8 @@ class WebGame {
   void OnTouch(int type, const EmscriptenTouchEvent& event);
   void OnMouse(int type, const EmscriptenMouseEvent& event);
   void OnVisibility(bool hidden);
+  void OnContextLost();
+  void OnContextRestored();
   [[nodiscard]] engine::Json Probe() const;
 
  private:
@@ -117,6 +119,7 @@ class WebGame {
   double cssWidth_ = 1, cssHeight_ = 1;
   double last_ = 0, owed_ = 0;
   bool hidden_ = false;
+  bool contextLost_ = false;  // nothing is drawn until the browser gives it back
   // Fingers by the browser's touch identifier; the mouse is finger 0.
   std::map<long, int> fingers_;
   int nextFinger_ = 1;
@@ -205,8 +208,25 @@ void WebGame::Frame() {
     session_->Step();
     owed_ -= step;
   }
+  if (contextLost_ || !renderer_) return;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   renderer_->Draw(engine.world(), width_, height_);
+}
+
+void WebGame::OnContextLost() {
+  contextLost_ = true;
+  engine::LogWarning("The drawing context was lost; the game goes on undrawn until it is back");
+}
+
+void WebGame::OnContextRestored() {
+  emscripten_webgl_make_context_current(context_);
+  // Its buffers, textures and programs went with the old context.
+  renderer_.reset();
+  std::string error;
+  renderer_ = render::Renderer::Create(kContentFolder, error);
+  if (!renderer_) engine::LogError("The drawing context is back but the renderer cannot start: " + error);
+  contextLost_ = false;
+  std::printf("ledgerdash: the drawing context is back\n");
 }
 
 void WebGame::OnTouch(int type, const EmscriptenTouchEvent& event) {
@@ -297,6 +317,13 @@ EM_BOOL VisibilityCallback(int /*type*/, const EmscriptenVisibilityChangeEvent* 
   return EM_FALSE;
 }
 
+EM_BOOL ContextCallback(int type, const void* /*reserved*/, void* /*data*/) {
+  if (!game) return EM_FALSE;
+  if (type == EMSCRIPTEN_EVENT_WEBGLCONTEXTLOST) game->OnContextLost();
+  else game->OnContextRestored();
+  return EM_TRUE;  // the browser may give the context back
+}
+
 void FrameCallback() { game->Frame(); }
 
 }  // namespace
@@ -316,6 +343,7 @@ EMSCRIPTEN_KEEPALIVE void ledgerdash_start(int unreadable) {
   if (!game->Start(error)) {
     std::fprintf(stderr, "ledgerdash: %s\n", error.c_str());
     PageFailed(error.c_str());
+    game.reset();
     return;
   }
   if (unreadable) engine::LogError("The saved data cannot be read from the browser's storage: the game starts afresh");
@@ -327,6 +355,8 @@ EMSCRIPTEN_KEEPALIVE void ledgerdash_start(int unreadable) {
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, MouseCallback);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, MouseCallback);
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, VisibilityCallback);
+  emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE, ContextCallback);
+  emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_FALSE, ContextCallback);
   PageReady();
   emscripten_set_main_loop(FrameCallback, 0, EM_FALSE);
 }
