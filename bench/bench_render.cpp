@@ -1,8 +1,10 @@
-// Frame render time of the demo level scene at 720x1280 on this machine's OpenGL
-// (llvmpipe under a virtual display in CI). Run under xvfb-run where there is no
-// display; without one the benchmark reports that it was skipped.
+// Frame render time of a shipped level and of the demo scene at 720x1280 on this
+// machine's OpenGL (llvmpipe under a virtual display in CI). Run under xvfb-run where
+// there is no display; without one the benchmark reports that it was skipped.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -10,6 +12,11 @@
 #include <GLFW/glfw3.h>
 
 #include "app/demo/DemoScene.h"
+#include "app/headless/Autopilot.h"
+#include "app/headless/HeadlessSession.h"
+#include "app/headless/LevelRunner.h"
+#include "core/DataHelper.h"
+#include "engine/ui/Picture.h"
 #include "engine/Engine.h"
 #include "engine/scene/World.h"
 #include "render/Gl.h"
@@ -70,10 +77,59 @@ void RenderFrame(benchmark::State& state, int samples) {
   engine.world().Shutdown();
 }
 
+// A shipped level played 4 s into its run, its HUD up.
+void BM_RenderLevelFrame720x1280(benchmark::State& state) {
+  Context& context = SharedContext();
+  if (!context.window) {
+    state.SkipWithError("no OpenGL context (run under xvfb-run)");
+    return;
+  }
+  char folder[] = "/tmp/ledgerdash-bench-XXXXXX";
+  if (!mkdtemp(folder)) {
+    state.SkipWithError("no temporary folder");
+    return;
+  }
+  std::string error;
+  {
+    ledgerdash::HeadlessSession session({.contentFolder = LEDGER_SOURCE_DIR "/content", .dataFolder = folder});
+    session.engine().screen() = {720, 1280};
+    engine::ui::Picture::SetKeepPixels(true);
+    if (!session.Boot(error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    Larkspan::DataHelper::SetLevelNo(3);
+    session.RunUntilLevelLoaded(60 * 60);
+    auto steering = ledgerdash::MakeAutopilot("seek-money");
+    ledgerdash::LevelRunner runner(session);
+    if (!steering || !runner.PlayUntil(1, *steering, 4.0, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    auto renderer = render::Renderer::Create(LEDGER_SOURCE_DIR "/content", error);
+    auto target = render::OffscreenTarget::Create(720, 1280, 1, error);
+    if (!renderer || !target) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    target->Bind();
+    render::FrameStats stats = renderer->Draw(session.engine().world(), 720, 1280);
+    glFinish();
+    for (auto _ : state) {
+      stats = renderer->Draw(session.engine().world(), 720, 1280);
+      glFinish();
+    }
+    state.counters["uiItems"] = stats.uiItems;
+    state.counters["drawCalls"] = stats.drawCalls;
+  }
+  std::filesystem::remove_all(folder);
+}
+
 void BM_RenderDemoFrame720x1280(benchmark::State& state) { RenderFrame(state, 1); }
 void BM_RenderDemoFrame720x1280Msaa4(benchmark::State& state) { RenderFrame(state, 4); }
 
 }  // namespace
 
+BENCHMARK(BM_RenderLevelFrame720x1280)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderDemoFrame720x1280)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderDemoFrame720x1280Msaa4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,6 +15,8 @@ namespace render {
 namespace {
 
 constexpr float kPi = 3.14159265358979f;
+// A slider's fill: the money green.
+const Vec4 kSliderFill(0x3C / 255.0f, 0xCB / 255.0f, 0x5A / 255.0f, 1.0f);
 
 Vec4 ToVec4(const engine::Color& c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -64,13 +66,21 @@ void Visit(const engine::Transform& node, std::vector<UiItem>& out) {
       item.shape.triangles = FillTriangles(quad.corner, fill, ToVec4(image->color));
       if (!item.shape.triangles.empty()) out.push_back(std::move(item));
     }
-    if (const auto* slider = object.GetComponent<engine::ui::Slider>(); slider && !image) {
-      // A bar of its own: a dark groove and a light fill from the left.
-      UiItem item;
-      PushRect(item.shape.triangles, quad, Vec2(0.0f), Vec2(1.0f), Vec4(0, 0, 0, 0.35f));
+    if (const auto* slider = object.GetComponent<engine::ui::Slider>()) {
       const float v = std::clamp(slider->value, 0.0f, 1.0f);
-      if (v > 0) PushRect(item.shape.triangles, quad, Vec2(0.0f), Vec2(v, 1.0f), Vec4(1, 1, 1, 0.92f));
-      out.push_back(std::move(item));
+      UiItem item;
+      if (image) {
+        // The fill over the slider's own picture: the same picture, tinted, a little
+        // inside it, filled from the left.
+        item.shape.picture = image->sprite.data();
+        const Quad inset{{quad.At(0.02f, 0.16f), quad.At(0.98f, 0.16f), quad.At(0.98f, 0.84f), quad.At(0.02f, 0.84f)}};
+        item.shape.triangles = FillTriangles(inset.corner, {1, 0, true, v}, kSliderFill);
+      } else {
+        // A bar of its own: a dark groove and the fill from the left.
+        PushRect(item.shape.triangles, quad, Vec2(0.0f), Vec2(1.0f), Vec4(0, 0, 0, 0.35f));
+        if (v > 0) PushRect(item.shape.triangles, quad, Vec2(0.0f), Vec2(v, 1.0f), kSliderFill);
+      }
+      if (!item.shape.triangles.empty()) out.push_back(std::move(item));
     }
     if (const auto* text = object.GetComponent<engine::ui::Text>(); text && !text->text.empty() && text->color.a > 0) {
       const Vec3 scale = node.lossyScale();

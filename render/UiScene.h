@@ -1,7 +1,8 @@
 #pragma once
 // The interface of one frame, read from the world's canvases in drawing order (each
 // canvas's tree depth first, parents before children): images as triangles with
-// their picture, fill and tint, sliders as bars, texts with their box. Positions are
+// their picture, fill and tint, sliders as a green fill from the left (over their
+// image, in its picture, or in a groove of their own), texts with their box. Positions are
 // screen pixels, origin bottom left. Needs no graphics context.
 #include <string>
 #include <vector>

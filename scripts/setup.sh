@@ -10,6 +10,8 @@ packages=(
   cmake ninja-build g++ pkg-config
   nlohmann-json3-dev libglm-dev libstb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # The window and the renderer: GLFW, OpenGL, Mesa's software driver (llvmpipe), and
+  # a virtual display for shots and the display tests on machines without one.
   libglfw3-dev libgl-dev libgl1-mesa-dri xvfb xauth
   # clang 14 builds the fuzz targets: libFuzzer and the sanitizer runtimes, and
   # llvm's symbolizer for readable crash reports.

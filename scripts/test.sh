@@ -11,6 +11,11 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"
 
+# The shipped content: every file reads and builds, and every level can reach all
+# four endings with the named autopilots.
+build/"$preset"/app/ledgerdash validate
+build/"$preset"/app/ledgerdash balance
+
 # Benchmarks are measured, not asserted: a short pass shows they still run.
 # Those that draw need a display: without one they run under a virtual display.
 display=()
@@ -19,6 +24,7 @@ for b in build/"$preset"/bench/bench_*; do
   [ -x "$b" ] || continue
   case "$b" in
     */bench_render) "${display[@]}" "$b" --benchmark_min_time=0.01 >/dev/null ;;
-    *) "$b" --benchmark_min_time=0.01 >/dev/null ;;
+    # The whole-balance benchmark replays what `ledgerdash balance` just did.
+    *) "$b" --benchmark_min_time=0.01 --benchmark_filter=-BM_Balance >/dev/null ;;
   esac
 done

@@ -1,6 +1,8 @@
 #include "app/demo/DemoScene.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/anim/Animator.h"
@@ -8,6 +10,7 @@
 #include "engine/track/Track.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Picture.h"
 #include "engine/ui/RectPlacement.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextFormat.h"
@@ -93,6 +96,27 @@ Object& Character(Scene& scene, Vec3 at, Quat facing, float debt) {
   }
   animator.SetTrigger("Walk");
   return root;
+}
+
+// A coin picture made in code: a gold disc with a darker rim, for the gold counter.
+engine::ui::Picture CoinPicture() {
+  auto data = std::make_shared<engine::ui::PictureData>();
+  data->key = "Demo/Coin";
+  data->width = data->height = 64;
+  data->rgba.resize(64 * 64 * 4);
+  for (int y = 0; y < 64; ++y) {
+    for (int x = 0; x < 64; ++x) {
+      const float d = std::hypot(static_cast<float>(x) - 31.5f, static_cast<float>(y) - 31.5f);
+      const float alpha = std::clamp(31.5f - d, 0.0f, 1.0f);
+      const bool rim = d > 24;
+      unsigned char* p = &data->rgba[static_cast<std::size_t>((y * 64 + x) * 4)];
+      p[0] = rim ? 0xE0 : 0xFF;
+      p[1] = rim ? 0xA8 : 0xD5;
+      p[2] = rim ? 0x20 : 0x4A;
+      p[3] = static_cast<unsigned char>(alpha * 255);
+    }
+  }
+  return engine::ui::Picture(std::move(data));
 }
 
 engine::ui::RectPlacement& Rect(Object& o, Vec2 anchor, Vec2 position, Vec2 size) {
@@ -235,6 +259,16 @@ DemoSceneParts OpenDemoScene(engine::World& world, float balance, float distance
   balanceText.fontSize = 50;
   balanceText.color = Hex(0x2B2D42);
   parts.balanceText = &balanceObject;
+  // The total gold, top right, with its coin.
+  Object& gold = scene.CreateObject("Gold", canvas);
+  Rect(gold, {1, 1}, {-230, -150}, {150, 70});
+  auto& goldText = gold.AddComponent<engine::ui::Text>();
+  goldText.text = "1,250";
+  goldText.fontSize = 54;
+  Object& coin = scene.CreateObject("Coin", canvas);
+  Rect(coin, {1, 1}, {-110, -150}, {72, 72});
+  coin.AddComponent<engine::ui::Image>().sprite = CoinPicture();
+
   Object& tap = scene.CreateObject("Tap To Start", canvas);
   Rect(tap, {0.5f, 0}, {0, 380}, {900, 120});
   auto& tapText = tap.AddComponent<engine::ui::Text>();

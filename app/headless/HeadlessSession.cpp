@@ -18,7 +18,9 @@ HeadlessSession::HeadlessSession(const SessionSettings& settings)
   if (settings_.trace) engine_->trace().AddSink(engine::JsonLinesSink(*settings_.trace));
   engine::Engine& e = *engine_;
   e.SetRealClock([&e] { return e.time().unscaledTime(); });
-  engine::AssetStreaming::Current().SetContentFolder(settings_.contentFolder);
+  engine::AssetStreaming& streaming = engine::AssetStreaming::Current();
+  streaming.SetContentFolder(settings_.contentFolder);
+  streaming.KeepParsedFiles(true);
 }
 
 HeadlessSession::~HeadlessSession() = default;

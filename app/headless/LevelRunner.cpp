@@ -84,38 +84,16 @@ std::optional<LevelOutcome> LevelRunner::PlayLevel(std::int32_t playIndex, Steer
   const float step = session_.step();
   Larkspan::LevelData& level = Larkspan::Game::LevelData();
 
-  session_.RunUntil([] { return false; }, Frames(kBeforeTapSeconds, step));
-  if (!EndScreenController::Instance()) {
-    error = "the level scene has no end screen controller";
-    return std::nullopt;
-  }
   LevelOutcome outcome;
   outcome.levelNo = level.LevelNo();
   if (level.SceneData() && level.SceneData()->runtimeKey) outcome.sceneKey = *level.SceneData()->runtimeKey;
 
   watch_->ending.clear();
-  if (!Tap("TappedToStart", error)) return std::nullopt;
-  if (watch_->state != Larkspan::LevelState::Started) {
-    error = "the tap to start did not start the level";
-    return std::nullopt;
-  }
+  if (!TapToStart(error)) return std::nullopt;
   const double startTime = watch_->startTime;
-  steering.BeginLevel(playIndex);
-  engine::InputScriptSection* recorded = nullptr;
-  if (recording_) recorded = &recording_->sections.emplace_back(engine::InputScriptSection{playIndex, {}});
-
-  std::vector<engine::TimedPointerReport> due;
-  const int maxFrames = Frames(kMaxRunSeconds, step);
-  for (int frame = 0; frame < maxFrames && watch_->state != Larkspan::LevelState::Ended; ++frame) {
-    const double levelTime = engine.time().time() + step - startTime;
-    due.clear();
-    steering.Steer(levelTime, due);
-    for (const engine::TimedPointerReport& r : due) {
-      engine::Feed(r, engine.input(), engine.screen());
-      if (recorded) recorded->reports.push_back(r);
-    }
-    session_.Step();
-  }
+  SteerWhile(
+      playIndex, steering, [this](double) { return watch_->state != Larkspan::LevelState::Ended; },
+      Frames(kMaxRunSeconds, step));
   if (watch_->state != Larkspan::LevelState::Ended) {
     error = "the level did not end within " + std::to_string(static_cast<int>(kMaxRunSeconds)) + " s of game time";
     return std::nullopt;
@@ -147,12 +125,25 @@ std::optional<LevelOutcome> LevelRunner::PlayLevel(std::int32_t playIndex, Steer
   return outcome;
 }
 
-double LevelRunner::TapAndSteer(std::int32_t playIndex, Steering& steering, const std::function<bool(double)>& keepGoing,
-                                int maxFrames) {
+bool LevelRunner::TapToStart(std::string& error) {
+  session_.RunUntil([] { return false; }, Frames(kBeforeTapSeconds, session_.step()));
+  if (!EndScreenController::Instance()) {
+    error = "the level scene has no end screen controller";
+    return false;
+  }
+  if (!Tap("TappedToStart", error)) return false;
+  if (watch_->state != Larkspan::LevelState::Started) {
+    error = "the tap to start did not start the level";
+    return false;
+  }
+  return true;
+}
+
+void LevelRunner::SteerWhile(std::int32_t playIndex, Steering& steering, const std::function<bool(double)>& keepGoing,
+                             int maxFrames) {
   engine::Engine& engine = session_.engine();
   const float step = session_.step();
-  EndScreenController::Instance()->TappedToStart();
-  const double startTime = engine.time().time();
+  const double startTime = watch_->startTime;
   steering.BeginLevel(playIndex);
   engine::InputScriptSection* recorded = nullptr;
   if (recording_) recorded = &recording_->sections.emplace_back(engine::InputScriptSection{playIndex, {}});
@@ -169,7 +160,6 @@ double LevelRunner::TapAndSteer(std::int32_t playIndex, Steering& steering, cons
     }
     session_.Step();
   }
-  return startTime;
 }
 
 bool LevelRunner::PlayUntil(std::int32_t playIndex, Steering& steering, double levelTime, std::string& error) {
@@ -178,16 +168,12 @@ bool LevelRunner::PlayUntil(std::int32_t playIndex, Steering& steering, double l
     session_.RunUntil([] { return false; }, Frames(-levelTime, step));
     return true;
   }
-  session_.RunUntil([] { return false; }, Frames(kBeforeTapSeconds, step));
-  if (!EndScreenController::Instance()) {
-    error = "the level scene has no end screen controller";
-    return false;
-  }
+  if (!TapToStart(error)) return false;
   // A frame is due while the time it reaches is not past the wanted one (half a step
   // of leeway against rounding).
-  TapAndSteer(
+  SteerWhile(
       playIndex, steering, [levelTime, step](double next) { return next <= levelTime + 0.5 * step; },
-      Frames(levelTime, step) + 1);
+      Frames(levelTime, step) + 2);
   return true;
 }
 

@@ -59,7 +59,7 @@ class LevelRunner {
   // of game time after the tap, steered the same way; past the level's end the end
   // screen goes on. With a negative time it does not tap: it waits that many seconds
   // after the level has loaded. The level is not left. False with `error` when the
-  // scene has no controller.
+  // level cannot be started.
   bool PlayUntil(std::int32_t playIndex, Steering& steering, double levelTime, std::string& error);
 
  private:
@@ -69,10 +69,13 @@ class LevelRunner {
 
   // Taps the shown button bound to `method`, as a finger would.
   bool Tap(std::string_view method, std::string& error);
-  // Taps to start and steps while `keepGoing(levelTime)` holds (the level time the
-  // next frame reaches), at most `maxFrames`; the game time of the tap.
-  double TapAndSteer(std::int32_t playIndex, Steering& steering, const std::function<bool(double)>& keepGoing,
-                     int maxFrames);
+  // Waits a moment, then taps to start; false with `error` when the level did not start.
+  bool TapToStart(std::string& error);
+  // Steps the started level with the steering while `keepGoing(levelTime)` holds for
+  // the level time the next frame reaches, at most `maxFrames` frames.
+  void SteerWhile(std::int32_t playIndex, Steering& steering, const std::function<bool(double)>& keepGoing,
+                  int maxFrames);
+
   HeadlessSession& session_;
   std::unique_ptr<Watch> watch_;
   engine::InputScript* recording_ = nullptr;

@@ -42,9 +42,12 @@ using Phase = SceneStream::Phase;
 // The largest value below 0.9: a stream reports 0.9 only once it is ready.
 const float kBelowReady = std::nextafter(0.9f, 0.0f);
 
+using KeptFiles = std::map<std::string, ContentFilePtr, std::less<>>;
+
 class FileCache final : public ContentSource {
  public:
-  FileCache(ContentFolder folder, bool readOnDemand) : folder_(std::move(folder)), readOnDemand_(readOnDemand) {}
+  FileCache(ContentFolder folder, bool readOnDemand, std::shared_ptr<KeptFiles> kept = nullptr)
+      : folder_(std::move(folder)), readOnDemand_(readOnDemand), kept_(std::move(kept)) {}
 
   ContentFilePtr Get(std::string_view key) override {
     if (auto it = files_.find(key); it != files_.end()) return it->second;
@@ -52,7 +55,14 @@ class FileCache final : public ContentSource {
     return Read(key);
   }
   ContentFilePtr Read(std::string_view key) {
-    ContentFilePtr file = ParseContentFile(key, folder_.Read(key));
+    ContentFilePtr file;
+    if (kept_) {
+      if (auto it = kept_->find(key); it != kept_->end()) file = it->second;
+    }
+    if (!file) {
+      file = ParseContentFile(key, folder_.Read(key));
+      if (kept_) kept_->emplace(std::string(key), file);
+    }
     files_.emplace(std::string(key), file);
     return file;
   }
@@ -61,6 +71,7 @@ class FileCache final : public ContentSource {
  private:
   ContentFolder folder_;
   bool readOnDemand_;
+  std::shared_ptr<KeptFiles> kept_;
   std::map<std::string, ContentFilePtr, std::less<>> files_;
 };
 
@@ -119,9 +130,9 @@ struct StreamOperation final : detail::OperationState {
   std::shared_ptr<SceneStream> stream;
 };
 
-Task<> StreamScene(std::shared_ptr<SceneStream> stream, ContentFolder folder) {
+Task<> StreamScene(std::shared_ptr<SceneStream> stream, ContentFolder folder, std::shared_ptr<KeptFiles> kept) {
   co_await NextFrame{};
-  FileCache files(std::move(folder), false);
+  FileCache files(std::move(folder), false, std::move(kept));
   std::unique_ptr<SceneBuild> build;
   std::string next = stream->key;
   // Plan, reading one missing file per frame, until nothing is missing.
@@ -257,8 +268,17 @@ AssetStreaming& AssetStreaming::Current() { return RunState<AssetStreaming>(); }
 
 AssetStreaming::AssetStreaming() : folder_("content") {}
 
+void AssetStreaming::KeepParsedFiles(bool keep) {
+  if (!keep) {
+    kept_.reset();
+  } else if (!kept_) {
+    kept_ = std::make_shared<KeptFiles>();
+  }
+}
+
 void AssetStreaming::SetContentFolder(std::filesystem::path folder) {
   folder_ = ContentFolder(std::move(folder));
+  if (kept_) kept_->clear();
   buildListRead_ = false;
   buildList_.clear();
   buildListError_.clear();
@@ -306,7 +326,7 @@ std::shared_ptr<SceneStream> AssetStreaming::StartStream(std::string_view key, S
                                            {"mode", ModeName(mode)},
                                            {"activateOnLoad", activateOnLoad},
                                            {"priority", priority}});
-  Engine::Current().Spawn(StreamScene(stream, folder_));
+  Engine::Current().Spawn(StreamScene(stream, folder_, kept_));
   return stream;
 }
 

@@ -17,6 +17,7 @@
 // Single mode: activation closes every open scene except the one that holds the
 // objects kept across loads (their behaviours are disabled, then destroyed).
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -29,6 +30,8 @@
 #include "engine/content/ContentFolder.h"
 
 namespace engine {
+
+struct ContentFile;
 
 namespace detail {
 
@@ -129,6 +132,11 @@ class AssetStreaming {
   void SetContentFolder(std::filesystem::path folder);
   [[nodiscard]] const ContentFolder& folder() const { return folder_; }
 
+  // A front-end whose content folder does not change while it runs keeps every file
+  // it has parsed, so that the templates of the next level are not read again. Off
+  // unless asked for: tests rewrite files between loads.
+  void KeepParsedFiles(bool keep);
+
   // Completes on a later frame once the content folder is found; fails when it is not.
   AsyncOperation Initialize();
   [[nodiscard]] bool initialized() const { return initialized_; }
@@ -173,6 +181,8 @@ class AssetStreaming {
                                                    int priority);
 
   ContentFolder folder_;
+  // Parsed files kept for the run when the content cannot change under it.
+  std::shared_ptr<std::map<std::string, std::shared_ptr<const ContentFile>, std::less<>>> kept_;
   bool initialized_ = false;
   bool buildListRead_ = false;
   std::vector<std::string> buildList_;

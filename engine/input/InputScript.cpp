@@ -78,7 +78,8 @@ const std::vector<TimedPointerReport>& InputScript::ForLevel(std::int32_t level)
 InputScriptResult ParseInputScript(std::string_view text) {
   InputScriptResult result;
   if (text.size() > InputScript::kMaxBytes) {
-    result.error = "the script is larger than " + std::to_string(InputScript::kMaxBytes) + " bytes";
+    static_assert(InputScript::kMaxBytes == 16u << 20, "the message names the limit");
+    result.error = "the script is larger than 16 MiB";
     return result;
   }
   InputScript script;

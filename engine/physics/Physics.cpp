@@ -169,15 +169,10 @@ void Physics::DetectTriggers() {
     if (c.a && c.b) previousKeys_.push_back(KeyOf(c.a.get(), c.b.get()));
   }
   std::sort(previousKeys_.begin(), previousKeys_.end());
+  GatherIfChanged();
   colliders_.clear();
-  for (const auto& scene : world_.openScenes()) {
-    for (const auto& object : scene->objects()) {
-      if (!object->IsAlive() || !object->activeInHierarchy()) continue;
-      for (const auto& component : object->components()) {
-        auto* c = dynamic_cast<Collider*>(component.get());
-        if (c && c->enabled && c->IsAlive()) colliders_.push_back(c);
-      }
-    }
+  for (Collider* c : shownColliders_) {
+    if (c->enabled) colliders_.push_back(c);
   }
   // Broad phase: world bounds of every collider, swept along the axis on which the
   // colliders spread most (a level runs along its track); only pairs whose bounds
@@ -310,17 +305,26 @@ void Physics::Simulate(float deltaSeconds) {
   if (accumulated_ >= fixedDeltaTime) accumulated_ = std::fmod(accumulated_, static_cast<double>(fixedDeltaTime));
 }
 
-void Physics::CollectBodies() {
-  bodies_.clear();
+void Physics::GatherIfChanged() {
+  if (gatheredVersion_ == world_.structureVersion()) return;
+  gatheredVersion_ = world_.structureVersion();
+  shownColliders_.clear();
+  shownBodies_.clear();
   for (const auto& scene : world_.openScenes()) {
     for (const auto& object : scene->objects()) {
       if (!object->IsAlive() || !object->activeInHierarchy()) continue;
       for (const auto& component : object->components()) {
-        auto* body = dynamic_cast<Rigidbody*>(component.get());
-        if (body && body->IsAlive()) bodies_.push_back(body);
+        if (!component->IsAlive()) continue;
+        if (auto* c = dynamic_cast<Collider*>(component.get())) shownColliders_.push_back(c);
+        if (auto* body = dynamic_cast<Rigidbody*>(component.get())) shownBodies_.push_back(body);
       }
     }
   }
+}
+
+void Physics::CollectBodies() {
+  GatherIfChanged();
+  bodies_ = shownBodies_;
 }
 
 void Physics::StepBodies(float stepSeconds) {

@@ -140,6 +140,12 @@ class Physics {
   double accumulated_ = 0;
   std::vector<Rigidbody*> bodies_;
   std::vector<Collider*> colliders_;
+  // Colliders and bodies of live, shown objects, gathered again only when the world's
+  // structure changes (a collider's own switch is read every frame).
+  std::vector<Collider*> shownColliders_;
+  std::vector<Rigidbody*> shownBodies_;
+  std::uint64_t gatheredVersion_ = ~std::uint64_t{0};
+  void GatherIfChanged();
   std::vector<Shape> shapes_;
   std::vector<std::uint32_t> order_;
   // Last frame's colliders and sweep order, reused while the colliders stay the same.

@@ -51,6 +51,7 @@ World::~World() { Shutdown(); }
 std::unique_ptr<Scene> World::NewScene(std::string name) { return std::make_unique<Scene>(*this, std::move(name)); }
 
 Scene& World::OpenScene(std::unique_ptr<Scene> scene, SceneMode mode) {
+  ++structureVersion_;
   if (mode == SceneMode::Single) {
     while (scenes_.size() > 1) CloseSceneNow(*scenes_.back());
   }
@@ -74,6 +75,7 @@ void World::CloseScene(Scene& scene) {
 }
 
 void World::CloseSceneNow(Scene& scene) {
+  ++structureVersion_;
   std::vector<Object*> objects;
   for (const auto& o : scene.objects_) objects.push_back(o.get());
   DeactivateObjects(objects);
@@ -221,10 +223,12 @@ void World::DeactivateObjects(const std::vector<Object*>& objects) {
 }
 
 void World::OnComponentAttached(Object& object) {
+  ++structureVersion_;
   if (object.scene().isLive() && object.activeInHierarchy()) ActivateObjects({&object});
 }
 
 void World::OnHierarchyChanged(Object& object, bool wasActiveInHierarchy) {
+  ++structureVersion_;
   if (Transform* parent = object.transform().parent(); parent && &parent->object().scene() != &object.scene()) {
     MoveSubtree(object, parent->object().scene());
   }
@@ -240,6 +244,7 @@ void World::OnHierarchyChanged(Object& object, bool wasActiveInHierarchy) {
 }
 
 void World::MoveSubtree(Object& root, Scene& to) {
+  ++structureVersion_;
   std::vector<Object*> objects;
   CollectSubtree(root, objects);
   Scene& from = root.scene();
@@ -256,6 +261,7 @@ void World::MoveSubtree(Object& root, Scene& to) {
 // Destruction ---------------------------------------------------------------------
 
 void World::Destroy(Object& object, float delay) {
+  ++structureVersion_;
   if (delay > 0) {
     delayedDestroys_.push_back({Ref<Object>(object), engine_.time().time() + delay});
     return;
@@ -271,6 +277,7 @@ void World::Destroy(Object& object, float delay) {
 }
 
 void World::Destroy(Component& component) {
+  ++structureVersion_;
   if (component.destroyPending_) return;
   component.destroyPending_ = true;
   pendingComponents_.emplace_back(component);
@@ -284,6 +291,7 @@ void World::Unregister(Behaviour& b) {
 }
 
 void World::DestroyNow(Object& object) {
+  ++structureVersion_;
   std::vector<Object*> objects;
   CollectSubtree(object, objects);
   for (Object* o : objects) {
@@ -317,6 +325,7 @@ void World::DestroyNow(Object& object) {
 }
 
 void World::DestroyComponentNow(Component& component) {
+  ++structureVersion_;
   Object& owner = component.object();
   if (auto* b = dynamic_cast<Behaviour*>(&component)) {
     engine_.routines().StopOwnedBy(b);

@@ -86,6 +86,11 @@ class World {
   void Destroy(Object& object, float delay = 0);
   void Destroy(Component& component);
 
+  // Changes whenever the set of live, shown components may have changed: objects or
+  // components added or destroyed, shown state or parents changed, scenes opened or
+  // closed. Systems that gather components every frame (physics) gather again only then.
+  [[nodiscard]] std::uint64_t structureVersion() const { return structureVersion_; }
+
   template <class T>
   [[nodiscard]] T* FindFirst(bool includeHidden = false) const;
   template <class T>
@@ -145,6 +150,7 @@ class World {
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<DelayedCall> delayedCalls_;
   std::uint64_t nextCallOrder_ = 0;
+  std::uint64_t structureVersion_ = 0;
 };
 
 template <class T>

@@ -91,31 +91,35 @@ TEST_F(ShotTest, TheDemoSceneIsAPictureOfTrackRunnerAndHud) {
   EXPECT_GT(p.Colours(p.width / 4, p.height * 3 / 100, p.width * 3 / 4, p.height * 10 / 100), 6u);
 }
 
-TEST_F(ShotTest, TheBalanceOnTheMoneyBarShowsDebtAndProfitApart) {
-  const Picture debt = Shot("--demo --demo-balance=-45000 --size 360x640", "debt");
-  const Picture profit = Shot("--demo --demo-balance=3500 --size 360x640", "profit");
+// The HUD's money bar of a level played into debt and of the same level played for
+// money: the balance text and the fills differ, and only the debt shows red.
+TEST_F(ShotTest, TheMoneyBarTellsADebtRunFromAProfitRun) {
+  const Picture debt = Shot("--level 3 --at 4 --steer seek-debt --size 360x640", "debt");
+  const Picture profit = Shot("--level 3 --at 4 --steer seek-money --size 360x640", "profit");
   ASSERT_EQ(debt.rgba.size(), profit.rgba.size());
   ASSERT_FALSE(debt.rgba.empty());
-  // The bar's region (below the level text): the red fill and its text against the
-  // green fill and another text.
   int redder = 0, differing = 0;
-  for (int y = 70; y < 110; ++y) {
-    for (int x = 60; x < 300; ++x) {
+  for (int y = 64; y < 96; ++y) {  // the bar, below the level text
+    for (int x = 70; x < 290; ++x) {
       const unsigned char* a = debt.At(x, y);
       const unsigned char* b = profit.At(x, y);
       if (std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60) ++differing;
       if (a[0] > a[1] + 80 && b[0] <= b[1] + 80) ++redder;
     }
   }
-  EXPECT_GT(differing, 500);
-  EXPECT_GT(redder, 500);
+  EXPECT_GT(differing, 300);
+  EXPECT_GT(redder, 100);
 }
 
-TEST_F(ShotTest, AContentLevelRendersToo) {
-  const Picture p = Shot("--level 1 --at 1 --size 180x320", "level");
-  ASSERT_EQ(p.width, 180);
-  ASSERT_EQ(p.height, 320);
-  EXPECT_GT(p.Colours(0, 0, p.width, p.height), 1u);
+TEST_F(ShotTest, TheLoadingScreenAndTheEndScreenAreDrawn) {
+  // The loading screen's bar fills with progress; the end screen's panel and buttons
+  // stand in the middle of the screen.
+  const Picture loading = Shot("--boot 2.5 --size 180x320", "loading");
+  ASSERT_EQ(loading.width, 180);
+  EXPECT_GT(loading.Colours(0, 0, loading.width, loading.height), 8u);
+  const Picture end = Shot("--level 3 --at 40 --steer seek-money --size 180x320", "end");
+  ASSERT_EQ(end.height, 320);
+  EXPECT_GT(end.Colours(20, 60, 160, 240), 20u);
 }
 
 TEST_F(ShotTest, ABadSizeIsRefusedBeforeAnythingRuns) {

@@ -220,3 +220,31 @@ TEST_F(StreamingTest, StreamingTheSameSceneTwiceTakesTheSameFrames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Streams `key` additively to its end and gives the names of its objects.
+std::vector<std::string> StreamedNames(std::string_view key) {
+  auto handle = engine::AssetStreaming::Current().LoadScene(key, SceneMode::Additive);
+  for (int i = 0; i < 20 && !handle.isDone(); ++i) engine::Engine::Current().Step(1.0f / 60.0f);
+  std::vector<std::string> names;
+  if (handle.failed() || !handle.isDone()) return names;
+  for (const auto& object : handle.ResultOrThrow().scene()->objects()) names.push_back(object->name());
+  return names;
+}
+
+}  // namespace
+
+TEST_F(StreamingTest, KeptParsedFilesAreNotReadAgainUntilTheFolderChanges) {
+  content.WriteScene("Scenes/Level", {"Before"});
+  streaming().KeepParsedFiles(true);
+  EXPECT_EQ(StreamedNames("Scenes/Level"), std::vector<std::string>{"Before"});
+  content.WriteScene("Scenes/Level", {"After"});
+  EXPECT_EQ(StreamedNames("Scenes/Level"), std::vector<std::string>{"Before"}) << "the parsed file was kept";
+
+  streaming().SetContentFolder(content.root());  // a folder set again is read again
+  EXPECT_EQ(StreamedNames("Scenes/Level"), std::vector<std::string>{"After"});
+  content.WriteScene("Scenes/Level", {"Latest"});
+  streaming().KeepParsedFiles(false);
+  EXPECT_EQ(StreamedNames("Scenes/Level"), std::vector<std::string>{"Latest"}) << "by default every load reads";
+}

@@ -96,10 +96,13 @@ TEST_F(UiCollectTest, ParentsComeBeforeChildrenHiddenOnesAreLeftOutAndTextScales
   hidden.SetActive(false);
   engine::Object& bar = Element("Bar", &canvas.transform(), {200, 20});
   bar.AddComponent<engine::ui::Slider>().value = 0.5f;
+  engine::Object& loading = Element("Loading", &canvas.transform(), {400, 100});
+  loading.AddComponent<engine::ui::Image>();
+  loading.AddComponent<engine::ui::Slider>().value = 0.25f;
   Frames(1);
 
   const auto items = render::CollectUi(engine.world());
-  ASSERT_EQ(items.size(), 3u);
+  ASSERT_EQ(items.size(), 5u);
   EXPECT_EQ(items[0].kind, render::UiItem::Kind::Shape);
   EXPECT_EQ(items[1].kind, render::UiItem::Kind::Text);
   EXPECT_EQ(items[1].text.text, "YOU WIN");
@@ -107,6 +110,10 @@ TEST_F(UiCollectTest, ParentsComeBeforeChildrenHiddenOnesAreLeftOutAndTextScales
   EXPECT_NEAR(items[1].text.boxMax.x - items[1].text.boxMin.x, 200, 1e-2f);
   // The slider: its groove and its half fill.
   EXPECT_NEAR(Area(items[2].shape.triangles), 100 * 10 * 1.5, 1.0);
+  // A slider over its own image: the image, then a quarter of it filled, a little inside.
+  EXPECT_NEAR(Area(items[3].shape.triangles), 200 * 50, 1.0);
+  EXPECT_NEAR(Area(items[4].shape.triangles), 0.25 * (200 * 0.96) * (50 * 0.68), 1.0);
+  EXPECT_LT(Lowest(items[4].shape.triangles).y, Highest(items[4].shape.triangles).y);
 }
 
 }  // namespace
