@@ -161,6 +161,13 @@ Renderer::~Renderer() {
   if (r.fontTexture) glDeleteTextures(1, &r.fontTexture);
 }
 
+// WebGL2 compiles GLSL ES 3.00; desktop OpenGL the 3.30 core dialect.
+#ifdef __EMSCRIPTEN__
+constexpr ShaderDialect kShaderDialect = ShaderDialect::Es300;
+#else
+constexpr ShaderDialect kShaderDialect = ShaderDialect::Desktop330;
+#endif
+
 std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& contentFolder, std::string& error) {
   std::unique_ptr<Renderer> renderer(new Renderer());
   Impl& r = *renderer->impl_;
@@ -170,7 +177,7 @@ std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& contentF
                                                                {&r.particle, &ParticleShader()},
                                                                {&r.ui, &UiShader()}};
   for (const auto& [program, source] : programs) {
-    program->id = BuildProgram(*source, ShaderDialect::Desktop330, error);
+    program->id = BuildProgram(*source, kShaderDialect, error);
     if (!program->id) return nullptr;
   }
   const engine::PrimitiveShape shapes[5] = {engine::PrimitiveShape::Box, engine::PrimitiveShape::Sphere,

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs. Safe to run again: it installs
 # only what is missing.
+#   scripts/setup.sh        what the game, its tests and benchmarks need
+#   scripts/setup.sh web    also the web build and its browser test (emscripten,
+#                           Chromium, Node.js)
 set -euo pipefail
 
 packages=(
@@ -14,6 +17,18 @@ packages=(
   # llvm's symbolizer for readable crash reports.
   clang libclang-rt-14-dev llvm
 )
+web_packages=(emscripten chromium nodejs)
+
+for list in "$@"; do
+  case "$list" in
+    web)
+      packages+=("${web_packages[@]}")
+      # Debian's Node.js comes without npm; other builds of it bring their own.
+      command -v npm >/dev/null || packages+=(npm)
+      ;;
+    *) echo "setup.sh: unknown package list \"$list\" (known: web)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

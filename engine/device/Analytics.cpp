@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "engine/base/Log.h"
+#include "engine/device/Persistence.h"
 
 namespace engine {
 
@@ -76,6 +77,8 @@ void JsonLinesAnalytics::LogEvent(std::string_view name, const AnalyticsParamete
   const Json line = {{"time", Engine::Current().time().time()}, {"event", name}, {"params", parameters.ToJson()}};
   std::ofstream out(file_, std::ios::app | std::ios::binary);
   if (out) out << line.dump() << '\n';
+  if (out) out.close();  // on disk before it is handed on to lasting storage
+  if (out) PersistWrittenFile(file_);
   if (!out && !warned_) {
     warned_ = true;  // once: a missing folder would otherwise fill the log
     LogWarning("Analytics events cannot be written to " + file_.string());

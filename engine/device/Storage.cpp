@@ -15,6 +15,16 @@
 
 #include "engine/base/CommandLine.h"
 #include "engine/base/Log.h"
+#include "engine/device/Persistence.h"
+
+#ifdef __EMSCRIPTEN__
+// The web build's C library has no renameat2; MoveAside takes its other way.
+#define RENAME_NOREPLACE 1
+static int renameat2(int, const char*, int, const char*, unsigned) {
+  errno = ENOSYS;
+  return -1;
+}
+#endif
 
 namespace engine {
 
@@ -252,6 +262,7 @@ WriteResult WriteFileAtomically(const fs::path& path, std::string_view content) 
   const fs::path folder = target->has_parent_path() ? target->parent_path() : fs::path(".");
   if (FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir) ::fsync(dir.get());
   ClearTemporaryLeftovers(*target);
+  PersistWrittenFile(*target);
   return {true, {}};
 }
 

@@ -1,0 +1,64 @@
+#include "app/web/PageOptions.h"
+
+#include <array>
+#include <charconv>
+#include <limits>
+
+#include "app/cli/Options.h"
+#include "app/headless/Autopilot.h"
+
+namespace ledgerdash {
+
+namespace {
+
+constexpr OptionSpec kSpecs[] = {
+    {"autopilot", "NAME", "steer every level with a sim autopilot (stay, left, right, seek-money, seek-debt)"},
+    {"speed", "N", "game seconds per real second, 1 to 16 (default 1), for tests"},
+    {"trace", "WHAT", "trace records on the console: none, main (default) or all"},
+    {"seed", "N", "the random seed (default 1)"},
+};
+
+constexpr std::array<std::string_view, 10> kMainTraceKinds = {
+    "log", "state", "save", "scene", "analytics", "haptic", "settings", "ending", "endscreen", "gold",
+};
+
+}  // namespace
+
+bool ParsePageOptions(std::span<const char* const> args, PageOptions& out, std::string& error) {
+  const Options options = Options::Parse(args, kSpecs);
+  error = options.error();
+  if (const auto name = options.Value("autopilot")) {
+    if (MakeAutopilot(*name)) out.autopilot = *name;
+    else error = "no autopilot is called \"" + *name + "\"";
+  }
+  if (const auto text = options.Value("speed")) {
+    double speed = 0;
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), speed);
+    if (ec != std::errc() || end != text->data() + text->size() || !(speed >= 1 && speed <= 16)) {
+      error = "speed must be a number from 1 to 16, not \"" + *text + "\"";
+    } else {
+      out.speed = speed;
+    }
+  }
+  if (const auto trace = options.Value("trace")) {
+    if (*trace == "none" || *trace == "main" || *trace == "all") out.trace = *trace;
+    else error = "trace must be none, main or all, not \"" + *trace + "\"";
+  }
+  std::string seedError;
+  if (const auto seed = options.Integer("seed", 0, std::numeric_limits<long long>::max(), seedError)) {
+    out.seed = static_cast<std::uint64_t>(*seed);
+  }
+  if (!seedError.empty()) error = seedError;
+  return error.empty();
+}
+
+bool ShowsTraceKind(std::string_view trace, std::string_view kind) {
+  if (trace == "all") return true;
+  if (trace != "main") return false;
+  for (const std::string_view k : kMainTraceKinds) {
+    if (k == kind) return true;
+  }
+  return false;
+}
+
+}  // namespace ledgerdash

@@ -1,0 +1,386 @@
+// The web game: the same world as the window's, in a WebGL2 canvas that fills the
+// page. The data folder is the page's IndexedDB store, mounted before the game boots
+// and written back after every save; fingers and the mouse feed the pointer input;
+// haptics vibrate; a hidden page pauses the world.
+//
+// The page passes its URL parameters as options (see app/web/PageOptions.h).
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/headless/Autopilot.h"
+#include "app/headless/HeadlessSession.h"
+#include "app/web/AutopilotDriver.h"
+#include "app/web/PageOptions.h"
+#include "app/web/PageProbe.h"
+#include "engine/base/Log.h"
+#include "engine/device/Persistence.h"
+#include "engine/device/VibrationHaptics.h"
+#include "engine/ui/Picture.h"
+#include "render/Gl.h"
+#include "render/Renderer.h"
+
+namespace ledgerdash {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+constexpr const char* kContentFolder = "/content";
+constexpr const char* kDataFolder = "/data";
+// A frame that took longer than this (a stall, a tab in the background) is not caught up.
+constexpr double kMaxCatchUpSeconds = 0.25;
+
+// The browser's side, in JavaScript.
+EM_JS(void, MountDataFolder, (const char* folder), {
+  // The store is read into memory before the game starts, which reads the save.
+  Module.ledgerdashPersist = {running: false, waiting: [], flushed: 0};
+  const path = UTF8ToString(folder);
+  FS.mkdirTree(path);
+  FS.mount(IDBFS, {}, path);
+  FS.syncfs(true, function(error) {
+    if (error) console.error("ledgerdash: the saved data cannot be read from the browser's storage: " + error);
+    _ledgerdash_start(error ? 1 : 0);
+  });
+});
+
+EM_JS(void, PersistDataFolder, (const char* written), {
+  // One write-back at a time; files written meanwhile go with the next one.
+  const state = Module.ledgerdashPersist;
+  state.waiting.push(UTF8ToString(written));
+  if (state.running) return;
+  const run = function() {
+    const files = state.waiting.splice(0);
+    state.running = true;
+    FS.syncfs(false, function(error) {
+      state.running = false;
+      if (error) {
+        const text = "cannot write " + files.join(", ") + " to the browser's storage: " + error;
+        console.error("ledgerdash: " + text);
+        Module.ccall("ledgerdash_persist_failed", null, ["string"], [text]);
+      } else {
+        state.flushed += files.length;
+      }
+      if (state.waiting.length) run();
+    });
+  };
+  run();
+});
+
+EM_JS(void, Vibrate, (const int* pattern, int count), {
+  if (typeof navigator === "undefined" || typeof navigator.vibrate !== "function") return;
+  navigator.vibrate(count > 0 ? Array.from(HEAP32.subarray(pattern >> 2, (pattern >> 2) + count)) : 0);
+});
+
+EM_JS(void, CanvasOrigin, (double* left, double* top), {
+  const rect = document.querySelector("#canvas").getBoundingClientRect();
+  HEAPF64[left >> 3] = rect.left;
+  HEAPF64[top >> 3] = rect.top;
+});
+
+EM_JS(void, PageFailed, (const char* text), {
+  if (typeof Module.ledgerdashFailed === "function") Module.ledgerdashFailed(UTF8ToString(text));
+});
+
+EM_JS(void, PageReady, (), {
+  if (typeof Module.ledgerdashReady === "function") Module.ledgerdashReady();
+});
+
+class WebGame {
+ public:
+  explicit WebGame(const PageOptions& options) : options_(options) {}
+
+  bool Start(std::string& error);
+  void Frame();
+  void OnTouch(int type, const EmscriptenTouchEvent& event);
+  void OnMouse(int type, const EmscriptenMouseEvent& event);
+  void OnVisibility(bool hidden);
+  void OnContextLost();
+  void OnContextRestored();
+  [[nodiscard]] engine::Json Probe() const;
+
+ private:
+  void FitCanvas();
+  engine::Vec2 CanvasPoint(double cssX, double cssY) const;
+  void ReleaseAll();
+
+  PageOptions options_;
+  EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
+  std::unique_ptr<HeadlessSession> session_;
+  std::unique_ptr<render::Renderer> renderer_;
+  std::unique_ptr<PageProbe> probe_;
+  std::unique_ptr<AutopilotDriver> autopilot_;
+  int width_ = 0, height_ = 0;  // the canvas's pixels
+  double cssWidth_ = 1, cssHeight_ = 1;
+  double last_ = 0, owed_ = 0;
+  bool hidden_ = false;
+  bool contextLost_ = false;  // nothing is drawn until the browser gives it back
+  // Fingers by the browser's touch identifier; the mouse is finger 0.
+  std::map<long, int> fingers_;
+  int nextFinger_ = 1;
+  bool mouseDown_ = false;
+  engine::Vec2 mouseAt_{0.0f};
+};
+
+PageOptions pageOptions;
+std::unique_ptr<WebGame> game;
+
+bool WebGame::Start(std::string& error) {
+  EmscriptenWebGLContextAttributes attributes;
+  emscripten_webgl_init_context_attributes(&attributes);
+  attributes.majorVersion = 2;
+  attributes.minorVersion = 0;
+  attributes.alpha = EM_FALSE;
+  attributes.depth = EM_TRUE;
+  attributes.stencil = EM_FALSE;
+  attributes.antialias = EM_TRUE;
+  context_ = emscripten_webgl_create_context(kCanvas, &attributes);
+  if (context_ <= 0) {
+    error = "this browser has no WebGL2";
+    return false;
+  }
+  emscripten_webgl_make_context_current(context_);
+  FitCanvas();
+
+  renderer_ = render::Renderer::Create(kContentFolder, error);
+  if (!renderer_) return false;
+  if (!error.empty()) std::fprintf(stderr, "ledgerdash: %s\n", error.c_str());
+  error.clear();
+
+  session_ = std::make_unique<HeadlessSession>(
+      SessionSettings{.contentFolder = kContentFolder, .dataFolder = kDataFolder, .seed = options_.seed});
+  engine::Engine& engine = session_->engine();
+  if (options_.trace != "none") {
+    engine.trace().AddSink([trace = options_.trace](const engine::Json& record) {
+      if (ShowsTraceKind(trace, record.value("kind", ""))) std::printf("trace %s\n", record.dump().c_str());
+    });
+  }
+  engine::SetHapticsDevice(std::make_unique<engine::VibrationHapticsDevice>(
+      [](std::span<const int> pattern) { Vibrate(pattern.data(), static_cast<int>(pattern.size())); }));
+  engine::ui::Picture::SetKeepPixels(true);
+  engine.screen() = {std::max(1, width_), std::max(1, height_)};
+  probe_ = std::make_unique<PageProbe>(engine);
+  if (!options_.autopilot.empty()) {
+    autopilot_ = std::make_unique<AutopilotDriver>(engine, MakeAutopilot(options_.autopilot), session_->step());
+  }
+  if (!session_->Boot(error)) return false;
+  last_ = emscripten_get_now() / 1000.0;
+  return true;
+}
+
+void WebGame::FitCanvas() {
+  emscripten_get_element_css_size(kCanvas, &cssWidth_, &cssHeight_);
+  cssWidth_ = std::max(1.0, cssWidth_);
+  cssHeight_ = std::max(1.0, cssHeight_);
+  const double ratio = emscripten_get_device_pixel_ratio();
+  const int width = std::max(1, static_cast<int>(std::lround(cssWidth_ * ratio)));
+  const int height = std::max(1, static_cast<int>(std::lround(cssHeight_ * ratio)));
+  if (width != width_ || height != height_) {
+    emscripten_set_canvas_element_size(kCanvas, width, height);
+    width_ = width;
+    height_ = height;
+  }
+}
+
+engine::Vec2 WebGame::CanvasPoint(double cssX, double cssY) const {
+  const double x = cssX * width_ / cssWidth_;
+  const double y = height_ - cssY * height_ / cssHeight_;
+  return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+void WebGame::Frame() {
+  if (hidden_) return;
+  FitCanvas();
+  engine::Engine& engine = session_->engine();
+  engine.screen() = {width_, height_};
+
+  const double now = emscripten_get_now() / 1000.0;
+  owed_ = std::min(owed_ + (now - last_) * options_.speed, kMaxCatchUpSeconds * options_.speed);
+  last_ = now;
+  const float step = session_->step();
+  while (owed_ >= step) {
+    if (autopilot_) autopilot_->BeforeStep();
+    session_->Step();
+    owed_ -= step;
+  }
+  if (contextLost_ || !renderer_) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  renderer_->Draw(engine.world(), width_, height_);
+}
+
+void WebGame::OnContextLost() {
+  contextLost_ = true;
+  engine::LogWarning("The drawing context was lost; the game goes on undrawn until it is back");
+}
+
+void WebGame::OnContextRestored() {
+  emscripten_webgl_make_context_current(context_);
+  // Its buffers, textures and programs went with the old context.
+  renderer_.reset();
+  std::string error;
+  renderer_ = render::Renderer::Create(kContentFolder, error);
+  if (!renderer_) engine::LogError("The drawing context is back but the renderer cannot start: " + error);
+  contextLost_ = false;
+  std::printf("ledgerdash: the drawing context is back\n");
+}
+
+void WebGame::OnTouch(int type, const EmscriptenTouchEvent& event) {
+  engine::PointerInput& input = session_->engine().input();
+  for (int i = 0; i < event.numTouches; ++i) {
+    const EmscriptenTouchPoint& touch = event.touches[i];
+    if (!touch.isChanged) continue;
+    const engine::Vec2 at = CanvasPoint(static_cast<double>(touch.targetX), static_cast<double>(touch.targetY));
+    const auto known = fingers_.find(touch.identifier);
+    if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+      if (known != fingers_.end()) continue;
+      const int finger = nextFinger_++;
+      fingers_.emplace(touch.identifier, finger);
+      input.Press(finger, at);
+    } else if (known == fingers_.end()) {
+      continue;
+    } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+      input.MoveTo(known->second, at);
+    } else {
+      input.Release(known->second, at);
+      fingers_.erase(known);
+    }
+  }
+}
+
+void WebGame::OnMouse(int type, const EmscriptenMouseEvent& event) {
+  double left = 0, top = 0;
+  CanvasOrigin(&left, &top);
+  const engine::Vec2 at = CanvasPoint(event.clientX - left, event.clientY - top);
+  engine::PointerInput& input = session_->engine().input();
+  if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && event.button == 0 && !mouseDown_) {
+    mouseDown_ = true;
+    input.Press(0, at);
+  } else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && mouseDown_) {
+    input.MoveTo(0, at);
+  } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && event.button == 0 && mouseDown_) {
+    mouseDown_ = false;
+    input.Release(0, at);
+  }
+  mouseAt_ = at;
+}
+
+void WebGame::ReleaseAll() {
+  engine::PointerInput& input = session_->engine().input();
+  for (const auto& [identifier, finger] : fingers_) {
+    const engine::Pointer* pointer = input.Find(finger);
+    input.Release(finger, pointer ? pointer->position : engine::Vec2(0.0f));
+  }
+  fingers_.clear();
+  if (mouseDown_) input.Release(0, mouseAt_);
+  mouseDown_ = false;
+}
+
+void WebGame::OnVisibility(bool hidden) {
+  if (hidden == hidden_) return;
+  hidden_ = hidden;
+  if (hidden) {
+    // A drag cut by leaving the page ends where it was.
+    ReleaseAll();
+    std::printf("ledgerdash: paused\n");
+  } else {
+    // No catching up for the time away.
+    last_ = emscripten_get_now() / 1000.0;
+    owed_ = 0;
+    std::printf("ledgerdash: resumed\n");
+  }
+}
+
+engine::Json WebGame::Probe() const {
+  engine::Json state = probe_->Read();
+  state["paused"] = hidden_;
+  state["autopilot"] = options_.autopilot;
+  return state;
+}
+
+EM_BOOL TouchCallback(int type, const EmscriptenTouchEvent* event, void* /*data*/) {
+  if (game) game->OnTouch(type, *event);
+  return EM_TRUE;  // no scrolling, no zooming, no mouse events made up from the touch
+}
+
+EM_BOOL MouseCallback(int type, const EmscriptenMouseEvent* event, void* /*data*/) {
+  if (game) game->OnMouse(type, *event);
+  return EM_FALSE;
+}
+
+EM_BOOL VisibilityCallback(int /*type*/, const EmscriptenVisibilityChangeEvent* event, void* /*data*/) {
+  if (game) game->OnVisibility(event->hidden != 0);
+  return EM_FALSE;
+}
+
+EM_BOOL ContextCallback(int type, const void* /*reserved*/, void* /*data*/) {
+  if (!game) return EM_FALSE;
+  if (type == EMSCRIPTEN_EVENT_WEBGLCONTEXTLOST) game->OnContextLost();
+  else game->OnContextRestored();
+  return EM_TRUE;  // the browser may give the context back
+}
+
+void FrameCallback() { game->Frame(); }
+
+}  // namespace
+
+}  // namespace ledgerdash
+
+extern "C" {
+
+// Called once the data folder has been read from the browser's storage, or could not
+// be (`unreadable`).
+EMSCRIPTEN_KEEPALIVE void ledgerdash_start(int unreadable) {
+  using namespace ledgerdash;
+  // Saves written while the game boots go back to the storage too.
+  engine::SetPersistHook([](const std::filesystem::path& written) { PersistDataFolder(written.c_str()); });
+  game = std::make_unique<WebGame>(pageOptions);
+  std::string error;
+  if (!game->Start(error)) {
+    std::fprintf(stderr, "ledgerdash: %s\n", error.c_str());
+    PageFailed(error.c_str());
+    game.reset();
+    return;
+  }
+  if (unreadable) engine::LogError("The saved data cannot be read from the browser's storage: the game starts afresh");
+  emscripten_set_touchstart_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
+  emscripten_set_touchmove_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
+  emscripten_set_touchend_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
+  emscripten_set_touchcancel_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
+  emscripten_set_mousedown_callback(kCanvas, nullptr, EM_FALSE, MouseCallback);
+  emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, MouseCallback);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, MouseCallback);
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, VisibilityCallback);
+  emscripten_set_webglcontextlost_callback(kCanvas, nullptr, EM_FALSE, ContextCallback);
+  emscripten_set_webglcontextrestored_callback(kCanvas, nullptr, EM_FALSE, ContextCallback);
+  PageReady();
+  emscripten_set_main_loop(FrameCallback, 0, EM_FALSE);
+}
+
+// The test hook's view of the game, as JSON; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* ledgerdash_probe() {
+  static std::string text;
+  text = ledgerdash::game ? ledgerdash::game->Probe().dump() : "null";
+  return text.c_str();
+}
+
+// A write-back to the browser's storage failed.
+EMSCRIPTEN_KEEPALIVE void ledgerdash_persist_failed(const char* message) { engine::LogError(std::string("Cannot save: ") + message); }
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+  using namespace ledgerdash;
+  const std::span<const char* const> args(argv + 1, static_cast<std::size_t>(std::max(0, argc - 1)));
+  std::string error;
+  if (!ParsePageOptions(args, pageOptions, error)) {
+    // A page opened with a mistyped parameter still plays, with the defaults.
+    std::fprintf(stderr, "ledgerdash: %s; playing without it\n", error.c_str());
+  }
+  MountDataFolder(kDataFolder);
+  return 0;
+}

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the web game, serves it on 127.0.0.1 and plays it in Debian's headless
+# Chromium (tests/web/web-test.mjs, through playwright-core from the npm registry).
+# Also checks that the web build's number conversions write what the desktop's do.
+#   scripts/web-test.sh                 build and test
+#   LEDGER_WEB_SHOTS=DIR scripts/web-test.sh   also keep the test's screenshots in DIR
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/web.sh
+export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
+
+# The web build's libc++ lacks floating-point <charconv>; cmake/web-include/charconv
+# stands in for it and must write and read numbers as the desktop's library does.
+work=$(mktemp -d)
+server=""
+cleanup() {
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+g++ -std=c++20 -O1 -o "$work/charconv-desktop" tests/web/charconv_cases.cpp
+em++ -std=c++20 -O1 -sSINGLE_FILE=1 -isystem cmake/web-include -o "$work/charconv-web.js" tests/web/charconv_cases.cpp
+"$work/charconv-desktop" >"$work/desktop.txt"
+node "$work/charconv-web.js" >"$work/web.txt"
+if ! diff -u "$work/desktop.txt" "$work/web.txt" >"$work/charconv.diff"; then
+  head -40 "$work/charconv.diff"
+  echo "web test: the web build's <charconv> differs from the desktop's" >&2
+  exit 1
+fi
+echo "ok   the web build's <charconv> agrees with the desktop's ($(wc -l <"$work/desktop.txt") cases)"
+
+# playwright-core, pinned by tests/web/package-lock.json; the browser is the system's.
+if [ ! -d tests/web/node_modules/playwright-core ]; then
+  (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+fi
+
+# A port nobody listens on, then the page's own small server on it.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 scripts/web-server.py --bind 127.0.0.1 --port "$port" --directory build/web 2>"$work/server.log" &
+server=$!
+for _ in $(seq 50); do
+  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
+  sleep 0.1
+done
+
+shots=()
+[ -z "${LEDGER_WEB_SHOTS:-}" ] || shots=(--shots "$LEDGER_WEB_SHOTS")
+node tests/web/web-test.mjs --url "http://127.0.0.1:$port/" --chromium "$(command -v chromium)" "${shots[@]}"

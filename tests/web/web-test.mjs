@@ -1,0 +1,334 @@
+// The web build played in Debian's headless Chromium, on a phone-sized touch screen,
+// against the page served on 127.0.0.1 (scripts/web-test.sh serves it):
+//   1. after start-up the canvas is not blank and the level is loaded;
+//   2. a one-finger touch drag moves the runner sideways (a second finger does not);
+//   3. a level steered by an autopilot (?autopilot=seek-money) and started with a tap
+//      plays to its end and shows the end screen; its button is tapped;
+//   4. after a reload, the saved level is the next one;
+//   5. where the browser's storage refuses writes, the failed save is logged.
+// Also checked on the way: the canvas has the device's pixels, no scrolling on a
+// drag, a hidden page pauses, haptics reach navigator.vibrate.
+//
+//   node web-test.mjs --url http://127.0.0.1:8080/ [--chromium /usr/bin/chromium] [--shots DIR]
+import { chromium } from "playwright-core";
+import { mkdirSync, writeFileSync } from "node:fs";
+import { inflateSync } from "node:zlib";
+import { join } from "node:path";
+
+const args = Object.fromEntries(
+  process.argv.slice(2).reduce((pairs, word, i, all) => {
+    if (word.startsWith("--")) pairs.push([word.slice(2), all[i + 1]]);
+    return pairs;
+  }, []),
+);
+const url = args.url ?? "http://127.0.0.1:8080/";
+const executablePath = args.chromium ?? "/usr/bin/chromium";
+const shots = args.shots;
+// The game runs this many game seconds per real second while an autopilot plays.
+const speed = Number(args.speed ?? 3);
+
+let failures = 0;
+function check(ok, what, detail = "") {
+  console.log(`${ok ? "ok  " : "FAIL"} ${what}${detail ? ` (${detail})` : ""}`);
+  if (!ok) failures++;
+  return ok;
+}
+
+// ---- PNG pixels, enough to look at a screenshot (8-bit RGB or RGBA, no interlace).
+function decodePng(buffer) {
+  let offset = 8;
+  let width = 0, height = 0, channels = 0;
+  const data = [];
+  while (offset < buffer.length) {
+    const length = buffer.readUInt32BE(offset);
+    const type = buffer.toString("ascii", offset + 4, offset + 8);
+    const body = buffer.subarray(offset + 8, offset + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      const colorType = body[9];
+      if (body[8] !== 8 || body[12] !== 0 || (colorType !== 2 && colorType !== 6)) throw new Error("unexpected PNG format");
+      channels = colorType === 6 ? 4 : 3;
+    } else if (type === "IDAT") {
+      data.push(body);
+    }
+    offset += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(data));
+  const stride = width * channels;
+  const pixels = Buffer.alloc(height * stride);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let x = 0; x < stride; x++) {
+      const a = x >= channels ? pixels[y * stride + x - channels] : 0;
+      const b = y > 0 ? pixels[(y - 1) * stride + x] : 0;
+      const c = x >= channels && y > 0 ? pixels[(y - 1) * stride + x - channels] : 0;
+      let value = line[x];
+      if (filter === 1) value += a;
+      else if (filter === 2) value += b;
+      else if (filter === 3) value += (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        value += pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      pixels[y * stride + x] = value & 0xff;
+    }
+  }
+  return { width, height, channels, pixels };
+}
+
+// How many distinct colours (quantised) and how far from the most common one.
+function pictureStats(png) {
+  const counts = new Map();
+  for (let i = 0; i < png.width * png.height; i++) {
+    const o = i * png.channels;
+    const key = ((png.pixels[o] >> 3) << 10) | ((png.pixels[o + 1] >> 3) << 5) | (png.pixels[o + 2] >> 3);
+    counts.set(key, (counts.get(key) ?? 0) + 1);
+  }
+  const top = Math.max(...counts.values());
+  return { colours: counts.size, otherShare: 1 - top / (png.width * png.height) };
+}
+
+async function screenshot(page, name) {
+  const png = await page.locator("#canvas").screenshot();
+  if (shots) writeFileSync(join(shots, `${name}.png`), png);
+  return decodePng(png);
+}
+
+// ---- Waiting on the game.
+async function waitFor(page, what, predicate, timeoutMs) {
+  const start = Date.now();
+  let last = null;
+  while (Date.now() - start < timeoutMs) {
+    last = await page.evaluate(() => (window.ledgerdash ? window.ledgerdash.state() : null)).catch(() => null);
+    if (last && predicate(last)) return last;
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`timed out waiting for ${what}; last state: ${JSON.stringify(last)}`);
+}
+
+async function button(page, method) {
+  return (await page.evaluate(() => window.ledgerdash.buttons())).find((b) => b.method === method);
+}
+
+async function tap(page, at) {
+  await page.touchscreen.tap(at.x, at.y);
+}
+
+// A one-finger drag through the browser's touch events (what a phone sends).
+async function touchDrag(cdp, from, to, steps, stepMs) {
+  const point = (p) => [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: point(from) });
+  for (let i = 1; i <= steps; i++) {
+    const t = i / steps;
+    await cdp.send("Input.dispatchTouchEvent", {
+      type: "touchMove",
+      touchPoints: point({ x: from.x + (to.x - from.x) * t, y: from.y + (to.y - from.y) * t }),
+    });
+    await new Promise((r) => setTimeout(r, stepMs));
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+}
+
+async function openGame(context, query) {
+  const page = await context.newPage();
+  const log = [];
+  page.on("console", (m) => log.push(m.text()));
+  page.on("pageerror", (e) => log.push(`pageerror: ${e.message}`));
+  await page.goto(url + query);
+  page.log = log;
+  return page;
+}
+
+const browser = await chromium.launch({
+  executablePath,
+  // WebGL2 without a GPU: ANGLE on SwiftShader.
+  args: ["--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--ignore-gpu-blocklist"],
+});
+let page = null;
+async function phoneContext() {
+  const context = await browser.newContext({
+    viewport: { width: 360, height: 740 },
+    deviceScaleFactor: 2,
+    isMobile: true,
+    hasTouch: true,
+  });
+  // Haptics: record what the game asks navigator.vibrate to play; and the loading
+  // bar's widths as the content arrives.
+  await context.addInitScript(() => {
+    window.loadingWidths = [];
+    new MutationObserver(() => {
+      const fill = document.getElementById("fill");
+      if (fill && fill.style.width) window.loadingWidths.push(parseFloat(fill.style.width));
+    }).observe(document, { subtree: true, attributes: true, attributeFilter: ["style"] });
+    window.vibrations = [];
+    navigator.vibrate = (pattern) => {
+      window.vibrations.push(pattern);
+      return true;
+    };
+  });
+  return context;
+}
+
+async function tapToStart(page) {
+  const ready = await waitFor(page, "the tap-to-start control", (s) => s.buttons.some((b) => b.method === "TappedToStart"), 60000);
+  await tap(page, await button(page, "TappedToStart"));
+  await waitFor(page, "the level to start after the tap", (s) => s.state === "Started", 10000);
+  return ready;
+}
+
+try {
+  if (shots) mkdirSync(shots, { recursive: true });
+
+  // 1. Start-up: the level loads from the splash and the canvas shows it.
+  const touchContext = await phoneContext();
+  page = await openGame(touchContext, "");
+  const loaded = await waitFor(page, "the level to load", (s) => s.state === "Loaded", 60000);
+  check(true, `level ${loaded.levelNo} loaded from the splash`);
+  const canvasSize = await page.evaluate(() => {
+    const c = document.querySelector("#canvas");
+    return { width: c.width, height: c.height, css: c.getBoundingClientRect().width, dpr: devicePixelRatio };
+  });
+  check(canvasSize.width === Math.round(canvasSize.css * canvasSize.dpr),
+    "the canvas has the screen's device pixels", `${canvasSize.width}x${canvasSize.height} at ratio ${canvasSize.dpr}`);
+  await page.waitForTimeout(500);
+  const loadingBar = await page.evaluate(() => ({ done: document.getElementById("loading").classList.contains("done"), widths: window.loadingWidths }));
+  check(loadingBar.done && loadingBar.widths.some((w) => w > 0 && w < 100),
+    "a loading bar followed the download and went away", loadingBar.widths.slice(0, 6).join(" "));
+  const first = pictureStats(await screenshot(page, "1-loaded"));
+  check(first.colours > 8 && first.otherShare > 0.02, "the canvas is not blank",
+    `${first.colours} colours, ${(first.otherShare * 100).toFixed(1)}% off the main one`);
+
+  // 2. A tap starts the level; a one-finger touch drag moves the runner sideways.
+  const ready = await tapToStart(page);
+  check(ready.runnerX !== null, "a tap pressed the tap-to-start control of a level with a runner");
+  const xBefore = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
+  const cdp = await page.context().newCDPSession(page);
+  await touchDrag(cdp, { x: 180, y: 600 }, { x: 60, y: 600 }, 12, 30);
+  await page.waitForTimeout(300);
+  const xAfter = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
+  check(xAfter < xBefore - 0.3, "a touch drag to the left moves the runner left", `${xBefore} -> ${xAfter}`);
+  await touchDrag(cdp, { x: 100, y: 600 }, { x: 300, y: 600 }, 12, 30);
+  await page.waitForTimeout(300);
+  const xRight = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
+  check(xRight > xAfter + 0.3, "a touch drag to the right moves it right", `${xAfter} -> ${xRight}`);
+  // A second finger does not steer while the first is down.
+  const held = { x: 180, y: 650, id: 1, radiusX: 4, radiusY: 4, force: 1 };
+  const xHeld = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [held] });
+  await page.waitForTimeout(100);
+  for (let i = 0; i <= 12; i++) {
+    const second = { x: 200 - i * 12, y: 550, id: 2, radiusX: 4, radiusY: 4, force: 1 };
+    await cdp.send("Input.dispatchTouchEvent", { type: i === 0 ? "touchStart" : "touchMove", touchPoints: [held, second] });
+    await page.waitForTimeout(30);
+  }
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [held] });
+  await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
+  await page.waitForTimeout(300);
+  const xSecond = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
+  check(Math.abs(xSecond - xHeld) < 0.1, "a second finger does not steer while the first is down", `${xHeld} -> ${xSecond}`);
+  const scroll = await page.evaluate(() => [scrollX, scrollY]);
+  check(scroll[0] === 0 && scroll[1] === 0, "the page does not scroll on a drag");
+  await screenshot(page, "2-dragged");
+
+  // A hidden page pauses the game; shown again, it goes on.
+  const setHidden = (hidden) => page.evaluate((hidden) => {
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+    Object.defineProperty(document, "visibilityState", { configurable: true, get: () => (hidden ? "hidden" : "visible") });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  await setHidden(true);
+  const hiddenAt = (await page.evaluate(() => window.ledgerdash.state())).frame;
+  await page.waitForTimeout(700);
+  const stillAt = await page.evaluate(() => window.ledgerdash.state());
+  check(stillAt.paused && stillAt.frame === hiddenAt, "a hidden page pauses the game", `frame ${hiddenAt} -> ${stillAt.frame}`);
+  await setHidden(false);
+  await page.waitForTimeout(700);
+  const goesOn = await page.evaluate(() => window.ledgerdash.state());
+  check(!goesOn.paused && goesOn.frame > hiddenAt && goesOn.state === "Started", "shown again, it goes on",
+    `frame ${hiddenAt} -> ${goesOn.frame}`);
+  // A lost drawing context (a phone reclaiming the GPU) comes back and draws again.
+  const lose = await page.evaluateHandle(() => document.querySelector("#canvas").getContext("webgl2").getExtension("WEBGL_lose_context"));
+  await lose.evaluate((e) => e.loseContext());
+  await page.waitForTimeout(300);
+  await lose.evaluate((e) => e.restoreContext());
+  await page.waitForTimeout(800);
+  const back = pictureStats(await screenshot(page, "2-context-back"));
+  check(back.colours > 8 && back.otherShare > 0.02 && page.log.some((l) => l.includes("drawing context is back")),
+    "a lost drawing context comes back and draws", `${back.colours} colours`);
+  await touchContext.close();
+
+  // The mouse plays too, on a desktop browser's landscape window (a portrait column).
+  const desktop = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+  page = await openGame(desktop, "");
+  const column = await page.evaluate(() => document.querySelector("#canvas").getBoundingClientRect().width);
+  check(column < 1000 * 0.6, "a landscape window shows a portrait column", `${column} px wide`);
+  await waitFor(page, "the tap-to-start control", (s) => s.buttons.some((b) => b.method === "TappedToStart"), 60000);
+  const startButton = await button(page, "TappedToStart");
+  await page.mouse.click(startButton.x, startButton.y);
+  await waitFor(page, "the level to start after a click", (s) => s.state === "Started", 10000);
+  const mouseFrom = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
+  await page.mouse.move(500, 550);
+  await page.mouse.down();
+  await page.mouse.move(380, 550, { steps: 12 });
+  await page.mouse.up();
+  await page.waitForTimeout(300);
+  const mouseTo = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
+  check(mouseTo < mouseFrom - 0.3, "a click starts the level and a mouse drag steers", `${mouseFrom} -> ${mouseTo}`);
+  await desktop.close();
+
+  // 3. A level steered by an autopilot plays to its end and shows the end screen.
+  const autopilotContext = await phoneContext();
+  page = await openGame(autopilotContext, `?autopilot=seek-money&speed=${speed}`);
+  const levelBefore = (await tapToStart(page)).levelNo;
+  const ended = await waitFor(page, "the level to end", (s) => s.state === "Ended", 240000);
+  check(true, `level ${levelBefore} ended: ${ended.result}${ended.ending ? `, ${ended.ending}` : ""}`);
+  const next = ended.result === "Win" ? "NextButtonTapped" : "TryAgainButtonTapped";
+  const shown = await waitFor(page, "the end screen and its button",
+    (s) => s.endScreen && s.buttons.some((b) => b.method === next), 30000);
+  check(shown.endScreen, "the end screen shows");
+  await screenshot(page, "3-end-screen");
+  const vibrations = await page.evaluate(() => window.vibrations);
+  check(vibrations.length > 0, "haptics played on navigator.vibrate", JSON.stringify(vibrations.slice(0, 4)));
+  const saved = ended.result === "Win" ? levelBefore + 1 : levelBefore;
+  await waitFor(page, "the saved level", (s) => s.levelNo === saved, 10000);
+  await tap(page, await button(page, next));
+  const following = await waitFor(page, "the level after the end screen",
+    (s) => s.state === "Loaded" && (next === "TryAgainButtonTapped" || s.scene !== ended.scene), 60000);
+  check(true, `a tap on the end screen's button loads ${following.scene}`);
+
+  // 4. After a reload the game starts at the saved level.
+  await page.waitForFunction(() => window.ledgerdash.saved(), null, { timeout: 10000 });
+  await page.reload();
+  const reloaded = await waitFor(page, "the game after the reload", (s) => s.state === "Loaded", 60000);
+  check(reloaded.levelNo === saved && reloaded.scene === following.scene,
+    `after a reload the saved level is ${saved}`, `level ${reloaded.levelNo}, ${reloaded.scene}`);
+
+  const errors = page.log.filter((l) => l.startsWith("pageerror"));
+  check(errors.length === 0, "no script errors", errors.join("; "));
+  await autopilotContext.close();
+
+  // 6. Where the browser's storage refuses writes, the game plays and says so.
+  const refused = await phoneContext();
+  await refused.addInitScript(() => {
+    IDBFactory.prototype.open = function () {
+      throw new Error("storage refused by the test");
+    };
+  });
+  page = await openGame(refused, "");
+  await tapToStart(page);  // the level's start is an analytics event, written at once
+  await page.waitForTimeout(500);
+  const logged = page.log.filter((l) => l.includes("Cannot save") && l.includes('"level":"error"'));
+  check(logged.length > 0, "a save that cannot reach the browser's storage is logged", (logged[0] ?? "").slice(0, 160));
+  check(page.log.some((l) => l.includes("cannot be read from the browser's storage") && l.includes('"level":"error"')),
+    "so is the saved data that could not be read");
+  await refused.close();
+} catch (error) {
+  check(false, "the browser test ran to its end", error.message);
+  if (page && page.log) console.log(page.log.slice(-30).join("\n"));
+} finally {
+  await browser.close();
+}
+console.log(failures === 0 ? "web test: all checks passed" : `web test: ${failures} check(s) failed`);
+process.exit(failures === 0 ? 0 : 1);
