@@ -11,7 +11,7 @@ namespace ledgerdash {
 
 namespace {
 
-constexpr OptionSpec kSpecs[] = {
+constexpr OptionInfo kOptions[] = {
     {"autopilot", "NAME", "steer every level with a sim autopilot (stay, left, right, seek-money, seek-debt)"},
     {"speed", "N", "game seconds per real second, 1 to 16 (default 1), for tests"},
     {"trace", "WHAT", "trace records on the console: none, main (default) or all"},
@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 10> kMainTraceKinds = {
 }  // namespace
 
 bool ParsePageOptions(std::span<const char* const> args, PageOptions& out, std::string& error) {
-  const Options options = Options::Parse(args, kSpecs);
+  const Options options = Options::Parse(args, kOptions);
   error = options.error();
   if (const auto name = options.Value("autopilot")) {
     if (MakeAutopilot(*name)) out.autopilot = *name;

@@ -27,7 +27,7 @@ namespace ledgerdash {
 
 namespace {
 
-constexpr OptionSpec kSpecs[] = {
+constexpr OptionInfo kOptions[] = {
     kContentOption,
     kDataOption,
     {"level", "N", "the saved level number to play (default: the save's)"},
@@ -80,8 +80,8 @@ std::filesystem::path TemporaryDataFolder() {
 }  // namespace
 
 int RunShot(std::span<const char* const> args) {
-  const Options options = Options::Parse(args, kSpecs);
-  const auto usage = [](std::ostream& out) { out << "usage: ledgerdash shot --out FILE.png [options]\n" << DescribeOptions(kSpecs); };
+  const Options options = Options::Parse(args, kOptions);
+  const auto usage = [](std::ostream& out) { out << "usage: ledgerdash shot --out FILE.png [options]\n" << DescribeOptions(kOptions); };
   if (options.Has("help")) {
     usage(std::cout);
     return kExitOk;

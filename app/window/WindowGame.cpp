@@ -28,7 +28,7 @@ namespace ledgerdash {
 
 namespace {
 
-constexpr OptionSpec kSpecs[] = {
+constexpr OptionInfo kOptions[] = {
     kContentOption,
     kDataOption,
     {"record", "FILE", "write the run's drags to FILE, in the format `sim --steer` reads"},
@@ -120,8 +120,8 @@ struct LevelClock {
 }  // namespace
 
 int RunWindow(std::span<const char* const> args) {
-  const Options options = Options::Parse(args, kSpecs);
-  const auto usage = [](std::ostream& out) { out << "usage: ledgerdash [window] [options]   (opens the game's window)\n" << DescribeOptions(kSpecs); };
+  const Options options = Options::Parse(args, kOptions);
+  const auto usage = [](std::ostream& out) { out << "usage: ledgerdash [window] [options]   (opens the game's window)\n" << DescribeOptions(kOptions); };
   if (options.Has("help")) {
     usage(std::cout);
     return kExitOk;
