@@ -21,13 +21,14 @@ if ! command -v clang++ >/dev/null 2>&1 ||
 fi
 
 seconds="${LEDGER_FUZZ_SECONDS:-20}"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${LEDGER_JOBS:-6}"
-
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   for source in fuzz/*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
+
+# Only the fuzz targets and what they link: the game's front-ends are not needed here.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "${LEDGER_JOBS:-6}" --target "${targets[@]/#/fuzz_}"
 
 limit=(-max_total_time="$seconds")
 [ -n "${LEDGER_FUZZ_RUNS:-}" ] && limit=(-runs="$LEDGER_FUZZ_RUNS")
