@@ -8,6 +8,7 @@
 #include "engine/content/TypeRegistry.h"
 #include "engine/input/TouchDrag.h"
 #include "engine/track/Track.h"
+#include "engine/tween/TweenAnimation.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/visual/VisualTypes.h"
@@ -41,6 +42,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
   RegisterCameraTypes(registry);
   RegisterVisualTypes(registry);
   ui::RegisterUiTypes(registry);
+  RegisterTweenTypes(registry);
 }
 
 }  // namespace engine

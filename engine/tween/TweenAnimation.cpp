@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/base/Log.h"
+#include "engine/content/TypeRegistry.h"
 #include "engine/tween/ColorTarget.h"
 #include "engine/tween/Tweens.h"
 
@@ -139,5 +140,17 @@ void TweenAnimation::OnFirstFrame() {
 }
 
 void TweenAnimation::OnDestroyed() { runtime_.tween.Kill(); }
+
+void RegisterTweenTypes(TypeRegistry& registry) {
+  using T = TweenAnimation;
+  registry.Add(DescribeComponent<T>(
+      "TweenAnimation", Field("animationType", &T::animationType), Field("target", &T::target),
+      Field("duration", &T::duration), Field("delay", &T::delay), Field("easeType", &T::easeType),
+      Field("loops", &T::loops), Field("loopType", &T::loopType), Field("isRelative", &T::isRelative),
+      Field("autoPlay", &T::autoPlay), Field("autoKill", &T::autoKill), Field("ignoreTimeScale", &T::ignoreTimeScale),
+      Field("rotateMode", &T::rotateMode), Field("uniformScale", &T::uniformScale),
+      Field("endValueFloat", &T::endValueFloat), Field("endValueV3", &T::endValueV3),
+      Field("endValueColor", &T::endValueColor)));
+}
 
 }  // namespace engine

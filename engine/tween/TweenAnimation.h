@@ -32,6 +32,8 @@ std::optional<TweenAnimationType> TweenAnimationTypeFromName(std::string_view na
 std::optional<LoopType> LoopTypeFromName(std::string_view name);
 std::optional<RotateMode> RotateModeFromName(std::string_view name);
 
+class TypeRegistry;
+
 class TweenAnimation : public Behaviour {
  public:
   // Editor fields.
@@ -86,5 +88,8 @@ class TweenAnimation : public Behaviour {
   };
   Runtime runtime_;
 };
+
+// Registers TweenAnimation as a content type, its enumerations as integers.
+void RegisterTweenTypes(TypeRegistry& registry);
 
 }  // namespace engine
