@@ -131,11 +131,19 @@ async function touchDrag(cdp, from, to, steps, stepMs) {
   await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
 }
 
-async function openGame(context, query) {
+// `bytesPerSecond` slows the download as a phone's network would, so that the loading
+// bar is seen part way even where loopback delivers everything at once.
+async function openGame(context, query, bytesPerSecond = 0) {
   const page = await context.newPage();
   const log = [];
   page.on("console", (m) => log.push(m.text()));
   page.on("pageerror", (e) => log.push(`pageerror: ${e.message}`));
+  if (bytesPerSecond > 0) {
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("Network.enable");
+    await cdp.send("Network.emulateNetworkConditions",
+      { offline: false, latency: 20, downloadThroughput: bytesPerSecond, uploadThroughput: -1 });
+  }
   await page.goto(url + query);
   page.log = log;
   return page;
@@ -183,7 +191,7 @@ try {
 
   // 1. Start-up: the level loads from the splash and the canvas shows it.
   const touchContext = await phoneContext();
-  page = await openGame(touchContext, "");
+  page = await openGame(touchContext, "", 512 * 1024);
   const loaded = await waitFor(page, "the level to load", (s) => s.state === "Loaded", 60000);
   check(true, `level ${loaded.levelNo} loaded from the splash`);
   const canvasSize = await page.evaluate(() => {
