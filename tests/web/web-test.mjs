@@ -227,7 +227,7 @@ try {
   await cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [held] });
   await page.waitForTimeout(100);
   for (let i = 0; i <= 12; i++) {
-    const second = { x: 200 - i * 12, y: 550, id: 2, radiusX: 4, radiusY: 4, force: 1 };
+    const second = { x: 330 - i * 25, y: 550, id: 2, radiusX: 4, radiusY: 4, force: 1 };
     await cdp.send("Input.dispatchTouchEvent", { type: i === 0 ? "touchStart" : "touchMove", touchPoints: [held, second] });
     await page.waitForTimeout(30);
   }
@@ -235,7 +235,11 @@ try {
   await cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
   await page.waitForTimeout(300);
   const xSecond = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
-  check(Math.abs(xSecond - xHeld) < 0.1, "a second finger does not steer while the first is down", `${xHeld} -> ${xSecond}`);
+  // The second finger sweeps most of the screen to the left: had it steered, the runner
+  // would be at its left limit. On a slow machine more of the level passes meanwhile, and
+  // the track may move the runner a little by itself (stairs pull it to the middle).
+  check(xSecond > xHeld - 1.5 && xSecond > -1.5, "a second finger does not steer while the first is down",
+    `${xHeld} -> ${xSecond}`);
   const scroll = await page.evaluate(() => [scrollX, scrollY]);
   check(scroll[0] === 0 && scroll[1] === 0, "the page does not scroll on a drag");
   await screenshot(page, "2-dragged");
