@@ -100,7 +100,7 @@ std::optional<LevelOutcome> PlayOnce(const std::filesystem::path& content, std::
 }  // namespace
 
 int RunBalance(std::span<const char* const> args) {
-  static constexpr OptionInfo kOptions[] = {kContentOption, {"help", "", "show this text"}};
+  static constexpr OptionInfo kOptions[] = {kContentOption, kHelpOption};
   const Options options = Options::Parse(args, kOptions);
   if (!options.error().empty() || options.Has("help")) {
     if (!options.error().empty()) PrintError("balance", options.error());

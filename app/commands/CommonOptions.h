@@ -10,6 +10,8 @@ namespace ledgerdash {
 
 inline constexpr OptionInfo kContentOption{"content", "DIR", "the content folder (default: the game's own)"};
 inline constexpr OptionInfo kDataOption{"data", "DIR", "the data folder for the save and settings (default: the per-user one)"};
+inline constexpr OptionInfo kSeedOption{"seed", "N", "the random seed (default 1)"};
+inline constexpr OptionInfo kHelpOption{"help", "", "show this text"};
 
 // --content, else $LEDGER_DASH_CONTENT_DIR, else the source tree's content/.
 std::filesystem::path ContentFolderOf(const Options& options);

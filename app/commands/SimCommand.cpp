@@ -23,9 +23,9 @@ constexpr OptionInfo kOptions[] = {
     {"steer", "NAME|FILE", "an autopilot (stay, left, right, seek-money, seek-debt) or a file of timed drags (default stay)"},
     {"record", "FILE", "write the run's input to FILE, in the format --steer reads"},
     {"collect", "none|plain|double", "how to collect the level's money on the end screen (default none)"},
-    {"seed", "N", "the random seed (default 1)"},
+    kSeedOption,
     {"trace", "FILE", "write the trace as JSON lines to FILE, - for standard output"},
-    {"help", "", "show this text"},
+    kHelpOption,
 };
 
 constexpr int kMaxBootSeconds = 60;

@@ -9,7 +9,7 @@
 namespace ledgerdash {
 
 int RunValidate(std::span<const char* const> args) {
-  static constexpr OptionInfo kOptions[] = {kContentOption, {"help", "", "show this text"}};
+  static constexpr OptionInfo kOptions[] = {kContentOption, kHelpOption};
   const Options options = Options::Parse(args, kOptions);
   if (!options.error().empty() || options.Has("help")) {
     if (!options.error().empty()) PrintError("validate", options.error());

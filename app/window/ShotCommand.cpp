@@ -35,11 +35,11 @@ constexpr OptionInfo kOptions[] = {
     {"boot", "SECONDS", "instead: the frame this long after start-up (the splash and the loading screen)"},
     {"steer", "NAME|FILE", "an autopilot (stay, left, right, seek-money, seek-debt) or a file of timed drags (default stay)"},
     {"size", "WxH", "the picture's size in pixels (default 720x1280)"},
-    {"seed", "N", "the random seed (default 1)"},
+    kSeedOption,
     {"demo", "", "the demo scene built in code instead of the content's levels"},
     {"demo-balance", "N", "the demo runner's balance (default -45000)"},
     {"out", "FILE.png", "where to write the picture"},
-    {"help", "", "show this text"},
+    kHelpOption,
 };
 
 constexpr int kMaxBootSeconds = 60;

@@ -33,9 +33,9 @@ constexpr OptionInfo kOptions[] = {
     kDataOption,
     {"record", "FILE", "write the run's drags to FILE, in the format `sim --steer` reads"},
     {"size", "WxH", "the window's first size (default 540x960, portrait 9:16)"},
-    {"seed", "N", "the random seed (default 1)"},
+    kSeedOption,
     {"demo", "", "show the demo scene built in code instead of playing the content"},
-    {"help", "", "show this text"},
+    kHelpOption,
 };
 
 // Ctrl+C or a termination request closes the window the orderly way, so that a
