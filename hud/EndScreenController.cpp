@@ -35,9 +35,9 @@ const bool kRegistered = engine::RegisterComponent<EndScreenController>(
     "EndScreenController", engine::Field("player", &Self::player), engine::Field("levelText", &Self::levelText),
     engine::Field("winButton", &Self::winButton), engine::Field("loseButton", &Self::loseButton),
     engine::Field("endText", &Self::endText), engine::Field("endPanel", &Self::endPanel),
-    engine::Field("countText", &Self::countText), engine::Field("moneyIcon", &Self::moneyIcon),
-    engine::Field("gemIcon", &Self::gemIcon), engine::Field("goldIcon", &Self::goldIcon),
-    engine::Field("gemStat", &Self::gemStat), engine::Field("goldStat", &Self::goldStat),
+    engine::Field("countText", &Self::countText), engine::RequiredField("moneyIcon", &Self::moneyIcon),
+    engine::Field("gemIcon", &Self::gemIcon), engine::RequiredField("goldIcon", &Self::goldIcon),
+    engine::Field("gemStat", &Self::gemStat), engine::RequiredField("goldStat", &Self::goldStat),
     engine::Field("totalValueText", &Self::totalValueText), engine::Field("gemObjects", &Self::gemObjects),
     engine::Field("goldObjects", &Self::goldObjects), engine::Field("ribbons", &Self::ribbons),
     engine::Field("backgrounds", &Self::backgrounds), engine::Field("stars", &Self::stars),
@@ -280,10 +280,16 @@ void EndScreenController::ChangeBackground() {
 void EndScreenController::MoneyCollected(std::int32_t number, engine::Vec3 position) {
   _countLevel = AddClamped(_countLevel, number);
   const engine::ui::Image* icon = moneyIcon.get();
-  if (!icon) return;
+  if (!icon) {
+    // Only a level built in code gets here (content requires the icon): the money
+    // still counts up.
+    CountUpPickup(number);
+    return;
+  }
   const engine::Vec3 screen = _mainCam ? _mainCam->WorldToScreenPoint(position) : position;
+  const engine::Vec3 start(screen.x, screen.y, 0);
   engine::World& world = engine::Engine::Current().world();
-  engine::Object& copy = world.Instantiate(icon->object(), engine::Vec3(screen.x, screen.y, 0), engine::kIdentityRotation);
+  engine::Object& copy = world.Instantiate(icon->object(), start, engine::kIdentityRotation);
   copy.transform().SetParent(transform().parent(), false);
   if (auto* rect = copy.GetComponent<engine::ui::RectPlacement>()) {
     rect->SetOffsetMax({0, 0});
@@ -291,6 +297,9 @@ void EndScreenController::MoneyCollected(std::int32_t number, engine::Vec3 posit
     rect->SetAnchorMin({0, 0});
     rect->SetAnchorMax({1, 1});
   }
+  // Stretching the rectangle moved it to the parent's middle: the icon flies from
+  // where the money was.
+  copy.transform().SetPosition(start);
   copy.transform().SetLocalScale({0.2f, 0.1f, 0.1f});
   engine::tween::Scale(copy.transform(), 0, 0.6f);
   const engine::Vec3 target = fillBar ? fillBar->transform().position() : copy.transform().position();
@@ -340,7 +349,12 @@ void EndScreenController::SpawnCollectables(float spawnCount, bool single) {
   if (!single && _countLevel > 20) spawnCount = 20;
   if (spawnCount <= 0) return;
   const engine::ui::Image* icon = gemMode ? gemIcon.get() : goldIcon.get();
-  if (!icon) return;
+  if (!icon) {
+    // A level built in code without the icon (content requires it): the reward is
+    // credited as the icons' arrival would.
+    GoldCollectedTotal(_countLevel);
+    return;
+  }
   const float stepAngle = 360.0f / spawnCount;
   engine::Engine& engine = engine::Engine::Current();
   const engine::Ref<EndScreenController> self(this);
@@ -366,7 +380,12 @@ void EndScreenController::SpawnCollectables(float spawnCount, bool single) {
 
 void EndScreenController::CollectCollectables(engine::ui::Image& collectable) {
   engine::Object* target = OwnActive(gemStat.get()) ? gemStat.get() : goldStat.get();
-  if (!target) return;
+  if (!target) {
+    // No counter to fly to (a level built in code): the icon arrives at once.
+    engine::Engine::Current().world().Destroy(collectable.object());
+    GoldCollectedTotal(_countLevel);
+    return;
+  }
   const engine::Ref<EndScreenController> self(this);
   const engine::Ref<engine::ui::Image> icon(&collectable);
   engine::tween::Move(collectable.transform(), target->transform().position(), 0.5f)

@@ -47,11 +47,11 @@ class EndScreenController : public engine::Behaviour {
   engine::Ref<engine::ui::Text> endText;
   engine::Ref<engine::Object> endPanel;
   engine::Ref<engine::ui::Text> countText;
-  engine::Ref<engine::ui::Image> moneyIcon;  // templates: copied, never shown themselves
+  engine::Ref<engine::ui::Image> moneyIcon;  // required; templates: copied, never shown themselves
   engine::Ref<engine::ui::Image> gemIcon;    // its object's own active state selects gem mode
-  engine::Ref<engine::ui::Image> goldIcon;
+  engine::Ref<engine::ui::Image> goldIcon;   // required
   engine::Ref<engine::Object> gemStat;
-  engine::Ref<engine::Object> goldStat;
+  engine::Ref<engine::Object> goldStat;      // required
   engine::Ref<engine::ui::Text> totalValueText;  // optional
   std::vector<engine::Ref<engine::Object>> gemObjects;
   std::vector<engine::Ref<engine::Object>> goldObjects;

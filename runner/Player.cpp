@@ -174,7 +174,8 @@ void Player::TwistTip(float dt) {
   engine::Transform* tip = tipTwistTr.get();
   const engine::DragTranslator* drag = dragTranslator.get();
   if (!tip || !drag) return;
-  const float d = drag->lastDisplacement().x;
+  // The drag's sideways part, across the track where the runner is.
+  const float d = glm::dot(drag->lastDisplacement(), transform().rotation() * Vec3(1.0f, 0.0f, 0.0f));
   const float a = 180.0f * engine::Clamp01((1.0f - d) / 2.0f);
   const engine::Quat target = engine::QuatFromEuler(Vec3(a, 90.0f, 90.0f));
   tip->SetLocalRotation(engine::RotateTowards(tip->localRotation(), target, kTipTurnPerSecond * dt));
@@ -222,15 +223,22 @@ void Player::OnDebtObject(bool isInside, bool onLeft, bool isContinuous, std::in
     if (!isCollectable) {
       XPosMinMax = onLeft ? Vec2(CachedXPosMinMax.x, -0.5f) : Vec2(0.5f, CachedXPosMinMax.y);
     }
-    // A balance tween still running lands on its target first (its kill callback).
+    // A balance tween still running adds the rest of its change first (its kill callback).
     _twMoneyChange.Kill();
     const float endCount = std::clamp(_money + static_cast<float>(count), -kDebtLimit, kDebtLimit);
     if (isContinuous) {
       CallLater("SetRig", 0.1f);
-      _twMoneyChange = engine::tween::To(*this, &Player::_money, endCount, 2.0f).OnKill([this, endCount] {
-        _money = endCount;
-        SetRig();
-      });
+      // The tween animates only this object's own change; whatever else changes the
+      // balance meanwhile (pickups, climbing) stays added on top.
+      const double change = static_cast<double>(endCount) - static_cast<double>(_money);
+      _tweenBase = _money;
+      _tweenWritten = _money;
+      _twMoneyChange = engine::tween::FromTo(
+                           *this, [this](float part) { ApplyTweenedChange(part); }, 0.0f, static_cast<float>(change), 2.0f)
+                           .OnKill([this, change] {
+                             ApplyTweenedChange(change);
+                             SetRig();
+                           });
     } else {
       _money = endCount;
       SetRig();
@@ -238,6 +246,13 @@ void Player::OnDebtObject(bool isInside, bool onLeft, bool isContinuous, std::in
   }
   if (!isInside && !isCollectable) XPosMinMax = CachedXPosMinMax;
   SetRig();
+}
+
+void Player::ApplyTweenedChange(double part) {
+  // Changes made since the last write belong to the rest of the balance.
+  _tweenBase += static_cast<double>(_money) - static_cast<double>(_tweenWritten);
+  _money = static_cast<float>(_tweenBase + part);
+  _tweenWritten = _money;
 }
 
 // Triggers -----------------------------------------------------------------------------

@@ -95,6 +95,8 @@ class Player : public engine::Behaviour {
   void Walk(float dt);
   void Climb(float dt);
   void TwistTip(float dt);
+  // Sets the balance to the rest of it plus `part` of the running balance tween's change.
+  void ApplyTweenedChange(double part);
 
   void OnStairs(DefaultNamespace::Stairs& stairs);
   void OnWalkTrigger();
@@ -122,6 +124,8 @@ class Player : public engine::Behaviour {
   engine::Ref<engine::Transform> _chair;
   bool _levelStarted = false;
   engine::TweenHandle _twMoneyChange;
+  double _tweenBase = 0;     // the balance without the running tween's part
+  float _tweenWritten = 0;   // the balance the tween last wrote
   engine::TweenHandle _twHold;
   engine::TweenHandle _twDown;  // never assigned
   float _money = 0;

@@ -61,7 +61,7 @@ class LateralPilot : public Steering {
     const float wanted = std::clamp(*goal, runner->XPosMinMax.x, runner->XPosMinMax.y);
     // A horizontal drag moves the runner along the translator's axis; only its part
     // across the track counts.
-    const float across = glm::dot(drag->horizontalAxis, here.right());
+    const float across = glm::dot(drag->WorldHorizontalAxis(), here.right());
     if (std::abs(across) < 0.2f) return;
     const float pending = glm::dot(drag->pendingDisplacement(), here.right());
     const float worldDrag = (wanted - lateral - pending) / across;

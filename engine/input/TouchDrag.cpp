@@ -36,6 +36,7 @@ void DragTranslator::OnUpdate() {
   if (width > 0 && (screen.x != 0 || screen.y != 0)) {
     Vec3 world = (screen.x * horizontalAxis + screen.y * verticalAxis) * (sensitivity / static_cast<float>(width));
     if (const auto* constraint = GetComponent<AxisConstraint>()) world = constraint->Constrain(world);
+    if (localAxes) world = transform().rotation() * world;
     if (std::isfinite(world.x) && std::isfinite(world.y) && std::isfinite(world.z)) pending_ += world;
   }
 
@@ -45,6 +46,10 @@ void DragTranslator::OnUpdate() {
   pending_ -= applied;
   lastDisplacement_ = applied;
   if (applied != Vec3(0.0f)) transform().SetPosition(transform().position() + applied);
+}
+
+Vec3 DragTranslator::WorldHorizontalAxis() const {
+  return localAxes ? transform().rotation() * horizontalAxis : horizontalAxis;
 }
 
 void DragTranslator::OnDisabled() { lastDisplacement_ = Vec3(0.0f); }
@@ -62,7 +67,7 @@ void RegisterInputTypes(TypeRegistry& registry) {
   registry.Add(DescribeComponent<DragTranslator>(
       "DragTranslator", Field("updater", &DragTranslator::updater), Field("sensitivity", &DragTranslator::sensitivity),
       Field("horizontalAxis", &DragTranslator::horizontalAxis), Field("verticalAxis", &DragTranslator::verticalAxis),
-      Field("damping", &DragTranslator::damping)));
+      Field("localAxes", &DragTranslator::localAxes), Field("damping", &DragTranslator::damping)));
   registry.Add(DescribeComponent<AxisConstraint>("AxisConstraint", Field("axis", &AxisConstraint::axis)));
 }
 

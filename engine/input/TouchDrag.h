@@ -41,9 +41,12 @@ class DragTranslator : public Behaviour {
   // World units the object moves for a drag across the whole screen width (vertical
   // drags use the same scale).
   float sensitivity = 5.0f;
-  // World directions that a horizontal and a vertical drag move along.
+  // Directions that a horizontal and a vertical drag move along: in the world, or
+  // with `localAxes` in the object's own frame as it stands (a runner turned by its
+  // track is moved across the track, whichever way the track heads).
   Vec3 horizontalAxis{1.0f, 0.0f, 0.0f};
   Vec3 verticalAxis{0.0f, 0.0f, 0.0f};
+  bool localAxes = false;
   // How fast the object catches up with the drag: each frame it moves the fraction
   // 1 - exp(-damping * frame time) of the movement still pending. 0 or less moves at once.
   float damping = 10.0f;
@@ -52,6 +55,8 @@ class DragTranslator : public Behaviour {
   [[nodiscard]] Vec3 lastDisplacement() const { return lastDisplacement_; }
   // Dragged movement not yet applied.
   [[nodiscard]] Vec3 pendingDisplacement() const { return pending_; }
+  // The world direction a horizontal drag moves the object along now.
+  [[nodiscard]] Vec3 WorldHorizontalAxis() const;
   // Drops the pending movement: the object stops where it is.
   void DropPending() { pending_ = Vec3(0.0f); }
 
@@ -66,8 +71,9 @@ class DragTranslator : public Behaviour {
   Vec3 lastDisplacement_{0.0f};
 };
 
-// Keeps the movement a DragTranslator applies to its object to one world axis: the
-// part of each displacement along `axis` is kept, the rest dropped. Other movers of
+// Keeps the movement a DragTranslator applies to its object to one axis, in the
+// translator's frame (the world's, or the object's own with `localAxes`): the part of
+// each displacement along `axis` is kept, the rest dropped. Other movers of
 // the object (the runner following its track) are not affected.
 class AxisConstraint : public Behaviour {
  public:
@@ -81,7 +87,7 @@ class AxisConstraint : public Behaviour {
 };
 
 // Registers MultiFingerUpdater ("deltaMultiplier"), DragTranslator ("updater",
-// "sensitivity", "horizontalAxis", "verticalAxis", "damping") and AxisConstraint ("axis").
+// "sensitivity", "horizontalAxis", "verticalAxis", "localAxes", "damping") and AxisConstraint ("axis").
 void RegisterInputTypes(TypeRegistry& registry);
 
 }  // namespace engine

@@ -171,8 +171,11 @@ void Physics::DetectTriggers() {
   std::sort(previousKeys_.begin(), previousKeys_.end());
   GatherIfChanged();
   colliders_.clear();
-  for (Collider* c : shownColliders_) {
-    if (c->enabled) colliders_.push_back(c);
+  withBody_.clear();
+  for (std::size_t k = 0; k < shownColliders_.size(); ++k) {
+    if (!shownColliders_[k]->enabled) continue;
+    colliders_.push_back(shownColliders_[k]);
+    withBody_.push_back(shownWithBody_[k]);
   }
   // Broad phase: world bounds of every collider, swept along the axis on which the
   // colliders spread most (a level runs along its track); only pairs whose bounds
@@ -226,6 +229,8 @@ void Physics::DetectTriggers() {
       Collider* a = colliders_[i];
       Collider* b = colliders_[j];
       if (!a->isTrigger && !b->isTrigger) continue;
+      // Two volumes without a body never meet: the level's static volumes may touch.
+      if (!withBody_[i] && !withBody_[j]) continue;
       if (&a->object() == &b->object()) continue;
       if (ShapesOverlap(bi, bj, *a, *b)) pairs_.push_back(i < j ? std::pair{i, j} : std::pair{j, i});
     }
@@ -235,6 +240,12 @@ void Physics::DetectTriggers() {
   next_.clear();
   for (const auto& [i, j] : pairs_) next_.push_back({colliders_[i], colliders_[j]});
 
+  // A behaviour that has not had its first-frame step yet (its object came this frame)
+  // has it before the object hears of any trigger.
+  auto ready = [this](Collider& a, Collider& b) {
+    world_.RunFirstFrameStepsOf(a.object());
+    if (b.IsAlive()) world_.RunFirstFrameStepsOf(b.object());
+  };
   auto tell = [](Collider& self, Collider& other, bool entered) {
     // By index: a handler may add components to the object (destroyed ones stay
     // in place until the end of the frame).
@@ -273,6 +284,8 @@ void Physics::DetectTriggers() {
     Collider* b = c.b.get();
     if (!a || !b) continue;
     if (!contains(previousKeys_, KeyOf(a, b))) {
+      ready(*a, *b);
+      if (!c.a || !c.b) continue;
       tell(*a, *b, true);
       if (c.a && c.b) tell(*b, *a, true);
     }
@@ -305,17 +318,31 @@ void Physics::Simulate(float deltaSeconds) {
   if (accumulated_ >= fixedDeltaTime) accumulated_ = std::fmod(accumulated_, static_cast<double>(fixedDeltaTime));
 }
 
+bool Physics::CarriesBody(const Collider& collider) {
+  // The body of the collider's own object, else of the nearest ancestor that has one.
+  for (const Transform* t = &collider.transform(); t; t = t->parent()) {
+    for (const auto& component : t->object().components()) {
+      if (component->IsAlive() && dynamic_cast<const Rigidbody*>(component.get())) return true;
+    }
+  }
+  return false;
+}
+
 void Physics::GatherIfChanged() {
   if (gatheredVersion_ == world_.structureVersion()) return;
   gatheredVersion_ = world_.structureVersion();
   shownColliders_.clear();
+  shownWithBody_.clear();
   shownBodies_.clear();
   for (const auto& scene : world_.openScenes()) {
     for (const auto& object : scene->objects()) {
       if (!object->IsAlive() || !object->activeInHierarchy()) continue;
       for (const auto& component : object->components()) {
         if (!component->IsAlive()) continue;
-        if (auto* c = dynamic_cast<Collider*>(component.get())) shownColliders_.push_back(c);
+        if (auto* c = dynamic_cast<Collider*>(component.get())) {
+          shownColliders_.push_back(c);
+          shownWithBody_.push_back(CarriesBody(*c) ? 1 : 0);
+        }
         if (auto* body = dynamic_cast<Rigidbody*>(component.get())) shownBodies_.push_back(body);
       }
     }

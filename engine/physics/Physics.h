@@ -3,8 +3,11 @@
 //
 // Each frame, in the physics phase after late update, rigid bodies move in fixed
 // steps (gravity, forces, velocity), then the trigger detection compares the
-// overlapping pairs (at least one of them a trigger) with the pairs of the last frame
-// and tells the behaviours of both objects who entered and who left. Only a real
+// overlapping pairs (at least one of them a trigger, at least one of them carrying a
+// rigid body: on its own object or an ancestor) with the pairs of the last frame
+// and tells the behaviours of both objects who entered and who left. Two volumes
+// without a body (the level's static triggers) never report each other. A behaviour
+// that has not had its first-frame step has it before its object hears of a trigger. Only a real
 // separation counts as leaving: a collider that is destroyed, hidden or switched off
 // drops out of its pairs without an exit call. Bodies do not push each other or rest
 // on solid colliders: there is no contact response, only trigger events.
@@ -133,6 +136,8 @@ class Physics {
     Vec3 hi{0.0f};
   };
   static std::uint64_t KeyOf(const Collider* a, const Collider* b);
+  // Whether a rigid body carries the collider: on its object or an ancestor.
+  static bool CarriesBody(const Collider& collider);
   static Shape WorldShape(const Collider& collider);
   static bool ShapesOverlap(const Shape& a, const Shape& b, const Collider& ca, const Collider& cb);
 
@@ -143,6 +148,8 @@ class Physics {
   // Colliders and bodies of live, shown objects, gathered again only when the world's
   // structure changes (a collider's own switch is read every frame).
   std::vector<Collider*> shownColliders_;
+  std::vector<std::uint8_t> shownWithBody_;  // beside shownColliders_: carried by a body
+  std::vector<std::uint8_t> withBody_;       // beside colliders_
   std::vector<Rigidbody*> shownBodies_;
   std::uint64_t gatheredVersion_ = ~std::uint64_t{0};
   void GatherIfChanged();

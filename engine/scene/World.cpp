@@ -388,6 +388,16 @@ void World::RunFirstFrameSteps() {
   }
 }
 
+void World::RunFirstFrameStepsOf(Object& object) {
+  // By index: a first-frame step may add components.
+  for (std::size_t i = 0; i < object.components().size(); ++i) {
+    auto* b = dynamic_cast<Behaviour*>(object.components()[i].get());
+    if (!b || b->life_.started || !b->IsAlive() || !b->isActiveAndEnabled()) continue;
+    b->life_.started = true;
+    b->OnFirstFrame();
+  }
+}
+
 void World::RunUpdate() {
   const std::size_t count = behaviours_.size();
   for (std::size_t i = 0; i < count; ++i) {

@@ -98,6 +98,9 @@ class World {
 
   // Frame phases, called by the engine ------------------------------------------
   void RunFirstFrameSteps();
+  // The first-frame steps still due on one object's behaviours, now (before the
+  // object's first trigger events, when it came in this frame).
+  void RunFirstFrameStepsOf(Object& object);
   void RunUpdate();
   void RunDelayedCalls();
   void RunLateUpdate();

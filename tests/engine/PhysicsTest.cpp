@@ -20,6 +20,7 @@ class PhysicsTest : public testing_support::EngineFixture {
   void SetUp() override {
     engine::Object& r = engine.world().CreateObject("runner");
     r.AddComponent<engine::SphereCollider>().radius = 0.5f;
+    r.AddComponent<engine::Rigidbody>().isKinematic = true;
     r.AddComponent<RecordingBehaviour>("runner", journal);
     runner = &r;
 
@@ -61,6 +62,60 @@ TEST_F(PhysicsTest, BothSidesHearOneEnterAndOneExitPerStay) {
   EXPECT_THAT(Triggers(), IsEmpty()) << "staying inside is not a new entry";
   MoveRunnerTo(6.6f);
   EXPECT_THAT(Triggers(), ElementsAre("runner.exit:volume", "volume.exit:runner"));
+}
+
+// A pair is reported only where a rigid body carries at least one of the two
+// colliders, on the collider's own object or an ancestor.
+TEST_F(PhysicsTest, OnlyPairsWithABodyInThemAreReported) {
+  struct Case {
+    const char* name;
+    bool bodyOnVolume;
+    bool bodyOnParent;
+    bool reported;
+  };
+  const Case cases[] = {
+      {"neither", false, false, false},
+      {"the other volume", true, false, true},
+      {"the volume's parent", false, true, true},
+  };
+  engine::World& world = engine.world();
+  for (const Case& c : cases) {
+    engine::Object& parent = world.CreateObject(std::string("holder ") + c.name);
+    parent.transform().SetPosition({20, 0, 0});
+    engine::Object& a = world.CreateObject(std::string("a ") + c.name, &parent.transform());
+    auto& box = a.AddComponent<engine::BoxCollider>();
+    box.isTrigger = true;
+    a.AddComponent<RecordingBehaviour>("a", journal);
+    engine::Object& b = world.CreateObject(std::string("b ") + c.name);
+    b.transform().SetPosition({20.5f, 0, 0});
+    b.AddComponent<engine::SphereCollider>().isTrigger = true;
+    if (c.bodyOnVolume) b.AddComponent<engine::Rigidbody>().isKinematic = true;
+    if (c.bodyOnParent) parent.AddComponent<engine::Rigidbody>().isKinematic = true;
+    Frames(1);
+    const std::vector<std::string> heard = Triggers();
+    EXPECT_EQ(!heard.empty(), c.reported) << c.name;
+    world.Destroy(parent);
+    world.Destroy(b);
+    Frames(1);
+    journal.clear();
+  }
+}
+
+// An object that comes in during a frame (a scene opened from posted work) has its
+// behaviours' first-frame steps before it hears of its first trigger.
+TEST_F(PhysicsTest, AnObjectArrivingMidFrameHasItsFirstFrameStepBeforeItsFirstTrigger) {
+  engine.Post([this] {
+    engine::Object& late = engine.world().CreateObject("late");
+    late.transform().SetPosition({0, 0, 0});
+    late.AddComponent<engine::SphereCollider>().isTrigger = true;
+    late.AddComponent<RecordingBehaviour>("late", journal);
+  });
+  Frames(1);
+  std::vector<std::string> late;
+  for (const std::string& e : journal) {
+    if (e.starts_with("late.")) late.push_back(e);
+  }
+  EXPECT_THAT(late, ElementsAre("late.created", "late.enabled", "late.firstFrame", "late.enter:runner"));
 }
 
 TEST_F(PhysicsTest, RotatedBoxesUseTheirOwnAxes) {

@@ -187,6 +187,7 @@ TEST_F(RigidbodyTest, AColliderComponentDestroyedInsideAVolumeLeavesSilently) {
 
   engine::Object& runner = engine.world().CreateObject("runner");
   auto& first = runner.AddComponent<engine::SphereCollider>();
+  runner.AddComponent<engine::Rigidbody>().isKinematic = true;
   Steps(1);
   EXPECT_THAT(recorder.entered, testing::ElementsAre("runner/Untagged"));
   engine.world().Destroy(first);

@@ -44,6 +44,7 @@ TEST_F(TriggerBroadPhaseTest, FindsTheSamePairsAsATestOfAllPairs) {
       c = &sphere;
     }
     c->isTrigger = i % 3 == 0;
+    if (i % 4 < 2) o.AddComponent<engine::Rigidbody>().isKinematic = true;
     colliders.push_back(c);
     o.AddComponent<EnterLog>().log = &log;
   }
@@ -55,7 +56,8 @@ TEST_F(TriggerBroadPhaseTest, FindsTheSamePairsAsATestOfAllPairs) {
       for (std::size_t j = i + 1; j < colliders.size(); ++j) {
         const engine::Collider& a = *colliders[i];
         const engine::Collider& b = *colliders[j];
-        if ((a.isTrigger || b.isTrigger) && engine::Overlaps(a, b)) {
+        const bool body = a.GetComponent<engine::Rigidbody>() || b.GetComponent<engine::Rigidbody>();
+        if ((a.isTrigger || b.isTrigger) && body && engine::Overlaps(a, b)) {
           pairs.emplace(a.object().name(), b.object().name());
           pairs.emplace(b.object().name(), a.object().name());
         }

@@ -21,7 +21,9 @@ constexpr const char* kNextLevel = R"({"kind": "scene", "objects": [
   {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
     {"name": "EndScreen", "id": "controller", "components": [{"type": "EndScreenController", "fields": {
       "levelText": "level", "totalValueText": "total", "countText": "count", "tapToStartButton": "tap",
-      "possibleEnding": "Endings/Default", "winText": "WELL DONE"}}]},
+      "possibleEnding": "Endings/Default", "winText": "WELL DONE",
+      "moneyIcon": "icon", "goldIcon": "icon", "goldStat": "total"}}]},
+    {"name": "Icon", "id": "icon", "active": false, "components": [{"type": "RectPlacement"}, {"type": "Image"}]},
     {"name": "Level", "id": "level", "position": [540, 1800, 0], "components": [{"type": "RectPlacement"}, {"type": "Text"}]},
     {"name": "Total", "id": "total", "position": [980, 1850, 0], "components": [{"type": "RectPlacement"}, {"type": "Text"}]},
     {"name": "Count", "id": "count", "position": [540, 1200, 0], "components": [{"type": "RectPlacement"}, {"type": "Text"}]},

@@ -162,6 +162,7 @@ TEST_F(RunnerFixture, TheWaterEndsTheLevelOnceAndRemovesWhatFellIn) {
   auto fall = [&](const std::string& name) {
     engine::Object& thing = level.scene->CreateObject(name);
     thing.AddComponent<engine::SphereCollider>();
+    thing.AddComponent<engine::Rigidbody>().isKinematic = true;
     thing.transform().SetPosition(level.water->transform().position());
     return engine::Ref<engine::Object>(thing);
   };
@@ -210,7 +211,9 @@ TEST_F(RunnerFixture, AFinishWithoutItsChairIsALoadErrorNamingTheFinish) {
   testing_support::TempContent content;
   // Every reference the runner needs, on one object each.
   std::string objects = R"([{"name": "Track", "id": "track", "components": [{"type": "Track"}]},
-    {"name": "HUD", "id": "hud", "components": [{"type": "EndScreenController"}]},
+    {"name": "HUD", "id": "hud", "components": [{"type": "EndScreenController", "fields": {
+      "moneyIcon": "icon", "goldIcon": "icon", "goldStat": "icon"}}]},
+    {"name": "Icon", "id": "icon", "components": [{"type": "Image"}]},
     {"name": "Jail", "id": "jail"}, {"name": "Hit", "id": "hit"},
     {"name": "Rigs", "id": "rigs", "components": [{"type": "RigWeight"}]},
     {"name": "Runner", "id": "runner", "components": [

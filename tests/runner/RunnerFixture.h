@@ -21,6 +21,7 @@ struct PlayerTestAccess {
   static bool IsWalking(const Player& p) { return p._isWalking; }
   static bool IsJumping(const Player& p) { return p._isJumping; }
   static bool CanMove(const Player& p) { return p._canMove; }
+  static float StairsTimer(const Player& p) { return p._stairsTimer; }
   static void WalkTrigger(Player& p) { p.OnWalkTrigger(); }
   static void SetRig(Player& p) { p.SetRig(); }
 };

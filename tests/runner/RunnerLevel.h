@@ -13,7 +13,9 @@
 //   120     finish; the chair at z 123 above the water
 // Steering the whole way right wins, left hangs; left at 45 then right goes to jail;
 // right then left at 75 ends in the fight.
+#include <cmath>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,11 @@ struct RunnerLevelOptions {
   int sceneryTriggers = 0;
   float sceneryStartZ = 0;
   float scenerySpacing = 1;
+  // The track's heading in degrees from world +z towards +x; the runner starts on it
+  // (the other objects stay along z).
+  float trackHeading = 0;
+  // Adds objects of a case to the scene before the runner is added.
+  std::function<void(engine::Scene&, struct RunnerLevel&)> extra = nullptr;
 };
 
 struct RunnerLevel {
@@ -123,6 +130,15 @@ inline DebtObject& Debt(engine::Scene& scene, RunnerLevel& level, const std::str
   return debt;
 }
 
+inline engine::Object& Pickup(engine::Scene& scene, RunnerLevel& level, const std::string& name, engine::Vec3 at) {
+  engine::Object& pickup = Make(scene, name, at);
+  pickup.SetTag("Money");
+  Box(pickup, engine::Vec3(0.8f, 3.0f, 0.5f), level);
+  pickup.AddComponent<Money>();
+  level.pickups.push_back(&pickup);
+  return pickup;
+}
+
 }  // namespace detail
 
 // Builds the level into a new scene and opens it: every behaviour is created at once.
@@ -136,7 +152,9 @@ inline RunnerLevel BuildRunnerLevel(engine::Engine& engine, const RunnerLevelOpt
 
   engine::Object& trackObject = Make(scene, "Track", Vec3(0.0f));
   level.track = &trackObject.AddComponent<engine::Track>();
-  level.track->points = {{Vec3(0, 0, 0)}, {Vec3(0, 0, options.trackLength * 0.5f)}, {Vec3(0, 0, options.trackLength)}};
+  const float heading = glm::radians(options.trackHeading);
+  const Vec3 ahead(std::sin(heading), 0.0f, std::cos(heading));
+  level.track->points = {{Vec3(0.0f)}, {ahead * (options.trackLength * 0.5f)}, {ahead * options.trackLength}};
   level.track->sampleSpacing = 0.25f;
 
   // HUD: the controller under a canvas node, the tap-to-start control.
@@ -161,14 +179,16 @@ inline RunnerLevel BuildRunnerLevel(engine::Engine& engine, const RunnerLevelOpt
   level.endCam->priority = 5;
 
   // The runner and its rig.
-  engine::Object& runner = Make(scene, "Runner", Vec3(0, 0, options.runnerStartZ));
+  engine::Object& runner = Make(scene, "Runner", ahead * options.runnerStartZ);
   runner.AddComponent<engine::SphereCollider>().isTrigger = true;
+  runner.AddComponent<engine::Rigidbody>().isKinematic = true;
   ++level.triggerCount;
   level.anim = &runner.AddComponent<engine::Animator>();
   level.updater = &runner.AddComponent<engine::MultiFingerUpdater>();
   level.drag = &runner.AddComponent<engine::DragTranslator>();
   level.drag->updater = level.updater;
   level.drag->damping = 0;
+  level.drag->localAxes = true;
   auto& axis = runner.AddComponent<engine::AxisConstraint>();
   level.holdRig = &Make(scene, "Hold Rig", Vec3(0.0f), &runner.transform()).AddComponent<engine::RigWeight>();
   level.hangRig = &Make(scene, "Hang Rig", Vec3(0.0f), &runner.transform()).AddComponent<engine::RigWeight>();
@@ -225,12 +245,8 @@ inline RunnerLevel BuildRunnerLevel(engine::Engine& engine, const RunnerLevelOpt
   Debt(scene, level, "Collectable Debt -15000", Vec3(RunnerLevel::kLeft, 0.5f, 75), -15000, false, true);
   Debt(scene, level, "Continuous Bonus +3000", Vec3(RunnerLevel::kRight, 0.5f, 75), 3000, true, false);
   for (int i = 0; i < 3; ++i) {
-    engine::Object& pickup =
-        Make(scene, "Money " + std::to_string(i), Vec3(RunnerLevel::kRight, 0.5f, 57.5f + 2.5f * static_cast<float>(i)));
-    pickup.SetTag("Money");
-    Box(pickup, Vec3(0.8f, 3.0f, 0.5f), level);
-    pickup.AddComponent<Money>();
-    level.pickups.push_back(&pickup);
+    detail::Pickup(scene, level, "Money " + std::to_string(i),
+                   Vec3(RunnerLevel::kRight, 0.5f, 57.5f + 2.5f * static_cast<float>(i)));
   }
 
   // The finish with its chair, the jail above the chair, the minions, the water.
@@ -265,6 +281,8 @@ inline RunnerLevel BuildRunnerLevel(engine::Engine& engine, const RunnerLevelOpt
              Vec3(i % 2 == 0 ? -6.0f : 6.0f, 0, options.sceneryStartZ + 2.0f * options.scenerySpacing * static_cast<float>(i)));
     Box(volume, Vec3(1.0f), level);
   }
+
+  if (options.extra) options.extra(scene, level);
 
   // The runner last: its fields name everything above.
   level.player = &runner.AddComponent<Player>();
