@@ -54,6 +54,7 @@ void SetAside(const std::string& path, const std::string& reason) {
   const fs::path moved = engine::MoveAside(path);
   if (moved.empty()) {
     engine::LogError("Unreadable save file " + path + " (" + reason + "); it could not be moved aside");
+    engine::RunState<KeepBeforeSave>().paths.insert(path);  // a copy first, or no save over it
   } else {
     engine::LogError("Unreadable save file " + path + " (" + reason + "); moved to " + moved.string());
   }
@@ -85,13 +86,16 @@ Player DataHelper::LoadSaveFile(const std::string& path) {
 bool DataHelper::SaveSaveFile(const Player& player, const std::string& path) {
   auto& keep = engine::RunState<KeepBeforeSave>().paths;
   if (auto it = keep.find(path); it != keep.end()) {
+    // The file's bytes were not all read: they are replaced only once a copy is kept.
     const fs::path kept = engine::KeepCopyAside(path);
-    if (kept.empty()) {
-      engine::LogError("Save file " + path + ": the original could not be kept aside before saving");
-    } else {
-      engine::LogInfo("Save file " + path + ": the original is kept as " + kept.string());
-      keep.erase(it);
+    if (kept.empty() && engine::ReadExistingFile(path).status != engine::FileRead::Status::Missing) {
+      const std::string cause = "the original could not be kept aside, so it is left in place";
+      engine::LogError("Could not save " + path + ": " + cause);
+      engine::ReportFailedSave(path, cause);
+      return false;
     }
+    if (!kept.empty()) engine::LogInfo("Save file " + path + ": the original is kept as " + kept.string());
+    keep.erase(it);
   }
   const bool saved = TrySave(player, path);
   // Once replaced, the original is gone either way.
@@ -104,17 +108,20 @@ namespace detail {
 bool WriteJsonFile(const nlohmann::ordered_json& json, const std::string& path) {
   const fs::path file(path);
   const fs::path folder = file.parent_path();
-  std::error_code ec;
   // A bare file name has no folder: refuse it rather than write into whatever the
   // current directory happens to be.
-  if (folder.empty() || !fs::is_directory(folder, ec)) {
+  std::string cause = "no folder in the path";
+  if (folder.empty() || !engine::IsReachableFolder(folder, cause)) {
     engine::LogError("Directory does not exists");
+    engine::LogError("Could not save " + path + ": " + cause);
+    engine::ReportFailedSave(file, cause);
     return false;
   }
   // Invalid UTF-8 in a text is replaced rather than failing the whole save.
   const std::string text = json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
   if (const auto result = engine::WriteFileAtomically(file, text); !result.ok) {
     engine::LogError("Could not save " + path + ": " + result.error);
+    engine::ReportFailedSave(file, result.error);
     return false;
   }
   engine::Json record{{"file", file.filename().string()}};

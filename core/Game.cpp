@@ -20,6 +20,8 @@ struct GameState {
   LevelDataSource dataSource;
   Larkspan::LevelData levelData{dataSource};
   std::string filePath = (engine::Engine::Current().dataFolder() / "Player.json").string();
+  int savesHeld = 0;         // while above zero, SaveData only marks the record as changed
+  bool savePending = false;  // a save was asked for while held
 };
 
 GameState& State() { return engine::RunState<GameState>(); }
@@ -40,7 +42,15 @@ void Game::Init() {
 
 Player Game::LoadData() { return DataHelper::LoadSaveFile(FilePath()); }
 
-void Game::SaveData() { DataHelper::SaveSaveFile(Player(), FilePath()); }
+void Game::SaveData() {
+  GameState& state = State();
+  if (state.savesHeld > 0) {
+    state.savePending = true;
+    return;
+  }
+  state.savePending = false;
+  DataHelper::SaveSaveFile(Player(), FilePath());
+}
 
 void Game::ResetData() {
   State().player = std::make_unique<Larkspan::Player>();
@@ -59,12 +69,24 @@ void Game::Start() { DataSource().Start(); }
 void Game::UpdateProgress(std::int32_t progress) { DataSource().UpdateProgress(progress); }
 
 void Game::End(GameResult gameResult) {
-  DataSource().End(gameResult);
-  if (gameResult == GameResult::Win) {
-    // Listeners of Ended have run and saved what they changed; now the level rises.
-    const std::int32_t level = DataHelper::Data().level;
-    DataHelper::SetLevelNo(level == std::numeric_limits<std::int32_t>::max() ? level : level + 1);
+  // Everything the level's end changes (a won tutorial recorded by a listener, the
+  // raised level number) reaches the file in one save, so that a crash leaves the
+  // old state or the new one, never a tutorial won on a level not yet passed.
+  GameState& state = State();
+  {
+    struct Hold {
+      int& held;
+      explicit Hold(int& h) : held(++h) {}
+      ~Hold() { --held; }
+    } hold(state.savesHeld);
+    DataSource().End(gameResult);
+    if (gameResult == GameResult::Win) {
+      // Listeners of Ended have run; now the level rises.
+      const std::int32_t level = DataHelper::Data().level;
+      DataHelper::SetLevelNo(level == std::numeric_limits<std::int32_t>::max() ? level : level + 1);
+    }
   }
+  if (state.savesHeld == 0 && state.savePending) SaveData();
 }
 
 }  // namespace Larkspan

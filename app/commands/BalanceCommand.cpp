@@ -73,8 +73,9 @@ std::vector<std::string> CatalogueKeys(const std::filesystem::path& content, std
 }
 
 // Plays catalogue level `level` (1-based, no tutorial won yet) with one autopilot.
+// `failedSave` gets the run's first save that failed, when none was set before.
 std::optional<LevelOutcome> PlayOnce(const std::filesystem::path& content, std::int32_t level, std::string_view pilot,
-                                     std::string& error) {
+                                     std::string& error, std::string& failedSave) {
   ScratchFolder data;
   if (data.path().empty()) {
     error = "cannot make a scratch data folder";
@@ -94,7 +95,11 @@ std::optional<LevelOutcome> PlayOnce(const std::filesystem::path& content, std::
   }
   LevelRunner runner(session);
   const std::unique_ptr<Steering> steering = MakeAutopilot(pilot);
-  return runner.PlayLevel(1, *steering, CollectChoice::None, error, AfterLevel::Stop);
+  auto outcome = runner.PlayLevel(1, *steering, CollectChoice::None, error, AfterLevel::Stop);
+  if (const engine::FailedSave* failed = engine::FirstFailedSave(); failed && failedSave.empty()) {
+    failedSave = "cannot save " + failed->file.string() + ": " + failed->cause;
+  }
+  return outcome;
 }
 
 }  // namespace
@@ -124,11 +129,12 @@ int RunBalance(std::span<const char* const> args) {
 
   std::printf("%-5s  %-24s  %-10s  %-8s  %10s  %8s\n", "level", "scene", "autopilot", "ending", "balance", "time");
   int exitCode = kExitOk;
+  std::string failedSave;
   for (std::size_t i = 0; i < keys.size(); ++i) {
     const auto level = static_cast<std::int32_t>(i + 1);
     std::set<std::string, std::less<>> reached;
     for (const std::string_view pilot : AutopilotNames()) {
-      const auto outcome = PlayOnce(content, level, pilot, error);
+      const auto outcome = PlayOnce(content, level, pilot, error, failedSave);
       if (!outcome) {
         std::printf("%-5d  %-24s  %-10s  failed: %s\n", level, keys[i].c_str(), std::string(pilot).c_str(), error.c_str());
         exitCode = kExitFault;
@@ -151,6 +157,10 @@ int RunBalance(std::span<const char* const> args) {
     }
   }
   std::fflush(stdout);
+  if (!failedSave.empty()) {
+    PrintError("balance", "a save failed: " + failedSave);
+    exitCode = kExitUsage;
+  }
   return exitCode;
 }
 

@@ -1,5 +1,4 @@
 #include <cstdio>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
@@ -10,6 +9,7 @@
 #include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "app/headless/SteeringChoice.h"
+#include "app/headless/TraceFile.h"
 #include "engine/device/Storage.h"
 
 namespace ledgerdash {
@@ -78,27 +78,25 @@ int RunSim(std::span<const char* const> args) {
     PrintError("sim", error);
     return kExitUsage;
   }
-  std::ofstream traceFile;
-  std::ostream* trace = nullptr;
-  if (const auto path = options.Value("trace")) {
-    if (*path == "-") {
-      trace = &std::cout;
-    } else {
-      traceFile.open(*path, std::ios::binary | std::ios::trunc);
-      if (!traceFile) {
-        PrintError("sim", "cannot write the trace file " + *path);
-        return kExitUsage;
-      }
-      trace = &traceFile;
-    }
+  // One game at a time on a data folder: two would overwrite each other's progress.
+  engine::DataFolderLock lock;
+  if (lock.Acquire(data, error) == engine::DataFolderLock::Outcome::InUse) {
+    PrintError("sim", error + "; close it first, or give this run another folder with --data");
+    return kExitUsage;
+  }
+  error.clear();
+  TraceFile trace;
+  if (const auto path = options.Value("trace"); path && !trace.Open(*path, error)) {
+    PrintError("sim", error);
+    return kExitUsage;
   }
   // With the trace on standard output, the summary goes to standard error.
-  std::ostream& summary = trace == &std::cout ? std::cerr : std::cout;
+  std::ostream& summary = trace.toStandardOutput() ? std::cerr : std::cout;
 
   HeadlessSession session({.contentFolder = content,
                            .dataFolder = data,
-                           .seed = static_cast<std::uint64_t>(seed.value_or(1)),
-                           .trace = trace});
+                           .seed = static_cast<std::uint64_t>(seed.value_or(1))});
+  if (options.Has("trace")) session.engine().trace().AddSink(trace.Sink());
   if (!session.Boot(error) || !session.RunUntilLevelLoaded(kMaxBootSeconds * 60)) {
     PrintError("sim", error.empty() ? "no level was loaded from the splash" : error);
     return kExitFault;
@@ -116,11 +114,21 @@ int RunSim(std::span<const char* const> args) {
     }
     summary << FormatOutcome(i, *outcome) << std::endl;
   }
+  // Progress that did not reach the disk, an unfinished trace or recording: the run's
+  // output cannot be trusted, whatever the levels did.
+  if (const engine::FailedSave* failed = engine::FirstFailedSave()) {
+    PrintError("sim", "a save failed: cannot save " + failed->file.string() + ": " + failed->cause);
+    exitCode = kExitUsage;
+  }
+  if (!trace.Finish(error)) {
+    PrintError("sim", error);
+    exitCode = kExitUsage;
+  }
   if (const auto path = options.Value("record")) {
-    const engine::WriteResult written = engine::WriteFileAtomically(*path, engine::FormatInputScript(recording));
+    const engine::WriteResult written = engine::WriteOutputFile(*path, engine::FormatInputScript(recording));
     if (!written.ok) {
       PrintError("sim", "cannot write the recording " + *path + ": " + written.error);
-      exitCode = kExitFault;
+      exitCode = kExitUsage;
     }
   }
   return exitCode;

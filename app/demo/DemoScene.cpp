@@ -279,4 +279,24 @@ DemoSceneParts OpenDemoScene(engine::World& world, float balance, float distance
   return parts;
 }
 
+void OpenNoticeScene(engine::World& world, const std::vector<std::string>& lines) {
+  auto owned = world.NewScene("Notice");
+  Scene& scene = *owned;
+  Object& camera = scene.CreateObject("Main Camera");
+  camera.SetTag(std::string(engine::Camera::kMainCameraTag));
+  camera.AddComponent<engine::Camera>();
+  Object& canvasObject = scene.CreateObject("Canvas");
+  canvasObject.AddComponent<engine::ui::Canvas>();
+  const float lineHeight = 90;
+  const float top = lineHeight * static_cast<float>(lines.size() - 1) / 2;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Object& line = scene.CreateObject("Notice Line", &canvasObject.transform());
+    Rect(line, {0.5f, 0.5f}, {0, top - lineHeight * static_cast<float>(i)}, {1000, lineHeight});
+    auto& text = line.AddComponent<engine::ui::Text>();
+    text.text = lines[i];
+    text.fontSize = i == 0 ? 64 : 48;
+  }
+  world.OpenScene(std::move(owned));
+}
+
 }  // namespace ledgerdash

@@ -148,6 +148,12 @@ int RunWindow(std::span<const char* const> args) {
     PrintError("window", error);
     return kExitUsage;
   }
+  // One game at a time on a data folder: a second one would overwrite the first's
+  // progress. It opens its window to say so, and plays nothing.
+  engine::DataFolderLock lock;
+  const bool inUse = lock.Acquire(data, error) == engine::DataFolderLock::Outcome::InUse;
+  if (inUse) PrintError("window", error + "; close it first, or give this one another folder with --data");
+  error.clear();
 
   auto window = GlWindow::Open({.width = first.width, .height = first.height, .visible = true, .samples = 0}, error);
   if (!window) {
@@ -178,7 +184,9 @@ int RunWindow(std::span<const char* const> args) {
   int fbWidth = 0, fbHeight = 0;
   glfwGetFramebufferSize(handle, &fbWidth, &fbHeight);
   engine.screen() = {std::max(1, fbWidth), std::max(1, fbHeight)};
-  if (options.Has("demo")) {
+  if (inUse) {
+    OpenNoticeScene(engine.world(), {"Ledger Dash is already open", "on this data folder.", "Close the other game first."});
+  } else if (options.Has("demo")) {
     OpenDemoScene(engine.world());
   } else if (!session.Boot(error)) {
     PrintError("window", error);
@@ -250,11 +258,12 @@ int RunWindow(std::span<const char* const> args) {
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);
 
+  if (inUse) return kExitUsage;
   if (const auto path = options.Value("record")) {
-    const engine::WriteResult written = engine::WriteFileAtomically(*path, engine::FormatInputScript(recording));
+    const engine::WriteResult written = engine::WriteOutputFile(*path, engine::FormatInputScript(recording));
     if (!written.ok) {
       PrintError("window", "cannot write the recording " + *path + ": " + written.error);
-      return kExitFault;
+      return kExitUsage;
     }
   }
   return kExitOk;

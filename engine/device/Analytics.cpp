@@ -1,10 +1,9 @@
 #include "engine/device/Analytics.h"
 
-#include <fstream>
-
 #include "engine/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/device/Persistence.h"
+#include "engine/device/Storage.h"
 
 namespace engine {
 
@@ -75,13 +74,15 @@ void JsonLinesAnalytics::Start(const AnalyticsOptions& /*options*/, std::string_
 
 void JsonLinesAnalytics::LogEvent(std::string_view name, const AnalyticsParameters& parameters) {
   const Json line = {{"time", Engine::Current().time().time()}, {"event", name}, {"params", parameters.ToJson()}};
-  std::ofstream out(file_, std::ios::app | std::ios::binary);
-  if (out) out << line.dump() << '\n';
-  if (out) out.close();  // on disk before it is handed on to lasting storage
-  if (out) PersistWrittenFile(file_);
-  if (!out && !warned_) {
-    warned_ = true;  // once: a missing folder would otherwise fill the log
-    LogWarning("Analytics events cannot be written to " + file_.string());
+  // Each event is one whole line, or nothing: a cut-off last line is left apart and
+  // a failed or short write is undone.
+  const WriteResult written = AppendLine(file_, line.dump(-1, ' ', false, Json::error_handler_t::replace));
+  if (written.ok) {
+    PersistWrittenFile(file_);
+    warned_ = false;
+  } else if (!warned_) {
+    warned_ = true;  // once until a write succeeds: a missing folder would otherwise fill the log
+    LogWarning("Analytics event \"" + std::string(name) + "\" lost: " + written.error);
   }
 }
 

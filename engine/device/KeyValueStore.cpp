@@ -124,30 +124,31 @@ void KeyValueStore::Load() {
   const auto moved = MoveAside(path);
   if (moved.empty()) {
     LogError("Unreadable settings store " + path.string() + " (" + fault + "); it could not be moved aside");
+    keepOriginalBeforeSave_ = true;  // a copy first, or no save over it
   } else {
     LogError("Unreadable settings store " + path.string() + " (" + fault + "); moved to " + moved.string());
   }
 }
 
 void KeyValueStore::Save() {
-  if (!std::filesystem::is_directory(folder_)) {
-    LogError("Cannot save the settings store: no folder " + folder_.string());
-    return;
-  }
+  const auto path = filePath();
+  const auto fail = [&path](const std::string& cause) {
+    LogError("Cannot save the settings store " + path.string() + ": " + cause);
+    ReportFailedSave(path, cause);
+  };
+  if (std::string cause; !IsReachableFolder(folder_, cause)) return fail(cause);
   if (keepOriginalBeforeSave_) {
-    const auto kept = KeepCopyAside(filePath());
-    if (kept.empty()) {
-      LogError("Settings store " + filePath().string() + ": the original could not be kept aside");
-    } else {
-      LogInfo("Settings store " + filePath().string() + ": the original is kept as " + kept.string());
+    // The file's bytes were not all read: they are replaced only once a copy is kept.
+    const auto kept = KeepCopyAside(path);
+    if (kept.empty() && ReadExistingFile(path).status != FileRead::Status::Missing) {
+      return fail("the original could not be kept aside, so it is left in place");
     }
+    if (!kept.empty()) LogInfo("Settings store " + path.string() + ": the original is kept as " + kept.string());
     keepOriginalBeforeSave_ = false;
   }
   nlohmann::json json = nlohmann::json::object();
   for (const auto& [key, value] : values_) json[key] = value;
-  if (auto result = WriteFileAtomically(filePath(), json.dump(2) + "\n"); !result.ok) {
-    LogError("Cannot save the settings store " + filePath().string() + ": " + result.error);
-  }
+  if (auto result = WriteFileAtomically(path, json.dump(2) + "\n"); !result.ok) fail(result.error);
 }
 
 }  // namespace engine

@@ -6,13 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <system_error>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/Engine.h"
 #include "engine/base/CommandLine.h"
 #include "engine/base/Log.h"
 #include "engine/device/Persistence.h"
@@ -42,11 +46,45 @@ fs::path ResolveDataFolder(int argc, const char* const* argv, std::string_view a
 bool PrepareDataFolder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (ec || !fs::is_directory(folder)) {
-    LogError("Cannot create the data folder " + folder.string() + ": " + ec.message());
+  std::string cause = ec ? ec.message() : std::string();
+  if (ec || !IsReachableFolder(folder, cause)) {
+    LogError("Cannot create the data folder " + folder.string() + ": " + cause);
     return false;
   }
   return true;
+}
+
+bool IsReachableFolder(const fs::path& folder, std::string& cause) {
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) {
+    cause = errno == ENOENT ? "no folder " + folder.string() : "cannot reach " + folder.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    cause = folder.string() + " is not a folder";
+    return false;
+  }
+  return true;
+}
+
+namespace {
+
+struct FailedSaves {
+  std::optional<FailedSave> first;
+};
+
+}  // namespace
+
+void ReportFailedSave(const fs::path& file, const std::string& cause) {
+  if (!Engine::HasCurrent()) return;
+  auto& saves = RunState<FailedSaves>();
+  if (!saves.first) saves.first = FailedSave{file, cause};
+}
+
+const FailedSave* FirstFailedSave() {
+  if (!Engine::HasCurrent()) return nullptr;
+  const auto& saves = RunState<FailedSaves>();
+  return saves.first ? &*saves.first : nullptr;
 }
 
 FileDescriptor::~FileDescriptor() {
@@ -124,6 +162,22 @@ namespace {
 
 constexpr int kMaxLinks = 40;
 
+// Writes all of `content` to `fd`; false with errno set on a failed or short write.
+bool WriteAll(int fd, std::string_view content) {
+  std::size_t written = 0;
+  while (written < content.size()) {
+    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+
 // Where a write to `path` lands: the path itself, or the end of its chain of links.
 std::optional<fs::path> WriteTarget(const fs::path& path, std::string& error) {
   fs::path current = path;
@@ -142,20 +196,38 @@ std::optional<fs::path> WriteTarget(const fs::path& path, std::string& error) {
   return std::nullopt;
 }
 
-// A name beside `file` that nothing else uses: "<name>.tmp-<random>".
+// A name beside `file` that nothing else uses: "<name>.tmp-<pid>-<random>". The
+// process id tells the leftovers of a process that is gone from the temporaries of
+// one that is still writing.
 std::string TemporarySuffix() {
   static std::mt19937_64 random{std::random_device{}() ^
                                 static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                                 static_cast<std::uint64_t>(::getpid())};
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  std::string suffix = ".tmp-";
+  std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-";
   std::uint64_t bits = random();
   for (int i = 0; i < 10; ++i, bits /= 36) suffix += kDigits[bits % 36];
   return suffix;
 }
 
+// Whether the temporary "<name>.tmp-<rest>" may belong to a write still under way
+// in another process: its name carries the id of a process that is alive.
+bool OwnedByAnotherLiveProcess(std::string_view rest) {
+  const auto dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash > 10) return false;
+  long long pid = 0;
+  for (const char c : rest.substr(0, dash)) {
+    if (c < '0' || c > '9') return false;
+    pid = pid * 10 + (c - '0');
+  }
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == ::getpid()) return false;
+  // EPERM: alive, under another user.
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
 // Temporary files of `file` left by writes that never finished: removed when they
-// are files or links (unlinking never follows a link); anything else is left alone.
+// are files or links (unlinking never follows a link) and no live process may be
+// writing them; anything else is left alone.
 void ClearTemporaryLeftovers(const fs::path& file) {
   const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
   const std::string name = file.filename().string();
@@ -165,6 +237,7 @@ void ClearTemporaryLeftovers(const fs::path& file) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string entry = it->path().filename().string();
     if (entry != exact && !entry.starts_with(prefix)) continue;
+    if (entry != exact && OwnedByAnotherLiveProcess(std::string_view(entry).substr(prefix.size()))) continue;
     struct stat info {};
     if (::lstat(it->path().c_str(), &info) != 0) continue;
     if (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) ::unlink(it->path().c_str());
@@ -205,16 +278,10 @@ bool CopyToNewFile(const fs::path& from, const fs::path& to, int& error) {
     error = errno;
     return false;
   }
-  std::size_t written = 0;
-  while (written < bytes->size()) {
-    const ssize_t n = ::write(out.get(), bytes->data() + written, bytes->size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = errno;
-      ::unlink(to.c_str());
-      return false;
-    }
-    written += static_cast<std::size_t>(n);
+  if (!WriteAll(out.get(), *bytes)) {
+    error = errno;
+    ::unlink(to.c_str());
+    return false;
   }
   if (::fsync(out.get()) != 0) {
     error = errno;
@@ -246,15 +313,7 @@ WriteResult WriteFileAtomically(const fs::path& path, std::string_view content) 
     ::unlink(temporary.c_str());
     return WriteResult{false, what + ": " + error};
   };
-  std::size_t written = 0;
-  while (written < content.size()) {
-    const ssize_t n = ::write(fd.get(), content.data() + written, content.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail("cannot write " + temporary.string());
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  if (!WriteAll(fd.get(), content)) return fail("cannot write " + temporary.string());
   if (::fsync(fd.get()) != 0) return fail("cannot flush " + temporary.string());
   if (fd.Close() != 0) return fail("cannot flush " + temporary.string());
   if (std::rename(temporary.c_str(), target->c_str()) != 0) return fail("cannot replace " + target->string());
@@ -302,6 +361,62 @@ fs::path KeepCopyAside(const fs::path& path) {
     return {};
   }
   return {};
+}
+
+WriteResult WriteOutputFile(const fs::path& path, std::string_view content) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
+    return WriteFileAtomically(path, content);
+  }
+  FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+  if (!fd) return {false, "cannot open " + path.string() + ": " + std::strerror(errno)};
+  if (!WriteAll(fd.get(), content)) return {false, "cannot write " + path.string() + ": " + std::strerror(errno)};
+  if (fd.Close() != 0) return {false, "cannot write " + path.string() + ": " + std::strerror(errno)};
+  return {true, {}};
+}
+
+WriteResult AppendLine(const fs::path& path, std::string_view line) {
+  FileDescriptor fd(::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+  if (!fd) return {false, "cannot open " + path.string() + ": " + std::strerror(errno)};
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return {false, "cannot read " + path.string() + ": " + std::strerror(errno)};
+  if (!S_ISREG(info.st_mode)) return {false, path.string() + " is not a regular file"};
+  std::string text;
+  text.reserve(line.size() + 2);
+  char last = '\n';
+  if (info.st_size > 0 && ::pread(fd.get(), &last, 1, info.st_size - 1) != 1) {
+    return {false, "cannot read " + path.string() + ": " + std::strerror(errno)};
+  }
+  if (last != '\n') text += '\n';  // the cut-off line stays as it is, apart
+  text += line;
+  text += '\n';
+  // One write: a line is there whole or not at all.
+  const ssize_t n = ::write(fd.get(), text.data(), text.size());
+  if (n == static_cast<ssize_t>(text.size())) return {true, {}};
+  const std::string cause = n < 0 ? std::strerror(errno) : "only " + std::to_string(n) + " of " + std::to_string(text.size()) + " bytes written";
+  if (n > 0 && ::ftruncate(fd.get(), info.st_size) != 0) {
+    return {false, "cannot write " + path.string() + ": " + cause + "; the partial line could not be removed: " + std::strerror(errno)};
+  }
+  return {false, "cannot write " + path.string() + ": " + cause};
+}
+
+DataFolderLock::Outcome DataFolderLock::Acquire(const fs::path& folder, std::string& error) {
+  const fs::path path = folder / kFileName;
+  FileDescriptor fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644));
+  if (!fd) {
+    error = "cannot open the lock " + path.string() + ": " + std::strerror(errno);
+    return Outcome::NoLock;
+  }
+  if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) {
+      error = "another game is already using the data folder " + folder.string();
+      return Outcome::InUse;
+    }
+    error = "cannot lock the data folder " + folder.string() + ": " + std::strerror(errno);
+    return Outcome::NoLock;
+  }
+  fd_ = std::move(fd);
+  return Outcome::Held;
 }
 
 }  // namespace engine

@@ -339,7 +339,7 @@ TEST_F(LevelLifecycleTest, TheStateIsStoredBeforeListenersRun) {
   EXPECT_EQ(inListener, LevelState::Loaded);
 }
 
-TEST_F(LevelLifecycleTest, EndedListenersSeeTheOldLevelAndSaveFirst) {
+TEST_F(LevelLifecycleTest, EndedListenersSeeTheOldLevelAndTheirChangesGoInTheOneSaveOfTheWin) {
   // As the catalogue does on a won tutorial: record it and save.
   std::int32_t savedLevelSeen = 0;
   std::int32_t recordLevelSeen = 0;
@@ -358,11 +358,10 @@ TEST_F(LevelLifecycleTest, EndedListenersSeeTheOldLevelAndSaveFirst) {
 
   EXPECT_EQ(savedLevelSeen, 1);
   EXPECT_EQ(recordLevelSeen, 1);
-  ASSERT_EQ(saves.size(), 2u);
-  EXPECT_EQ(saves[0]["gameData"]["level"], 1);
+  // The tutorial and the raised level reach the disk together or not at all.
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0]["gameData"]["level"], 2);
   EXPECT_EQ(saves[0]["gameData"]["playedTutorialScenes"].size(), 1u);
-  EXPECT_EQ(saves[1]["gameData"]["level"], 2);
-  EXPECT_EQ(saves[1]["gameData"]["playedTutorialScenes"].size(), 1u);
   EXPECT_EQ(SaveJson()["gameData"]["level"], 2);
 }
 

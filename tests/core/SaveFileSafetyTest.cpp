@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "engine/device/Storage.h"
 #include "tests/core/GameFixture.h"
 #include "tests/engine/FullStorage.h"
 
@@ -237,8 +238,13 @@ TEST_F(MissingFolderTest, SavesLogAndWriteNothingButKeepTheChange) {
   Game::ResetData();
   DataHelper::SetLevelNo(2);
 
-  EXPECT_EQ(testing_support::Lines(log, engine::LogLevel::Error),
-            std::vector<std::string>(4, "Directory does not exists"));
+  // Each failed save: the fixed text, then the file and the cause.
+  const std::string cause = "Could not save " + (missing / "Player.json").string() + ": no folder " + missing.string();
+  std::vector<std::string> expected;
+  for (int i = 0; i < 4; ++i) expected.insert(expected.end(), {"Directory does not exists", cause});
+  EXPECT_EQ(testing_support::Lines(log, engine::LogLevel::Error), expected);
+  ASSERT_NE(engine::FirstFailedSave(), nullptr);
+  EXPECT_EQ(engine::FirstFailedSave()->file, missing / "Player.json");
   EXPECT_FALSE(fs::exists(missing)) << "the folder is not created";
   EXPECT_EQ(DataHelper::LevelNo(), 2);
 }

@@ -197,15 +197,13 @@ class TutorialBookkeeping : public SceneHelperTest {
   }
 };
 
-TEST_F(TutorialBookkeeping, AWonTutorialIsAppendedAndSavedBeforeTheRaisedLevel) {
+TEST_F(TutorialBookkeeping, AWonTutorialIsSavedTogetherWithTheRaisedLevel) {
   StartWith({{"T1", kTutorial}, {"A", kDefault}});
   Play(SceneHelper::SceneData()[0], GameResult::Win);
   const auto saves = Saves();
-  ASSERT_EQ(saves.size(), 2u);
-  EXPECT_EQ(saves[0]["level"], 1);
+  ASSERT_EQ(saves.size(), 1u);
+  EXPECT_EQ(saves[0]["level"], 2);
   EXPECT_EQ(saves[0]["playedTutorialScenes"], engine::Json::parse(R"([{"runtimeKey": "T1", "sceneType": 1}])"));
-  EXPECT_EQ(saves[1]["level"], 2);
-  EXPECT_EQ(saves[1]["playedTutorialScenes"].size(), 1u);
   EXPECT_EQ(SceneHelper::PlayedTutorialScenes()[0].get(), SceneHelper::SceneData()[0].get());
   EXPECT_EQ(KeyAt(DataHelper::LevelNo()), "A");
 }
