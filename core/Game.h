@@ -24,7 +24,8 @@ class Game {
 
   static void Start();
   static void UpdateProgress(std::int32_t progress);
-  // Ends the level; a win then raises and saves the level number.
+  // Ends the level; a win then raises the level number. What the level's end changes
+  // (the listeners' changes and the raised level) is written in one save.
   static void End(GameResult gameResult);
   static void SaveData();
   static void ResetData();

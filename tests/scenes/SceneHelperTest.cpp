@@ -4,9 +4,14 @@
 #include <climits>
 #include <stdexcept>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "core/DataHelper.h"
 #include "core/Game.h"
 #include "engine/base/Log.h"
+#include "engine/device/Persistence.h"
 #include "scenes/SceneHandler.h"
 #include "scenes/SceneHelper.h"
 #include "tests/scenes/SceneFlowFixture.h"
@@ -207,6 +212,54 @@ TEST_F(TutorialBookkeeping, AWonTutorialIsSavedTogetherWithTheRaisedLevel) {
   EXPECT_EQ(SceneHelper::PlayedTutorialScenes()[0].get(), SceneHelper::SceneData()[0].get());
   EXPECT_EQ(KeyAt(DataHelper::LevelNo()), "A");
 }
+
+// A crash at a won tutorial's end leaves the old state or the new one: never the
+// tutorial played on a level not yet raised, which would replay a level for good.
+struct KillMoment {
+  const char* name;
+  bool afterTheSave;  // killed right after the save reached the disk, else just before it
+  std::int32_t level;
+  std::size_t played;
+  const char* next;  // the scene the next run plays
+};
+void PrintTo(const KillMoment& m, std::ostream* out) { *out << m.name; }
+
+class TutorialEndKill : public TutorialBookkeeping, public testing::WithParamInterface<KillMoment> {};
+
+TEST_P(TutorialEndKill, LeavesTheOldStateOrTheNewOne) {
+  WriteCatalogue({{"T1", kTutorial}, {"A", kDefault}, {"B", kDefault}});
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    StartGame();
+    Frames(3);
+    if (GetParam().afterTheSave) {
+      engine::SetPersistHook([](const std::filesystem::path&) { ::kill(::getpid(), SIGKILL); });
+    } else {
+      // The last listener of the level's end: the catalogue has recorded the tutorial.
+      Game::LevelData().StateChanged.Subscribe(this, [](Larkspan::LevelState state, Larkspan::LevelData&) {
+        if (state == Larkspan::LevelState::Ended) ::kill(::getpid(), SIGKILL);
+      });
+    }
+    Play(SceneHelper::SceneData()[0], GameResult::Win);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the child ended on its own: " << status;
+
+  // The next run starts from what the kill left.
+  StartGame();
+  Frames(3);
+  EXPECT_EQ(DataHelper::LevelNo(), GetParam().level);
+  EXPECT_EQ(SceneHelper::PlayedTutorialScenes().size(), GetParam().played);
+  EXPECT_EQ(KeyAt(DataHelper::LevelNo()), GetParam().next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, TutorialEndKill,
+                         testing::Values(KillMoment{"BeforeTheSave", false, 1, 0, "T1"},
+                                         KillMoment{"AfterTheSave", true, 2, 1, "A"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TutorialBookkeeping, OnlyWonTutorialsCountAndEachWinAppends) {
   StartWith({{"T1", kTutorial}, {"A", kDefault}});
