@@ -78,11 +78,28 @@ void JsonLinesAnalytics::LogEvent(std::string_view name, const AnalyticsParamete
   // a failed or short write is undone.
   const WriteResult written = AppendLine(file_, line.dump(-1, ' ', false, Json::error_handler_t::replace));
   if (written.ok) {
-    PersistWrittenFile(file_);
+    std::error_code ec;
+    if (maxBytes_ > 0 && std::filesystem::file_size(file_, ec) > maxBytes_ && !ec) DropOldest();
+    else PersistWrittenFile(file_);
     warned_ = false;
   } else if (!warned_) {
     warned_ = true;  // once until a write succeeds: a missing folder would otherwise fill the log
     LogWarning("Analytics event \"" + std::string(name) + "\" lost: " + written.error);
+  }
+}
+
+void JsonLinesAnalytics::DropOldest() {
+  const FileRead read = ReadExistingFile(file_);
+  if (read.status != FileRead::Status::Text) return;
+  // The newest whole lines that fit in half the cap.
+  std::size_t from = read.text.size() > maxBytes_ / 2 ? read.text.size() - maxBytes_ / 2 : 0;
+  if (from > 0) {
+    const std::size_t lineStart = read.text.find('\n', from - 1);
+    from = lineStart == std::string::npos ? read.text.size() : lineStart + 1;
+  }
+  if (const WriteResult kept = WriteFileAtomically(file_, std::string_view(read.text).substr(from)); !kept.ok) {
+    LogWarning("Analytics file " + file_.string() + ": the oldest events could not be dropped: " + kept.error);
+    PersistWrittenFile(file_);
   }
 }
 

@@ -71,14 +71,21 @@ class JsonLinesAnalytics : public AnalyticsClient {
  public:
   static constexpr std::string_view kFileName = "analytics.jsonl";
 
-  explicit JsonLinesAnalytics(std::filesystem::path folder) : file_(std::move(folder) / kFileName) {}
+  // `maxBytes` above zero caps the file: once it grows past that, the oldest events
+  // are dropped so that the newest half remains (the web build, where the file shares
+  // the browser's small storage quota with nothing else it could crowd out).
+  explicit JsonLinesAnalytics(std::filesystem::path folder, std::size_t maxBytes = 0)
+      : file_(std::move(folder) / kFileName), maxBytes_(maxBytes) {}
 
   void Start(const AnalyticsOptions& options, std::string_view apiKey) override;
   void LogEvent(std::string_view name, const AnalyticsParameters& parameters) override;
   [[nodiscard]] const std::filesystem::path& file() const { return file_; }
 
  private:
+  void DropOldest();
+
   std::filesystem::path file_;
+  std::size_t maxBytes_ = 0;
   bool warned_ = false;
 };
 

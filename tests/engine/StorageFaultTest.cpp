@@ -190,11 +190,32 @@ TEST_P(AnalyticsLines, EachEventIsOneWholeLineOrNothing) {
     ASSERT_FALSE(json.is_discarded()) << lines[lines.size() - wanted.size() + i];
     EXPECT_EQ(json["event"], wanted[i]);
   }
-  if (c.before && before.back() != '\n') EXPECT_EQ(lines[0], before) << "the cut-off line is left as it was";
+  if (c.before && before.back() != '\n') {
+    EXPECT_EQ(lines[0], before) << "the cut-off line is left as it was";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AnalyticsLines, testing::ValuesIn(kAnalyticsCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AnalyticsLines, ACappedFileDropsTheOldestEventsAndKeepsWholeLines) {
+  engine::Analytics::SetClient(std::make_unique<engine::JsonLinesAnalytics>(folder.path(), 1000));
+  for (int i = 1; i <= 100; ++i) {
+    engine::AnalyticsParameters params;
+    params.Set("Level", std::to_string(i));
+    engine::Analytics::LogEvent("Level_start", params);
+  }
+
+  const std::string text = Read(file);
+  EXPECT_LE(text.size(), 1000u);
+  const auto lines = Lines(text);
+  ASSERT_GE(lines.size(), 5u);
+  for (const std::string& line : lines) ASSERT_FALSE(nlohmann::json::parse(line, nullptr, false).is_discarded()) << line;
+  EXPECT_EQ(nlohmann::json::parse(lines.back())["params"]["Level"], "100");
+  const int first = std::stoi(nlohmann::json::parse(lines.front())["params"]["Level"].get<std::string>());
+  EXPECT_EQ(first + static_cast<int>(lines.size()) - 1, 100) << "only the oldest are dropped";
+  EXPECT_TRUE(ErrorsAndWarnings(log).empty());
+}
 
 // --- One process per data folder ------------------------------------------------
 

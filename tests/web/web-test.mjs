@@ -5,7 +5,11 @@
 //   3. a level steered by an autopilot (?autopilot=seek-money) and started with a tap
 //      plays to its end and shows the end screen; its button is tapped;
 //   4. after a reload, the saved level is the next one;
-//   5. where the browser's storage refuses writes, the failed save is logged.
+//   5. a second tab waits while the first plays, and says so;
+//   6. a write-back to the browser's storage that fails is tried again;
+//   7. a store refusing the analytics file holds back no save;
+//   8. storage unreadable at start-up and then readable keeps the stored save;
+//   9. where the browser's storage refuses everything, the page plays and says so.
 // Also checked on the way: the canvas has the device's pixels, no scrolling on a
 // drag, a hidden page pauses, haptics reach navigator.vibrate.
 //
@@ -317,11 +321,103 @@ try {
   check(reloaded.levelNo === saved && reloaded.scene === following.scene,
     `after a reload the saved level is ${saved}`, `level ${reloaded.levelNo}, ${reloaded.scene}`);
 
-  const errors = page.log.filter((l) => l.startsWith("pageerror"));
+  // 5. Two tabs: the second waits and says so; it plays once the first is closed.
+  const second = await openGame(autopilotContext, "");
+  await second.waitForFunction(() => window.ledgerdash && window.ledgerdash.storage() && window.ledgerdash.storage().elsewhere,
+    null, { timeout: 20000 });
+  const waiting = await second.evaluate(() => ({ state: window.ledgerdash.state(), notice: window.ledgerdash.storage().notice }));
+  check(waiting.state === null && /open in another tab/.test(waiting.notice ?? ""),
+    "a second tab waits and says that the game is open elsewhere", waiting.notice);
+  const scriptErrors = (p) => p.log.filter((l) => l.startsWith("pageerror"));
+  const firstErrors = scriptErrors(page);
+  await page.close();
+  page = second;
+  const taken = await waitFor(page, "the second tab to start once the first is closed", (s) => s.state === "Loaded", 60000);
+  check(taken.levelNo === saved, `the second tab then plays from the saved level ${saved}`, `level ${taken.levelNo}`);
+
+  // 6. A write-back that fails is tried again: saved() is false until it lands.
+  await page.waitForFunction(() => window.ledgerdash.saved(), null, { timeout: 10000 });
+  await page.evaluate(() => {
+    // Refused once, the whole transaction with it, as a full store refuses it.
+    const put = IDBObjectStore.prototype.put;
+    let refused = false;
+    IDBObjectStore.prototype.put = function (...rest) {
+      if (refused) return put.apply(this, rest);
+      refused = true;
+      this.transaction.abort();
+      throw new DOMException("refused once by the test", "QuotaExceededError");
+    };
+    window.ledgerdash.save();
+  });
+  await page.waitForFunction(() => window.ledgerdash.storage().failures > 0, null, { timeout: 10000 });
+  const unsaved = await page.evaluate(() => window.ledgerdash.saved());
+  await page.waitForFunction(() => window.ledgerdash.saved(), null, { timeout: 20000 }).catch(() => {});
+  const resaved = await page.evaluate(() => window.ledgerdash.saved());
+  check(!unsaved && resaved, "a failed write-back is tried again (saved() false, then true)", `${unsaved} -> ${resaved}`);
+
+  // 7. A store that refuses the analytics file: the saves still land.
+  const storedSave = () => page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open("/data");
+    open.onsuccess = () => {
+      const get = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get("/data/Player.json");
+      get.onsuccess = () => resolve(get.result ? get.result.timestamp.getTime() : 0);
+      get.onerror = () => resolve(-1);
+    };
+    open.onerror = () => resolve(-1);
+  }));
+  const savedBefore = await storedSave();
+  await page.evaluate(() => {
+    const put = IDBObjectStore.prototype.put;
+    IDBObjectStore.prototype.put = function (...rest) {
+      if (String(rest[1]).includes("analytics")) {
+        this.transaction.abort();
+        throw new DOMException("the analytics file is over the quota", "QuotaExceededError");
+      }
+      return put.apply(this, rest);
+    };
+  });
+  await tapToStart(page);  // the level's start is an analytics event
+  await page.waitForTimeout(300);
+  await page.evaluate(() => window.ledgerdash.save());
+  let savedAfter = savedBefore;
+  for (let i = 0; i < 50 && savedAfter <= savedBefore; i++) {
+    await page.waitForTimeout(100);
+    savedAfter = await storedSave();
+  }
+  const analyticsRefused = page.log.some((l) => l.includes("Cannot save") && l.includes("analytics.jsonl"));
+  check(analyticsRefused && savedAfter > savedBefore, "a refused analytics file holds back no save",
+    `analytics refused: ${analyticsRefused}, save ${savedBefore} -> ${savedAfter}`);
+
+  const errors = firstErrors.concat(scriptErrors(page));
   check(errors.length === 0, "no script errors", errors.join("; "));
+  await page.close();
+
+  // 8. The browser's storage failing at start-up, then working: the game plays unsaved
+  // and says so, and once the store reads it plays on from the stored save.
+  page = await autopilotContext.newPage();
+  page.log = [];
+  page.on("console", (m) => page.log.push(m.text()));
+  await page.addInitScript(() => {
+    if (sessionStorage.getItem("storage-failed-once")) return;
+    const open = IDBFactory.prototype.open;
+    let refusals = 2;  // the first read of both stores
+    IDBFactory.prototype.open = function (...rest) {
+      if (refusals-- > 0) {
+        if (refusals === 0) sessionStorage.setItem("storage-failed-once", "1");
+        throw new Error("storage unavailable for a moment");
+      }
+      return open.apply(this, rest);
+    };
+  });
+  await page.goto(url);
+  const back = await waitFor(page, "the stored save after the storage came back",
+    (s) => s.state === "Loaded" && s.levelNo === saved, 60000).catch((e) => ({ error: e.message }));
+  const unread = page.log.some((l) => l.includes("cannot be read from the browser's storage"));
+  check(unread && back.levelNo === saved, "storage unreadable at start-up, then readable: the stored save is still there",
+    `unreadable logged: ${unread}; ${JSON.stringify(back).slice(0, 120)}`);
   await autopilotContext.close();
 
-  // 6. Where the browser's storage refuses writes, the game plays and says so.
+  // 9. Where the browser's storage refuses everything, the game plays and says so.
   const refused = await phoneContext();
   await refused.addInitScript(() => {
     IDBFactory.prototype.open = function () {
@@ -329,12 +425,11 @@ try {
     };
   });
   page = await openGame(refused, "");
-  await tapToStart(page);  // the level's start is an analytics event, written at once
-  await page.waitForTimeout(500);
-  const logged = page.log.filter((l) => l.includes("Cannot save") && l.includes('"level":"error"'));
-  check(logged.length > 0, "a save that cannot reach the browser's storage is logged", (logged[0] ?? "").slice(0, 160));
+  await tapToStart(page);
   check(page.log.some((l) => l.includes("cannot be read from the browser's storage") && l.includes('"level":"error"')),
-    "so is the saved data that could not be read");
+    "the saved data that could not be read is logged");
+  const refusedNotice = await page.evaluate(() => window.ledgerdash.storage().notice);
+  check(/nothing is saved/.test(refusedNotice ?? ""), "and the page says that nothing is saved", refusedNotice);
   await refused.close();
 } catch (error) {
   check(false, "the browser test ran to its end", error.message);

@@ -20,6 +20,8 @@
 #include "app/web/PageOptions.h"
 #include "app/web/PageProbe.h"
 #include "engine/base/Log.h"
+#include "core/Game.h"
+#include "engine/device/Analytics.h"
 #include "engine/device/Persistence.h"
 #include "engine/device/VibrationHaptics.h"
 #include "engine/ui/Picture.h"
@@ -33,43 +35,155 @@ namespace {
 constexpr const char* kCanvas = "#canvas";
 constexpr const char* kContentFolder = "/content";
 constexpr const char* kDataFolder = "/data";
+// The analytics file, in a store of its own and capped (the oldest events go first).
+constexpr const char* kAnalyticsFolder = "/analytics";
+constexpr std::size_t kMaxAnalyticsBytes = 256 * 1024;
 // A frame that took longer than this (a stall, a tab in the background) is not caught up.
 constexpr double kMaxCatchUpSeconds = 0.25;
 
-// The browser's side, in JavaScript.
-EM_JS(void, MountDataFolder, (const char* folder), {
-  // The store is read into memory before the game starts, which reads the save.
-  Module.ledgerdashPersist = {running: false, waiting: [], flushed: 0};
-  const path = UTF8ToString(folder);
-  FS.mkdirTree(path);
-  FS.mount(IDBFS, {}, path);
-  FS.syncfs(true, function(error) {
-    if (error) console.error("ledgerdash: the saved data cannot be read from the browser's storage: " + error);
-    _ledgerdash_start(error ? 1 : 0);
-  });
-});
-
-EM_JS(void, PersistDataFolder, (const char* written), {
-  // One write-back at a time; files written meanwhile go with the next one.
-  const state = Module.ledgerdashPersist;
-  state.waiting.push(UTF8ToString(written));
-  if (state.running) return;
-  const run = function() {
-    const files = state.waiting.splice(0);
-    state.running = true;
-    FS.syncfs(false, function(error) {
-      state.running = false;
+// The browser's side, in JavaScript. Two IndexedDB stores, each an IDBFS folder
+// copied into memory before the game boots and written back after every write: the
+// saves (the save file, the settings store) and the analytics file apart, so that a
+// store refusing the analytics file never holds back a save.
+//
+// Nothing is written back to a store before it has been read once: writing the
+// in-memory folder would make the store match it and wipe what it held. A read that
+// fails is retried with a back-off while the game plays unsaved, and says so on
+// screen; once it succeeds the page starts again from what was read. A write-back that
+// fails is retried with a back-off until it succeeds; a hidden or closing page writes
+// back at once. One tab plays at a time (Web Locks): another waits, and says so.
+EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), {
+  const state = {read: false, elsewhere: false, notice: null, stores: {}, retry: 500, readTimer: 0};
+  Module.ledgerdashPersist = state;
+  const maxRetry = 30000;
+  const notice = function(text) {
+    state.notice = text;
+    let box = document.getElementById("ledgerdash-notice");
+    if (!text) {
+      if (box) box.remove();
+      return;
+    }
+    if (!box) {
+      box = document.createElement("div");
+      box.id = "ledgerdash-notice";
+      box.style.cssText = "position:fixed;left:8px;right:8px;bottom:8px;z-index:10;padding:10px 12px;" +
+        "border-radius:10px;background:rgba(20,24,40,0.88);color:#fff;font:15px/1.35 sans-serif;" +
+        "text-align:center;pointer-events:none";
+      document.body.appendChild(box);
+    }
+    box.textContent = text;
+  };
+  state.show = notice;
+  // One write-back per store at a time; files written meanwhile go with the next. A
+  // failed one keeps its files and is tried again later, each time later.
+  state.flush = function(store) {
+    const files = store.waiting.splice(0);
+    store.running = true;
+    store.mount.type.syncfs(store.mount, false, function(error) {
+      store.running = false;
       if (error) {
+        store.waiting = files.concat(store.waiting);
+        store.failures++;
         const text = "cannot write " + files.join(", ") + " to the browser's storage: " + error;
         console.error("ledgerdash: " + text);
         Module.ccall("ledgerdash_persist_failed", null, ["string"], [text]);
-      } else {
-        state.flushed += files.length;
+        store.timer = setTimeout(function() {
+          store.timer = 0;
+          state.flush(store);
+        }, store.delay);
+        store.delay = Math.min(store.delay * 2, maxRetry);
+        return;
       }
-      if (state.waiting.length) run();
+      store.flushed += files.length;
+      store.delay = 500;
+      if (store.waiting.length) state.flush(store);
     });
   };
-  run();
+  const paths = [UTF8ToString(folder), UTF8ToString(analyticsFolder)];
+  const mounts = [];
+  const readAll = function(done) {
+    let left = mounts.length, failure = null;
+    mounts.forEach(function(mount) {
+      mount.type.syncfs(mount, true, function(error) {
+        if (error && !failure) failure = error;
+        if (--left === 0) done(failure);
+      });
+    });
+  };
+  const begin = function() {
+    paths.forEach(function(path) {
+      FS.mkdirTree(path);
+      FS.mount(IDBFS, {}, path);
+      const mount = FS.lookupPath(path).node.mount;
+      mounts.push(mount);
+      state.stores[path] = {mount: mount, running: false, waiting: [], flushed: 0, failures: 0, delay: 500, timer: 0};
+    });
+    readAll(function(error) {
+      if (!error) {
+        state.read = true;
+        // The analytics file once lived with the saves; it has a store of its own now.
+        try { FS.unlink(paths[0] + "/analytics.jsonl"); } catch (e) {}
+        _ledgerdash_start(0);
+        return;
+      }
+      console.error("ledgerdash: the saved data cannot be read from the browser's storage: " + error);
+      notice("Your progress cannot be read from this browser's storage, so nothing is saved for now. Trying again...");
+      _ledgerdash_start(1);
+      const retry = function() {
+        readAll(function(again) {
+          if (!again) {
+            // The stored progress is back: play on from it.
+            state.read = true;
+            location.reload();
+            return;
+          }
+          state.retry = Math.min(state.retry * 2, maxRetry);
+          state.readTimer = setTimeout(retry, state.retry);
+        });
+      };
+      state.readTimer = setTimeout(retry, state.retry);
+    });
+  };
+  const flushAll = function() {
+    Object.keys(state.stores).forEach(function(path) {
+      const store = state.stores[path];
+      if (store.timer && store.waiting.length && !store.running) {
+        clearTimeout(store.timer);
+        store.timer = 0;
+        state.flush(store);
+      }
+    });
+  };
+  document.addEventListener("visibilitychange", function() { if (document.hidden) flushAll(); });
+  window.addEventListener("pagehide", flushAll);
+  if (typeof navigator !== "undefined" && navigator.locks && navigator.locks.request) {
+    navigator.locks.request("ledgerdash-data", {ifAvailable: true}, function(lock) {
+      if (lock) {
+        begin();
+        return new Promise(function() {});  // held while the page lives
+      }
+      state.elsewhere = true;
+      notice("Ledger Dash is open in another tab. It starts here once that tab is closed.");
+      return navigator.locks.request("ledgerdash-data", function() {
+        state.elsewhere = false;
+        notice(null);
+        begin();
+        return new Promise(function() {});
+      });
+    });
+  } else {
+    begin();
+  }
+});
+
+EM_JS(void, PersistDataFolder, (const char* written), {
+  const state = Module.ledgerdashPersist;
+  const file = UTF8ToString(written);
+  const path = Object.keys(state.stores).find(function(p) { return file.startsWith(p + "/"); });
+  if (!path || !state.read) return;  // never written over a store not read yet
+  const store = state.stores[path];
+  if (store.waiting.indexOf(file) < 0) store.waiting.push(file);
+  if (!store.running && !store.timer) state.flush(store);
 });
 
 EM_JS(void, Vibrate, (const int* pattern, int count), {
@@ -160,6 +274,7 @@ bool WebGame::Start(std::string& error) {
       if (ShowsTraceKind(trace, record.value("kind", ""))) std::printf("trace %s\n", record.dump().c_str());
     });
   }
+  engine::Analytics::SetClient(std::make_unique<engine::JsonLinesAnalytics>(kAnalyticsFolder, kMaxAnalyticsBytes));
   engine::SetHapticsDevice(std::make_unique<engine::VibrationHapticsDevice>(
       [](std::span<const int> pattern) { Vibrate(pattern.data(), static_cast<int>(pattern.size())); }));
   engine::ui::Picture::SetKeepPixels(true);
@@ -346,7 +461,9 @@ EMSCRIPTEN_KEEPALIVE void ledgerdash_start(int unreadable) {
     game.reset();
     return;
   }
-  if (unreadable) engine::LogError("The saved data cannot be read from the browser's storage: the game starts afresh");
+  if (unreadable) {
+    engine::LogError("The saved data cannot be read from the browser's storage: the game starts afresh, unsaved, and reads it again");
+  }
   emscripten_set_touchstart_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
   emscripten_set_touchmove_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
   emscripten_set_touchend_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
@@ -368,6 +485,11 @@ EMSCRIPTEN_KEEPALIVE const char* ledgerdash_probe() {
   return text.c_str();
 }
 
+// Saves the save file now, as the game does after a change (the test hook).
+EMSCRIPTEN_KEEPALIVE void ledgerdash_save_now() {
+  if (ledgerdash::game) Larkspan::Game::SaveData();
+}
+
 // A write-back to the browser's storage failed.
 EMSCRIPTEN_KEEPALIVE void ledgerdash_persist_failed(const char* message) { engine::LogError(std::string("Cannot save: ") + message); }
 
@@ -381,6 +503,6 @@ int main(int argc, char** argv) {
     // A page opened with a mistyped parameter still plays, with the defaults.
     std::fprintf(stderr, "ledgerdash: %s; playing without it\n", error.c_str());
   }
-  MountDataFolder(kDataFolder);
+  MountDataFolder(kDataFolder, kAnalyticsFolder);
   return 0;
 }

@@ -2,7 +2,10 @@
 //   ledgerdash.state()      the game's state (see app/web/PageProbe.h), or null before start
 //   ledgerdash.runnerX()    the runner's sideways offset on the track, null without a runner
 //   ledgerdash.buttons()    the buttons a finger can press now, in CSS pixels of the page
-//   ledgerdash.saved()      whether every save written so far is in the browser's storage
+//   ledgerdash.saved()      whether every file written so far is in the browser's storage
+//   ledgerdash.storage()    the storage's state: read once, open in another tab, the
+//                           notice on screen, failed write-backs so far
+//   ledgerdash.save()       saves the save file now, as the game does after a change
 window.ledgerdash = {
   state: function () {
     return JSON.parse(UTF8ToString(_ledgerdash_probe()));
@@ -28,6 +31,20 @@ window.ledgerdash = {
   },
   saved: function () {
     const p = Module.ledgerdashPersist;
-    return !!p && !p.running && p.waiting.length === 0;
+    if (!p || !p.read) return false;
+    return Object.keys(p.stores).every(function (path) {
+      const s = p.stores[path];
+      return !s.running && !s.timer && s.waiting.length === 0;
+    });
+  },
+  storage: function () {
+    const p = Module.ledgerdashPersist;
+    if (!p) return null;
+    let failures = 0;
+    Object.keys(p.stores).forEach(function (path) { failures += p.stores[path].failures; });
+    return { read: p.read, elsewhere: p.elsewhere, notice: p.notice, failures: failures };
+  },
+  save: function () {
+    _ledgerdash_save_now();
   },
 };
