@@ -410,11 +410,11 @@ try {
     };
   });
   await page.goto(url);
-  const back = await waitFor(page, "the stored save after the storage came back",
+  const restored = await waitFor(page, "the stored save after the storage came back",
     (s) => s.state === "Loaded" && s.levelNo === saved, 60000).catch((e) => ({ error: e.message }));
   const unread = page.log.some((l) => l.includes("cannot be read from the browser's storage"));
-  check(unread && back.levelNo === saved, "storage unreadable at start-up, then readable: the stored save is still there",
-    `unreadable logged: ${unread}; ${JSON.stringify(back).slice(0, 120)}`);
+  check(unread && restored.levelNo === saved, "storage unreadable at start-up, then readable: the stored save is still there",
+    `unreadable logged: ${unread}; ${JSON.stringify(restored).slice(0, 120)}`);
   await autopilotContext.close();
 
   // 9. Where the browser's storage refuses everything, the game plays and says so.
