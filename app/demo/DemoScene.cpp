@@ -295,6 +295,7 @@ void OpenNoticeScene(engine::World& world, const std::vector<std::string>& lines
     auto& text = line.AddComponent<engine::ui::Text>();
     text.text = lines[i];
     text.fontSize = i == 0 ? 64 : 48;
+    text.color = Hex(0x2B2D42);
   }
   world.OpenScene(std::move(owned));
 }
