@@ -27,6 +27,8 @@ std::string_view KindName(AnimatorParameterKind kind) {
 void from_json(const Json& json, AnimatorTransition& transition) {
   transition.trigger = json.at("trigger").get<std::string>();
   transition.state = json.at("state").get<std::string>();
+  transition.integer = json.value("integer", std::string());
+  transition.equals = json.value("equals", std::int32_t{0});
 }
 
 void Animator::Record(AnimatorParameterKind kind, std::string_view name, std::int32_t value) {
@@ -110,7 +112,7 @@ void Animator::Enter(std::string_view trigger) {
   lastTrigger_ = std::string(trigger);
   state_ = lastTrigger_;
   for (const AnimatorTransition& t : transitions) {
-    if (t.trigger == trigger) {
+    if (t.trigger == trigger && (t.integer.empty() || GetInteger(t.integer) == t.equals)) {
       state_ = t.state;
       break;
     }

@@ -20,10 +20,14 @@ namespace engine {
 
 class TypeRegistry;
 
-// In content: {"trigger": "Sit", "state": "Sitting"}.
+// In content: {"trigger": "Sit", "state": "Sitting"}, or with a condition on an
+// integer: {"trigger": "Sit", "integer": "SitEnding", "equals": 1, "state": "Jailed"}.
+// The first transition of the trigger whose condition holds wins.
 struct AnimatorTransition {
   std::string trigger;
   std::string state;
+  std::string integer;  // empty: no condition
+  std::int32_t equals = 0;
 };
 void from_json(const Json& json, AnimatorTransition& transition);
 

@@ -31,7 +31,9 @@ void RegisterVisualTypes(TypeRegistry& registry) {
       Field("hangRig", &PrimitivePose::hangRig), Field("leftArm", &PrimitivePose::leftArm),
       Field("rightArm", &PrimitivePose::rightArm), Field("leftLeg", &PrimitivePose::leftLeg),
       Field("rightLeg", &PrimitivePose::rightLeg), Field("stepsPerSecond", &PrimitivePose::stepsPerSecond),
-      Field("swing", &PrimitivePose::swing), Field("blendSpeed", &PrimitivePose::blendSpeed)));
+      Field("swing", &PrimitivePose::swing), Field("blendSpeed", &PrimitivePose::blendSpeed),
+      Field("phaseOffset", &PrimitivePose::phaseOffset), Field("body", &PrimitivePose::body),
+      Field("stateOffsets", &PrimitivePose::stateOffsets), Field("hangProps", &PrimitivePose::hangProps)));
   registry.Add(DescribeComponent<TrackLook>(
       "TrackLook", Field("width", &TrackLook::width), Field("edgeWidth", &TrackLook::edgeWidth),
       Field("edgeHeight", &TrackLook::edgeHeight), Field("lanes", &TrackLook::lanes),

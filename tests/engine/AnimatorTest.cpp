@@ -27,7 +27,7 @@ class AnimatorTest : public testing_support::EngineFixture {
 TEST_F(AnimatorTest, TriggersMoveTheStateAndAreRecordedWithTheirFrame) {
   EXPECT_EQ(anim->state(), "Idle");
   EXPECT_EQ(anim->lastTrigger(), "");
-  anim->transitions = {{"WalkingUpStairs", "Climb"}};
+  anim->transitions = {{"WalkingUpStairs", "Climb", "", 0}};
   anim->SetTrigger("Walk");
   EXPECT_EQ(anim->state(), "Walk");
   Frames(2);
@@ -39,6 +39,28 @@ TEST_F(AnimatorTest, TriggersMoveTheStateAndAreRecordedWithTheirFrame) {
   ASSERT_EQ(anim->records().size(), 2u);
   EXPECT_EQ(anim->records()[0].frame, 1);
   EXPECT_EQ(anim->records()[1].frame, 3);
+}
+
+TEST_F(AnimatorTest, ATransitionWithAnIntegerConditionIsTakenOnlyWhileTheIntegerHasItsValue) {
+  anim->transitions = {{"Sit", "Jailed", "SitEnding", 1},
+                       {"Sit", "Guarding", "SitEnding", 2},
+                       {"Sit", "Sitting", "", 0}};
+  anim->SetTrigger("Sit");
+  EXPECT_EQ(anim->state(), "Sitting");  // never set: 0
+  anim->SetInteger("SitEnding", 2);
+  anim->SetTrigger("Sit");
+  EXPECT_EQ(anim->state(), "Guarding");
+  anim->SetInteger("SitEnding", 1);
+  anim->SetTrigger("Sit");
+  EXPECT_EQ(anim->state(), "Jailed");
+  anim->SetInteger("SitEnding", 7);
+  anim->SetTrigger("Sit");
+  EXPECT_EQ(anim->state(), "Sitting");
+
+  engine::AnimatorTransition read;
+  from_json(engine::Json::parse(R"({"trigger": "Sit", "state": "Jailed", "integer": "SitEnding", "equals": 1})"), read);
+  EXPECT_EQ(read.integer, "SitEnding");
+  EXPECT_EQ(read.equals, 1);
 }
 
 TEST_F(AnimatorTest, ASwitchedOffMachineKeepsItsStateAndTakesPendingTriggersWhenOnAgain) {

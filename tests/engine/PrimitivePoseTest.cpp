@@ -85,6 +85,55 @@ TEST_F(PrimitivePoseTest, SittingPutsTheFeetForwardAndTheHoldRigTheHands) {
   EXPECT_GT(Reach(pose->rightArm), 0.7f);
 }
 
+// The body node follows the state's offset (onto a seat behind the character), rocks
+// back while guarding, and the hang props show only while hanging.
+TEST_F(PrimitivePoseTest, TheStateCarriesTheBodyAndTheHangShowsItsProps) {
+  engine::Object& bodyNode = engine.world().CreateObject("Pose", &animator->transform());
+  bodyNode.transform().SetLocalPosition({0, 0.1f, 0});
+  engine::Object& rope = engine.world().CreateObject("Rope", &animator->transform());
+  pose->body = &bodyNode.transform();
+  pose->stateOffsets = {{"Jailed", Vec3(0, -0.4f, -1.3f)}};
+  pose->hangProps = {engine::Ref<engine::Object>(&rope)};
+  animator->transitions = {{"Sit", "Jailed", "", 0}, {"Fight", "Guarding", "", 0}};
+  Frames(2);
+  EXPECT_FALSE(rope.activeSelf());
+  EXPECT_NEAR(bodyNode.transform().localPosition().y, 0.1f, 1e-5f);  // no offset: where content put it
+
+  animator->SetTrigger("Sit");
+  Frames(90);
+  EXPECT_NEAR(bodyNode.transform().localPosition().y, -0.4f, 1e-3f);
+  EXPECT_NEAR(bodyNode.transform().localPosition().z, -1.3f, 1e-3f);
+
+  animator->SetTrigger("Fight");
+  float back = 0;
+  for (int i = 0; i < 90; ++i) {
+    Frames(1);
+    back = std::min(back, bodyNode.transform().localPosition().z);
+  }
+  EXPECT_EQ(pose->current(), PoseKind::Guard);
+  EXPECT_LT(back, -0.05f);
+  EXPECT_GT(bodyNode.transform().localPosition().z, -0.2f);
+
+  animator->SetTrigger("Hang");
+  Frames(1);
+  EXPECT_TRUE(rope.activeSelf());
+  animator->SetTrigger("Walk");
+  Frames(1);
+  EXPECT_FALSE(rope.activeSelf());
+}
+
+// Two characters that take the same pose with strides half a step apart punch in turns.
+TEST_F(PrimitivePoseTest, APhaseOffsetStartsTheStrideElsewhere) {
+  const PoseKind hit = PoseKind::Hit;
+  const auto left = [&](float phase) { return pose->PoseAngles(hit, phase).leftArm.x; };
+  EXPECT_LT(left(3.14159265f * 0.5f), left(3.14159265f * 1.5f) - 30);
+  pose->phaseOffset = 0.5f;
+  animator->SetTrigger("Hit");
+  Frames(1);
+  const engine::Quat a = pose->leftArm->localRotation();
+  EXPECT_GT(engine::AngleBetween(a, engine::kIdentityRotation), 0.0f);
+}
+
 TEST_F(PrimitivePoseTest, StandingStillChangesNothingOverTime) {
   Frames(60);
   const engine::Quat a = pose->leftLeg->localRotation();
