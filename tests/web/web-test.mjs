@@ -9,7 +9,8 @@
 //   6. a write-back to the browser's storage that fails is tried again;
 //   7. a store refusing the analytics file holds back no save;
 //   8. storage unreadable at start-up and then readable keeps the stored save;
-//   9. where the browser's storage refuses everything, the page plays and says so.
+//   9. without Web Locks, the tabs ask each other over a broadcast channel;
+//  10. where the browser's storage refuses everything, the page plays and says so.
 // Also checked on the way: the canvas has the device's pixels, no scrolling on a
 // drag, a hidden page pauses, haptics reach navigator.vibrate.
 //
@@ -417,7 +418,23 @@ try {
     `unreadable logged: ${unread}; ${JSON.stringify(restored).slice(0, 120)}`);
   await autopilotContext.close();
 
-  // 9. Where the browser's storage refuses everything, the game plays and says so.
+  // 9. Without Web Locks (a page over http on the local network) the tabs ask each other.
+  const lockless = await phoneContext();
+  await lockless.addInitScript(() => Object.defineProperty(Navigator.prototype, "locks", { get: () => undefined }));
+  const firstTab = await openGame(lockless, "");
+  await waitFor(firstTab, "the first tab without Web Locks", (s) => s.state === "Loaded", 60000);
+  page = await openGame(lockless, "");
+  await page.waitForFunction(() => window.ledgerdash && window.ledgerdash.storage() && window.ledgerdash.storage().elsewhere,
+    null, { timeout: 20000 }).catch(() => {});
+  const asked = await page.evaluate(() => ({ state: window.ledgerdash.state(), storage: window.ledgerdash.storage() }));
+  await firstTab.close({ runBeforeUnload: true });
+  const after = await waitFor(page, "the second tab once the first is gone", (s) => s.state === "Loaded", 60000)
+    .catch((e) => ({ error: e.message }));
+  check(asked.state === null && asked.storage && asked.storage.elsewhere && after.state === "Loaded",
+    "without Web Locks a second tab waits, and plays once the first is gone", JSON.stringify(asked.storage));
+  await lockless.close();
+
+  // 10. Where the browser's storage refuses everything, the game plays and says so.
   const refused = await phoneContext();
   await refused.addInitScript(() => {
     IDBFactory.prototype.open = function () {

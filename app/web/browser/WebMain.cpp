@@ -51,7 +51,8 @@ constexpr double kMaxCatchUpSeconds = 0.25;
 // fails is retried with a back-off while the game plays unsaved, and says so on
 // screen; once it succeeds the page starts again from what was read. A write-back that
 // fails is retried with a back-off until it succeeds; a hidden or closing page writes
-// back at once. One tab plays at a time (Web Locks): another waits, and says so.
+// back at once. One tab plays at a time (Web Locks, else a broadcast channel): another
+// waits, and says so.
 EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), {
   const state = {read: false, elsewhere: false, notice: null, stores: {}, retry: 500, readTimer: 0};
   Module.ledgerdashPersist = state;
@@ -66,7 +67,7 @@ EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), 
     if (!box) {
       box = document.createElement("div");
       box.id = "ledgerdash-notice";
-      box.style.cssText = "position:fixed;left:8px;right:8px;bottom:8px;z-index:10;padding:10px 12px;" +
+      box.style.cssText = "position:fixed;left:8px;right:8px;bottom:calc(8px + env(safe-area-inset-bottom, 0px));z-index:10;padding:10px 12px;" +
         "border-radius:10px;background:rgba(20,24,40,0.88);color:#fff;font:15px/1.35 sans-serif;" +
         "text-align:center;pointer-events:none";
       document.body.appendChild(box);
@@ -171,6 +172,35 @@ EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), 
         return new Promise(function() {});
       });
     });
+  } else if (typeof BroadcastChannel === "function") {
+    // No Web Locks (a page served over http to a phone on the local network): the
+    // tabs ask each other. A tab that plays answers "here" and says "gone" on leaving.
+    const channel = new BroadcastChannel("ledgerdash-data");
+    let playing = false, asking = 0;
+    const ask = function() {
+      channel.postMessage("who");
+      asking = setTimeout(function() {
+        asking = 0;
+        playing = true;
+        state.elsewhere = false;
+        notice(null);
+        begin();
+      }, 400);
+    };
+    channel.onmessage = function(event) {
+      if (event.data === "who" && playing) channel.postMessage("here");
+      if (event.data === "here" && asking) {
+        clearTimeout(asking);
+        asking = 0;
+        state.elsewhere = true;
+        notice("Ledger Dash is open in another tab. It starts here once that tab is closed.");
+        // Asked again now and then: a tab that ended without a word never says "gone".
+        setTimeout(function() { if (!playing && !asking) ask(); }, 2000);
+      }
+      if (event.data === "gone" && !playing && !asking) ask();
+    };
+    window.addEventListener("pagehide", function() { if (playing) channel.postMessage("gone"); });
+    ask();
   } else {
     begin();
   }
