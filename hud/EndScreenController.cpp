@@ -24,6 +24,7 @@
 #include "engine/ui/TextFormat.h"
 #include "runner/Player.h"
 #include "scenes/SceneHandler.h"
+#include "services/GameMoments.h"
 
 EndScreenController* EndScreenController::Instance() { return engine::SceneSingleton<EndScreenController>::Get(); }
 
@@ -235,7 +236,10 @@ engine::Task<> EndScreenController::ShowEndButton(bool win) {
   const std::int32_t total = _countTotal;
   engine::tween::FromTo(
       *this, [this](int value) { _countTotal = value; }, 0, total, 0.5f)
-      .OnUpdate([this] { SetText(countText, "$" + std::to_string(_countTotal)); });
+      .OnUpdate([this] {
+        SetText(countText, "$" + std::to_string(_countTotal));
+        DefaultNamespace::GameMoments::Raise(DefaultNamespace::GameMoment::CountUp);
+      });
   int lit = 0;
   for (const auto& star : stars) lit += OwnActive(star.get()) ? 1 : 0;
   engine::CurrentTrace().Emit("endscreen", {{"title", endText ? endText->text : std::string()}, {"stars", lit}});
@@ -245,7 +249,10 @@ engine::Task<> EndScreenController::ShowEndButton(bool win) {
 
 void EndScreenController::SetStarNumber(std::int32_t i) {
   const std::size_t count = i <= 0 ? 0 : std::min(static_cast<std::size_t>(i), stars.size());
-  for (std::size_t k = 0; k < count; ++k) Show(stars[k], true);
+  for (std::size_t k = 0; k < count; ++k) {
+    Show(stars[k], true);
+    DefaultNamespace::GameMoments::Raise(DefaultNamespace::GameMoment::StarPop);
+  }
 }
 
 void EndScreenController::ShowConfetties() { Show(confettiesParent, true); }
@@ -392,6 +399,7 @@ void EndScreenController::CollectCollectables(engine::ui::Image& collectable) {
       .SetEase(engine::Ease::InCubic)
       .OnComplete([self, icon] {
         if (engine::ui::Image* image = icon.get()) engine::Engine::Current().world().Destroy(image->object());
+        DefaultNamespace::GameMoments::Raise(DefaultNamespace::GameMoment::RewardIcon);
         if (EndScreenController* controller = self.get()) controller->GoldCollectedTotal(controller->_countLevel);
       })
       .OnKill([self] {
@@ -404,7 +412,10 @@ void EndScreenController::GoldCollectedTotal(std::int32_t number) {
   const std::int32_t to = AddClamped(_countTotal, number);
   engine::tween::To(
       *this, [this] { return _countTotal; }, [this](int value) { _countTotal = value; }, to, 0.5f)
-      .OnUpdate([this] { SetText(totalValueText, std::to_string(_countTotal)); })
+      .OnUpdate([this] {
+        SetText(totalValueText, std::to_string(_countTotal));
+        DefaultNamespace::GameMoments::Raise(DefaultNamespace::GameMoment::CountUp);
+      })
       .OnComplete([this] { StoreGold(_countTotal); })
       .OnKill([this, old, number] {
         // Cut short or not, the count ends at the total it started from plus its number.

@@ -10,10 +10,13 @@
 #include "hud/EndScreenController.h"
 #include "runner/GameEngine.h"
 #include "runner/Player.h"
+#include "services/GameMoments.h"
 #include "services/HapticManager.h"
 
 namespace {
 
+using DefaultNamespace::GameMoment;
+using DefaultNamespace::GameMoments;
 using DefaultNamespace::HapticKind;
 using DefaultNamespace::HapticManager;
 
@@ -104,10 +107,12 @@ void DebtObject::DebtCollected() {
       effect ? &world.Instantiate(*effect, runnerAt + engine::Vec3(0, 2, 0), effect->transform().rotation()) : nullptr;
   if (_isGood) {
     HapticManager::Play(HapticKind::SoftImpact);
+    GameMoments::Raise(GameMoment::Bonus);
     if (EndScreenController* controller = _endScreenController.get()) {
       controller->MoneyCollected(moneyCount, transform().position());
     }
   } else {
+    GameMoments::Raise(isCollectable ? GameMoment::DebtCollectable : GameMoment::DebtHit);
     if (copy) {
       // A popup over the runner's head, in the HUD's screen space.
       EndScreenController* controller = _endScreenController.get();

@@ -7,6 +7,7 @@
 #include "engine/tween/Tweens.h"
 #include "hud/EndScreenController.h"
 #include "runner/Player.h"
+#include "services/GameMoments.h"
 #include "services/HapticManager.h"
 
 namespace {
@@ -37,5 +38,6 @@ void Money::OnTriggerEnter(engine::Collider& /*other*/) {
     world.Destroy(copy, 2.0f);
   }
   DefaultNamespace::HapticManager::Play(DefaultNamespace::HapticKind::MediumImpact);
+  DefaultNamespace::GameMoments::Raise(DefaultNamespace::GameMoment::MoneyPickup);
   world.Destroy(object());
 }

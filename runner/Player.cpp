@@ -17,10 +17,13 @@
 #include "runner/GameEngine.h"
 #include "runner/Stairs.h"
 #include "runner/StairsManager.h"
+#include "services/GameMoments.h"
 #include "services/HapticManager.h"
 
 namespace {
 
+using DefaultNamespace::GameMoment;
+using DefaultNamespace::GameMoments;
 using DefaultNamespace::HapticKind;
 using DefaultNamespace::HapticManager;
 using engine::Vec2;
@@ -272,6 +275,7 @@ void Player::OnTriggerEnter(engine::Collider& other) {
 void Player::OnStairs(DefaultNamespace::Stairs& stairs) {
   _cVec = stairs.Vector();
   SetTrigger("WalkingUpStairs");
+  GameMoments::Raise(GameMoment::StairsStep);
   if (engine::DragTranslator* drag = dragTranslator.get()) drag->SetEnabled(false);
   _isWalking = false;
   _canMove = false;
@@ -303,6 +307,7 @@ void Player::Land() {
   _isWalking = true;
   ShakeLevelCamera(0.15f);
   HapticManager::Play(HapticKind::LightImpact);
+  GameMoments::Raise(GameMoment::StairsLanding);
   if (engine::DragTranslator* drag = dragTranslator.get()) {
     drag->DropPending();
     drag->SetEnabled(true);
@@ -350,6 +355,7 @@ engine::TweenHandle Player::TurnBack() {
 void Player::OnFinishAnimation() {
   engine::Trace& trace = engine::Engine::Current().trace();
   if (trace.HasSinks()) trace.Emit("ending", {{"ending", EndingOf(_money)}, {"balance", _money}});
+  GameMoments::RaiseEnding(EndingOf(_money));
   if (_money >= 0) {
     TurnBack().OnComplete([this] { SuccessAnimation(); });
     SetTrigger("Sit");

@@ -1,6 +1,7 @@
 #include "services/HapticManager.h"
 
 #include "engine/device/Haptics.h"
+#include "services/FeedbackSettings.h"
 
 namespace DefaultNamespace {
 
@@ -12,9 +13,12 @@ constexpr float kContinuousSeconds = 5.0f;
 
 void HapticManager::Init() { engine::Haptics().Init(); }
 
-void HapticManager::Play(HapticKind type) { engine::Haptics().Play(static_cast<int>(type), ToString(type)); }
+void HapticManager::Play(HapticKind type) {
+  if (!FeedbackSettings::IsOn(FeedbackSetting::Haptics)) return;
+  engine::Haptics().Play(static_cast<int>(type), ToString(type)); }
 
 void HapticManager::PlayContinuous(HapticKind type) {
+  if (!FeedbackSettings::IsOn(FeedbackSetting::Haptics)) return;
   engine::Haptics().PlayContinuous(static_cast<int>(type), ToString(type), kContinuousIntensity, kContinuousSharpness,
                                    kContinuousSeconds);
 }

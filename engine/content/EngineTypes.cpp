@@ -1,5 +1,6 @@
 // The engine's components that content files may place, with their fields.
 #include "engine/anim/Animator.h"
+#include "engine/audio/SoundBank.h"
 #include "engine/anim/CharacterCustomization.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/VirtualCamera.h"
@@ -42,6 +43,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
   RegisterCameraTypes(registry);
   RegisterVisualTypes(registry);
   ui::RegisterUiTypes(registry);
+  audio::RegisterAudioTypes(registry);
   RegisterTweenTypes(registry);
 }
 

@@ -1,12 +1,22 @@
 #include "engine/ui/Button.h"
 
+#include "engine/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/ui/BoundMethods.h"
 
 namespace engine::ui {
 
+namespace {
+struct ButtonEvents {
+  Event<Button&> pressed;
+};
+}  // namespace
+
+Event<Button&>& ButtonPressed() { return RunState<ButtonEvents>().pressed; }
+
 void Button::Click() {
   if (!interactable) return;
+  ButtonPressed().Raise(*this);
   onClick.Raise();
   if (method.empty()) return;
   Behaviour* receiver = target.get();

@@ -29,4 +29,8 @@ class Button : public Component {
   [[nodiscard]] std::string_view TypeName() const override { return "Button"; }
 };
 
+// Raised for every button of the current engine that fires, before its own onClick:
+// one place to hear every press (the game's click sound).
+Event<Button&>& ButtonPressed();
+
 }  // namespace engine::ui

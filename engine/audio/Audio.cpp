@@ -1,0 +1,97 @@
+#include "engine/audio/Audio.h"
+
+#include <set>
+#include <string>
+
+#include "engine/Engine.h"
+
+namespace engine::audio {
+
+namespace {
+
+struct AudioState {
+  std::shared_ptr<const SoundBank> bank;
+  Mixer mixer;
+  std::unique_ptr<AudioDevice> device = std::make_unique<SilentDevice>();
+  std::set<std::string, std::less<>> warned;
+  std::uint64_t played = 0;
+  std::string music;  // the loop playing or fading in; empty when none
+  ~AudioState() {
+    // The device may still hold the mixer; it goes first.
+    device.reset();
+  }
+};
+
+AudioState& State() { return RunState<AudioState>(); }
+
+void WarnOnce(AudioState& state, std::string_view what, std::string_view name) {
+  if (state.warned.contains(name)) return;
+  state.warned.emplace(name);
+  LogWarning("No " + std::string(what) + " named \"" + std::string(name) + "\" in the sound bank");
+}
+
+}  // namespace
+
+void SetSoundBank(std::shared_ptr<const SoundBank> bank) {
+  AudioState& state = State();
+  state.mixer.Reset();
+  state.bank = std::move(bank);
+  state.music.clear();
+  state.warned.clear();
+}
+
+const SoundBank* CurrentSoundBank() { return State().bank.get(); }
+
+bool Play(std::string_view name, float volume, float pitch) {
+  AudioState& state = State();
+  const SoundBuffer* sound = state.bank ? state.bank->FindSound(name) : nullptr;
+  if (!sound) {
+    WarnOnce(state, "sound", name);
+    return false;
+  }
+  Trace& trace = Engine::Current().trace();
+  if (trace.HasSinks()) trace.Emit("sound", {{"name", name}, {"volume", volume}, {"pitch", pitch}});
+  ++state.played;
+  state.mixer.Play(*sound, volume, pitch);
+  return true;
+}
+
+bool PlayMusic(std::string_view name, float volume, float fadeSeconds) {
+  AudioState& state = State();
+  const SoundBuffer* music = state.bank ? state.bank->FindMusic(name) : nullptr;
+  if (!music) {
+    WarnOnce(state, "music", name);
+    return false;
+  }
+  Trace& trace = Engine::Current().trace();
+  if (state.music != name && trace.HasSinks()) trace.Emit("music", {{"op", "play"}, {"name", name}});
+  state.music = name;
+  state.mixer.PlayMusic(*music, volume, fadeSeconds);
+  return true;
+}
+
+void StopMusic(float fadeSeconds) {
+  AudioState& state = State();
+  if (state.music.empty()) return;
+  Trace& trace = Engine::Current().trace();
+  if (trace.HasSinks()) trace.Emit("music", {{"op", "stop"}, {"name", state.music}});
+  state.music.clear();
+  state.mixer.StopMusic(fadeSeconds);
+}
+
+std::uint64_t PlayedCount() { return State().played; }
+
+Mixer& CurrentMixer() { return State().mixer; }
+
+AudioDevice& Device() { return *State().device; }
+
+void SetAudioDevice(std::unique_ptr<AudioDevice> device) {
+  State().device = device ? std::move(device) : std::make_unique<SilentDevice>();
+}
+
+void Pump() {
+  AudioState& state = State();
+  state.device->Pump(state.mixer);
+}
+
+}  // namespace engine::audio
