@@ -5,6 +5,7 @@
 //   ledgerdash sim       play headless from the splash, as a player would
 //   ledgerdash validate  check every content file
 //   ledgerdash balance   play every level with every autopilot and tabulate the endings
+//   ledgerdash sound     render a sound of the content to a WAV file
 #include <iostream>
 #include <span>
 #include <string_view>
@@ -23,6 +24,7 @@ constexpr std::string_view kUsage =
     "  validate   check every content file and report each problem with file and object\n"
     "  balance    play every level with every autopilot and print the endings reached\n"
     "  shot       play a level headless to a moment and write that frame as a PNG file\n"
+    "  sound      render a sound or music loop of the content to a WAV file\n"
     "  help       show this text\n"
     "\n"
     "'ledgerdash <command> --help' describes a command's options.\n";
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
   if (command == "validate") return ledgerdash::RunValidate(rest);
   if (command == "balance") return ledgerdash::RunBalance(rest);
   if (command == "shot") return ledgerdash::RunShot(rest);
+  if (command == "sound") return ledgerdash::RunSound(rest);
   if (command == "help" || command == "--help" || command == "-h") {
     std::cout << kUsage;
     return ledgerdash::kExitOk;

@@ -13,6 +13,8 @@ packages=(
   # The window and the renderer: GLFW, OpenGL, Mesa's software driver (llvmpipe), and
   # a virtual display for shots and the display tests on machines without one.
   libglfw3-dev libgl-dev libgl1-mesa-dri xvfb xauth
+  # Sound on the desktop: OpenAL Soft.
+  libopenal-dev
   # clang 14 builds the fuzz targets: libFuzzer and the sanitizer runtimes, and
   # llvm's symbolizer for readable crash reports.
   clang libclang-rt-14-dev llvm

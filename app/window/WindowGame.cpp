@@ -18,6 +18,8 @@
 #include "app/headless/HeadlessSession.h"
 #include "app/window/GlWindow.h"
 #include "core/Game.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/openal/OpenAlDevice.h"
 #include "engine/device/Storage.h"
 #include "engine/input/InputScript.h"
 #include "engine/ui/Picture.h"
@@ -181,6 +183,12 @@ int RunWindow(std::span<const char* const> args) {
   HeadlessSession session({.contentFolder = content, .dataFolder = data, .seed = static_cast<std::uint64_t>(seed.value_or(1))});
   engine::Engine& engine = session.engine();
   engine::ui::Picture::SetKeepPixels(true);
+  if (auto speaker = engine::audio::OpenAlDevice::Open(error)) {
+    engine::audio::SetAudioDevice(std::move(speaker));
+  } else {
+    engine::LogInfo("The game plays without sound: " + error);
+    error.clear();
+  }
   int fbWidth = 0, fbHeight = 0;
   glfwGetFramebufferSize(handle, &fbWidth, &fbHeight);
   engine.screen() = {std::max(1, fbWidth), std::max(1, fbHeight)};
@@ -208,11 +216,13 @@ int RunWindow(std::span<const char* const> args) {
     const double frameStart = glfwGetTime();
     if (!mouse.focused) {
       // Paused: no steps, no catching up afterwards.
+      engine::audio::Device().SetSuspended(true);
       glfwWaitEventsTimeout(0.1);
       last = glfwGetTime();
       owed = 0;
       if (!mouse.focused) continue;
     }
+    engine::audio::Device().SetSuspended(false);
     glfwPollEvents();
     glfwGetFramebufferSize(handle, &fbWidth, &fbHeight);
     if (fbWidth > 0 && fbHeight > 0) engine.screen() = {fbWidth, fbHeight};
@@ -233,6 +243,7 @@ int RunWindow(std::span<const char* const> args) {
       session.Step();
       owed -= step;
     }
+    engine::audio::Pump();
 
     if (fbWidth > 0 && fbHeight > 0) {
       if (samples > 1 && (!target || target->width() != fbWidth || target->height() != fbHeight)) {

@@ -1,0 +1,100 @@
+#include "engine/audio/openal/OpenAlDevice.h"
+
+#include <AL/al.h>
+#include <AL/alc.h>
+
+#include <algorithm>
+
+namespace engine::audio {
+
+struct OpenAlDevice::Handles {
+  ALCdevice* device = nullptr;
+  ALCcontext* context = nullptr;
+  ALuint source = 0;
+  ALuint buffers[kBuffers] = {};
+};
+
+std::unique_ptr<OpenAlDevice> OpenAlDevice::Open(std::string& error) {
+  auto al = std::make_unique<Handles>();
+  al->device = alcOpenDevice(nullptr);
+  if (!al->device) {
+    error = "no audio output device";
+    return nullptr;
+  }
+  al->context = alcCreateContext(al->device, nullptr);
+  if (!al->context || !alcMakeContextCurrent(al->context)) {
+    error = "the audio output cannot be used";
+    if (al->context) alcDestroyContext(al->context);
+    alcCloseDevice(al->device);
+    return nullptr;
+  }
+  alGetError();
+  alGenSources(1, &al->source);
+  alGenBuffers(kBuffers, al->buffers);
+  if (alGetError() != AL_NO_ERROR) {
+    error = "the audio output has no source to stream to";
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(al->context);
+    alcCloseDevice(al->device);
+    return nullptr;
+  }
+  return std::unique_ptr<OpenAlDevice>(new OpenAlDevice(std::move(al)));
+}
+
+OpenAlDevice::OpenAlDevice(std::unique_ptr<Handles> handles) : al_(std::move(handles)) {}
+
+OpenAlDevice::~OpenAlDevice() {
+  alSourceStop(al_->source);
+  alSourcei(al_->source, AL_BUFFER, 0);
+  alDeleteSources(1, &al_->source);
+  alDeleteBuffers(kBuffers, al_->buffers);
+  alcMakeContextCurrent(nullptr);
+  alcDestroyContext(al_->context);
+  alcCloseDevice(al_->device);
+}
+
+void OpenAlDevice::Fill(unsigned buffer, Mixer& mixer) {
+  mixer.Mix(mix_, kBufferFrames);
+  for (int i = 0; i < kBufferFrames; ++i) {
+    const float v = std::clamp(mix_[i], -1.0f, 1.0f);
+    pcm_[i] = static_cast<short>(v * 32767.0f);
+  }
+  alBufferData(buffer, AL_FORMAT_MONO16, pcm_, static_cast<ALsizei>(sizeof(pcm_)), kSampleRate);
+}
+
+void OpenAlDevice::Pump(Mixer& mixer) {
+  if (suspended_) return;
+  if (!started_) {
+    // The whole queue at once, then only what has been played.
+    for (ALuint buffer : al_->buffers) Fill(buffer, mixer);
+    alSourceQueueBuffers(al_->source, kBuffers, al_->buffers);
+    alSourcePlay(al_->source);
+    started_ = true;
+    return;
+  }
+  ALint processed = 0;
+  alGetSourcei(al_->source, AL_BUFFERS_PROCESSED, &processed);
+  for (; processed > 0; --processed) {
+    ALuint buffer = 0;
+    alSourceUnqueueBuffers(al_->source, 1, &buffer);
+    Fill(buffer, mixer);
+    alSourceQueueBuffers(al_->source, 1, &buffer);
+  }
+  // A queue that ran dry (a long frame) stops the source: start it again.
+  ALint state = AL_PLAYING;
+  alGetSourcei(al_->source, AL_SOURCE_STATE, &state);
+  if (state != AL_PLAYING) alSourcePlay(al_->source);
+}
+
+void OpenAlDevice::SetSuspended(bool suspended) {
+  if (suspended == suspended_) return;
+  suspended_ = suspended;
+  if (!started_) return;
+  if (suspended) {
+    alSourcePause(al_->source);
+  } else {
+    alSourcePlay(al_->source);
+  }
+}
+
+}  // namespace engine::audio
