@@ -33,6 +33,19 @@ if ! diff -u "$work/desktop.txt" "$work/web.txt" >"$work/charconv.diff"; then
 fi
 echo "ok   the web build's <charconv> agrees with the desktop's ($(wc -l <"$work/desktop.txt") cases)"
 
+# The synthesiser renders the shipped sounds to the same samples on both.
+synth_sources=(tests/web/synth_cases.cpp engine/audio/Synth.cpp engine/audio/SoundBank.cpp)
+g++ -std=c++20 -O2 -I. -o "$work/synth-desktop" "${synth_sources[@]}"
+em++ -std=c++20 -O2 -fexceptions -sSINGLE_FILE=1 -sNODERAWFS=1 -I. -isystem build/web-cmake/header-libraries \
+  -o "$work/synth-web.js" "${synth_sources[@]}"
+"$work/synth-desktop" content/Audio/Sounds.json >"$work/synth-desktop.txt"
+node "$work/synth-web.js" content/Audio/Sounds.json >"$work/synth-web.txt"
+if ! diff -u "$work/synth-desktop.txt" "$work/synth-web.txt"; then
+  echo "web test: the web build's synthesiser renders other samples than the desktop's" >&2
+  exit 1
+fi
+echo "ok   the web build renders the same samples as the desktop's ($(wc -l <"$work/synth-desktop.txt") sounds)"
+
 # playwright-core, pinned by tests/web/package-lock.json; the browser is the system's.
 if [ ! -d tests/web/node_modules/playwright-core ]; then
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)

@@ -11,7 +11,7 @@ foreach(folder ${web_app_folders})
 endforeach()
 
 add_executable(ledgerdash_web ${WEB_APP_SOURCES})
-target_link_libraries(ledgerdash_web PRIVATE ledger_game ledger_render)
+target_link_libraries(ledgerdash_web PRIVATE ledger_game ledger_render ledger_audio_openal)
 target_compile_definitions(ledgerdash_web PRIVATE LEDGER_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 ledger_warnings(ledgerdash_web)
 target_precompile_headers(ledgerdash_web REUSE_FROM ledger_engine)

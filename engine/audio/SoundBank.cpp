@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "engine/content/ContentError.h"
-#include "engine/content/TypeRegistry.h"
 
 namespace engine::audio {
 
@@ -210,11 +209,6 @@ const MusicParams* SoundBank::FindMusicParams(std::string_view name) const {
     if (m.name == name) return &m.params;
   }
   return nullptr;
-}
-
-void RegisterAudioTypes(TypeRegistry& registry) {
-  registry.Add(DescribeAsset<SoundBank>("SoundBank", Field("sounds", &SoundBank::sounds),
-                                        Field("music", &SoundBank::music)));
 }
 
 }  // namespace engine::audio

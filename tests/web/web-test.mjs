@@ -214,8 +214,14 @@ try {
     `${first.colours} colours, ${(first.otherShare * 100).toFixed(1)}% off the main one`);
 
   // 2. A tap starts the level; a one-finger touch drag moves the runner sideways.
+  const beforeTap = (await page.evaluate(() => window.ledgerdash.state())).audio;
   const ready = await tapToStart(page);
   check(ready.runnerX !== null, "a tap pressed the tap-to-start control of a level with a runner");
+  // The tap starts the page's audio (browsers allow it only after one), and sounds play.
+  const heard = await waitFor(page, "the page's audio to run", (s) => s.audio.context === "running" && s.audio.sounds > 0, 5000);
+  check(heard.audio.device === "openal" && beforeTap.sounds === 0,
+    "the tap starts the page's audio and sounds are played",
+    `before the tap ${beforeTap.context}, ${beforeTap.sounds} sounds; after ${heard.audio.context}, ${heard.audio.sounds}`);
   const xBefore = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
   const cdp = await page.context().newCDPSession(page);
   await touchDrag(cdp, { x: 180, y: 600 }, { x: 60, y: 600 }, 12, 30);
@@ -260,11 +266,13 @@ try {
   await page.waitForTimeout(700);
   const stillAt = await page.evaluate(() => window.ledgerdash.state());
   check(stillAt.paused && stillAt.frame === hiddenAt, "a hidden page pauses the game", `frame ${hiddenAt} -> ${stillAt.frame}`);
+  check(stillAt.audio.context === "suspended", "a hidden page suspends its audio", stillAt.audio.context);
   await setHidden(false);
   await page.waitForTimeout(700);
   const goesOn = await page.evaluate(() => window.ledgerdash.state());
   check(!goesOn.paused && goesOn.frame > hiddenAt && goesOn.state === "Started", "shown again, it goes on",
     `frame ${hiddenAt} -> ${goesOn.frame}`);
+  check(goesOn.audio.context === "running", "shown again, its audio runs again", goesOn.audio.context);
   // A lost drawing context (a phone reclaiming the GPU) comes back and draws again.
   const lose = await page.evaluateHandle(() => document.querySelector("#canvas").getContext("webgl2").getExtension("WEBGL_lose_context"));
   await lose.evaluate((e) => e.loseContext());
@@ -448,6 +456,19 @@ try {
   const refusedNotice = await page.evaluate(() => window.ledgerdash.storage().notice);
   check(/nothing is saved/.test(refusedNotice ?? ""), "and the page says that nothing is saved", refusedNotice);
   await refused.close();
+
+  // 7. A browser without audio plays silently and says so once.
+  const mute = await phoneContext();
+  await mute.addInitScript(() => {
+    delete window.AudioContext;
+    delete window.webkitAudioContext;
+  });
+  page = await openGame(mute, "");
+  const silent = await tapToStart(page);
+  const said = page.log.filter((l) => l.includes("plays without sound"));
+  check(said.length === 1 && silent.audio.device === "silent", "a page without audio plays silently and logs one line",
+    `${said.length} lines, device ${silent.audio.device}`);
+  await mute.close();
 } catch (error) {
   check(false, "the browser test ran to its end", error.message);
   if (page && page.log) console.log(page.log.slice(-30).join("\n"));

@@ -1,7 +1,8 @@
 // The web game: the same world as the window's, in a WebGL2 canvas that fills the
 // page. The data folder is the page's IndexedDB store, mounted before the game boots
 // and written back after every save; fingers and the mouse feed the pointer input;
-// haptics vibrate; a hidden page pauses the world.
+// haptics vibrate; sounds play through the page's audio once a tap allows it; a
+// hidden page pauses the world and its sound.
 //
 // The page passes its URL parameters as options (see app/web/PageOptions.h).
 #include <emscripten.h>
@@ -19,6 +20,8 @@
 #include "app/web/AutopilotDriver.h"
 #include "app/web/PageOptions.h"
 #include "app/web/PageProbe.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/openal/OpenAlDevice.h"
 #include "engine/base/Log.h"
 #include "core/Game.h"
 #include "engine/device/Analytics.h"
@@ -221,6 +224,21 @@ EM_JS(void, Vibrate, (const int* pattern, int count), {
   navigator.vibrate(count > 0 ? Array.from(HEAP32.subarray(pattern >> 2, (pattern >> 2) + count)) : 0);
 });
 
+// The page's audio context (emscripten's OpenAL makes it): browsers start it
+// suspended until a tap or click, so every press asks it to run.
+EM_JS(void, SetAudioRunning, (int running), {
+  const context = typeof AL !== "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx : null;
+  if (!context) return;
+  if (running && context.state !== "running") context.resume();
+  if (!running && context.state === "running") context.suspend();
+});
+
+EM_JS(int, AudioContextState, (), {
+  const context = typeof AL !== "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx : null;
+  if (!context) return 0;
+  return context.state === "running" ? 2 : (context.state === "suspended" ? 1 : 3);
+});
+
 EM_JS(void, CanvasOrigin, (double* left, double* top), {
   const rect = document.querySelector("#canvas").getBoundingClientRect();
   HEAPF64[left >> 3] = rect.left;
@@ -252,6 +270,8 @@ class WebGame {
   void FitCanvas();
   engine::Vec2 CanvasPoint(double cssX, double cssY) const;
   void ReleaseAll();
+  // A tap or click: the moment the browser lets the page's audio start.
+  void AllowAudio();
 
   PageOptions options_;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
@@ -263,6 +283,7 @@ class WebGame {
   double cssWidth_ = 1, cssHeight_ = 1;
   double last_ = 0, owed_ = 0;
   bool hidden_ = false;
+  bool audioAllowed_ = false;  // a tap or click has started the page's audio
   bool contextLost_ = false;  // nothing is drawn until the browser gives it back
   // Fingers by the browser's touch identifier; the mouse is finger 0.
   std::map<long, int> fingers_;
@@ -308,6 +329,12 @@ bool WebGame::Start(std::string& error) {
   engine::SetHapticsDevice(std::make_unique<engine::VibrationHapticsDevice>(
       [](std::span<const int> pattern) { Vibrate(pattern.data(), static_cast<int>(pattern.size())); }));
   engine::ui::Picture::SetKeepPixels(true);
+  std::string audioError;
+  if (auto speaker = engine::audio::OpenAlDevice::Open(audioError)) {
+    engine::audio::SetAudioDevice(std::move(speaker));
+  } else {
+    engine::LogInfo("The game plays without sound: this browser gives the page no audio (" + audioError + ")");
+  }
   engine.screen() = {std::max(1, width_), std::max(1, height_)};
   probe_ = std::make_unique<PageProbe>(engine);
   if (!options_.autopilot.empty()) {
@@ -353,6 +380,7 @@ void WebGame::Frame() {
     session_->Step();
     owed_ -= step;
   }
+  engine::audio::Pump();
   if (contextLost_ || !renderer_) return;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   renderer_->Draw(engine.world(), width_, height_);
@@ -395,6 +423,14 @@ void WebGame::OnTouch(int type, const EmscriptenTouchEvent& event) {
       fingers_.erase(known);
     }
   }
+  // A touch's end is the gesture browsers accept for starting audio.
+  if (type == EMSCRIPTEN_EVENT_TOUCHEND) AllowAudio();
+}
+
+void WebGame::AllowAudio() {
+  if (hidden_) return;
+  audioAllowed_ = true;
+  SetAudioRunning(1);
 }
 
 void WebGame::OnMouse(int type, const EmscriptenMouseEvent& event) {
@@ -403,6 +439,7 @@ void WebGame::OnMouse(int type, const EmscriptenMouseEvent& event) {
   const engine::Vec2 at = CanvasPoint(event.clientX - left, event.clientY - top);
   engine::PointerInput& input = session_->engine().input();
   if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && event.button == 0 && !mouseDown_) {
+    AllowAudio();
     mouseDown_ = true;
     input.Press(0, at);
   } else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && mouseDown_) {
@@ -431,11 +468,15 @@ void WebGame::OnVisibility(bool hidden) {
   if (hidden) {
     // A drag cut by leaving the page ends where it was.
     ReleaseAll();
+    engine::audio::Device().SetSuspended(true);
+    SetAudioRunning(0);
     std::printf("ledgerdash: paused\n");
   } else {
     // No catching up for the time away.
     last_ = emscripten_get_now() / 1000.0;
     owed_ = 0;
+    engine::audio::Device().SetSuspended(false);
+    if (audioAllowed_) SetAudioRunning(1);
     std::printf("ledgerdash: resumed\n");
   }
 }
@@ -444,6 +485,10 @@ engine::Json WebGame::Probe() const {
   engine::Json state = probe_->Read();
   state["paused"] = hidden_;
   state["autopilot"] = options_.autopilot;
+  static constexpr const char* kAudioStates[] = {"none", "suspended", "running", "closed"};
+  state["audio"] = {{"device", engine::audio::Device().Name()},
+                    {"context", kAudioStates[std::clamp(AudioContextState(), 0, 3)]},
+                    {"sounds", engine::audio::PlayedCount()}};
   return state;
 }
 
