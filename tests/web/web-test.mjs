@@ -175,6 +175,17 @@ async function phoneContext() {
       const fill = document.getElementById("fill");
       if (fill && fill.style.width) window.loadingWidths.push(parseFloat(fill.style.width));
     }).observe(document, { subtree: true, attributes: true, attributeFilter: ["style"] });
+    // Audio as phones allow it: suspended until a tap (headless Chromium lets any page
+    // play, so the test holds a new context back itself).
+    if (window.AudioContext) {
+      const Real = window.AudioContext;
+      window.AudioContext = class extends Real {
+        constructor(...options) {
+          super(...options);
+          this.suspend();
+        }
+      };
+    }
     window.vibrations = [];
     navigator.vibrate = (pattern) => {
       window.vibrations.push(pattern);
@@ -219,7 +230,7 @@ try {
   check(ready.runnerX !== null, "a tap pressed the tap-to-start control of a level with a runner");
   // The tap starts the page's audio (browsers allow it only after one), and sounds play.
   const heard = await waitFor(page, "the page's audio to run", (s) => s.audio.context === "running" && s.audio.sounds > 0, 5000);
-  check(heard.audio.device === "openal" && beforeTap.sounds === 0,
+  check(heard.audio.device === "openal" && beforeTap.context === "suspended" && beforeTap.sounds === 0,
     "the tap starts the page's audio and sounds are played",
     `before the tap ${beforeTap.context}, ${beforeTap.sounds} sounds; after ${heard.audio.context}, ${heard.audio.sounds}`);
   const xBefore = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
