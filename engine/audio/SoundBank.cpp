@@ -18,7 +18,6 @@ struct NumberField {
   float max;
 };
 
-constexpr float kBig = 1e6f;
 const NumberField kNumbers[] = {
     {"frequency", &SynthParams::frequency, 1, 20000},  {"slide", &SynthParams::slide, -100, 100},
     {"slideAccel", &SynthParams::slideAccel, -1000, 1000}, {"minFrequency", &SynthParams::minFrequency, 0, 20000},
