@@ -74,23 +74,25 @@ std::vector<std::string> CatalogueKeys(const std::filesystem::path& content, std
 
 // Plays catalogue level `level` (1-based, no tutorial won yet) with one autopilot.
 // `failedSave` gets the run's first save that failed, when none was set before.
-std::optional<LevelOutcome> PlayOnce(const std::filesystem::path& content, std::int32_t level, std::string_view pilot,
-                                     std::string& error, std::string& failedSave) {
+std::optional<LevelOutcome> PlayOnce(const std::filesystem::path& content, std::int32_t level, const std::string& scene,
+                                     std::string_view pilot, std::string& error, std::string& failedSave) {
   ScratchFolder data;
   if (data.path().empty()) {
     error = "cannot make a scratch data folder";
     return std::nullopt;
   }
-  const std::string save = R"({"gameData": {"level": )" + std::to_string(level) +
+  // One scene of its own: the narrowed catalogue plays it as its level 1.
+  const std::int32_t saved = scene.empty() ? level : 1;
+  const std::string save = R"({"gameData": {"level": )" + std::to_string(saved) +
                            R"(, "reviewPromptRequested": false, "playedTutorialScenes": []}})";
   if (!engine::WriteFileAtomically(data.path() / "Player.json", save).ok) {
     error = "cannot write a save in the scratch data folder";
     return std::nullopt;
   }
-  HeadlessSession session({.contentFolder = content, .dataFolder = data.path()});
+  HeadlessSession session({.contentFolder = content, .dataFolder = data.path(), .scene = scene});
   if (!session.Boot(error)) return std::nullopt;
   if (!session.RunUntilLevelLoaded(kMaxBootFrames)) {
-    error = "the level was not loaded from the splash";
+    error = session.loadError().empty() ? "the level was not loaded from the splash" : session.loadError();
     return std::nullopt;
   }
   LevelRunner runner(session);
@@ -105,36 +107,55 @@ std::optional<LevelOutcome> PlayOnce(const std::filesystem::path& content, std::
 }  // namespace
 
 int RunBalance(std::span<const char* const> args) {
-  static constexpr OptionInfo kOptions[] = {kContentOption, kHelpOption};
+  static constexpr OptionInfo kOptions[] = {kContentOption, kLevelOption, kSceneOption, kHelpOption};
   const Options options = Options::Parse(args, kOptions);
-  if (!options.error().empty() || options.Has("help")) {
-    if (!options.error().empty()) PrintError("balance", options.error());
-    (options.Has("help") ? std::cout : std::cerr) << "usage: ledgerdash balance [--content DIR]\n"
-                                                     "Plays every catalogue level with every autopilot and prints the\n"
-                                                     "endings reached; exits 1 when a level misses one of the four.\n"
-                                                  << DescribeOptions(kOptions);
-    return options.Has("help") ? kExitOk : kExitUsage;
+  if (options.Has("help")) {
+    std::cout << "usage: ledgerdash balance [options]\n"
+                 "Plays every catalogue level (or the one asked for) with every autopilot and prints\n"
+                 "the endings reached; exits 1 when a level misses one of the four.\n"
+              << DescribeOptions(kOptions) << "\nautopilots:\n"
+              << DescribeAutopilots();
+    return kExitOk;
+  }
+  std::string error = options.error();
+  const auto onlyLevel = options.Integer("level", 1, 100000, error);
+  const std::string scene = options.Value("scene").value_or("");
+  if (error.empty() && onlyLevel && !scene.empty()) error = "--level and --scene cannot be given together";
+  if (!error.empty()) {
+    PrintUsageError("balance", error);
+    return kExitUsage;
   }
   const auto content = ContentFolderOf(options);
-  std::string error;
   if (!CheckContentFolder(content, error)) {
     PrintError("balance", error);
     return kExitUsage;
   }
-  const std::vector<std::string> keys = CatalogueKeys(content, error);
+  std::vector<std::string> keys = CatalogueKeys(content, error);
   if (keys.empty()) {
     PrintError("balance", error.empty() ? "the scene catalogue is empty" : error);
     return kExitFault;
+  }
+  std::size_t first = 0;
+  if (!scene.empty()) {
+    keys = {scene};
+  } else if (onlyLevel) {
+    if (*onlyLevel > static_cast<long long>(keys.size())) {
+      PrintUsageError("balance", "--level " + std::to_string(*onlyLevel) + ": the catalogue has " +
+                                     std::to_string(keys.size()) + " levels");
+      return kExitUsage;
+    }
+    first = static_cast<std::size_t>(*onlyLevel - 1);
+    keys.resize(first + 1);
   }
 
   std::printf("%-5s  %-24s  %-10s  %-8s  %10s  %8s\n", "level", "scene", "autopilot", "ending", "balance", "time");
   int exitCode = kExitOk;
   std::string failedSave;
-  for (std::size_t i = 0; i < keys.size(); ++i) {
+  for (std::size_t i = first; i < keys.size(); ++i) {
     const auto level = static_cast<std::int32_t>(i + 1);
     std::set<std::string, std::less<>> reached;
     for (const std::string_view pilot : AutopilotNames()) {
-      const auto outcome = PlayOnce(content, level, pilot, error, failedSave);
+      const auto outcome = PlayOnce(content, level, scene, pilot, error, failedSave);
       if (!outcome) {
         std::printf("%-5d  %-24s  %-10s  failed: %s\n", level, keys[i].c_str(), std::string(pilot).c_str(), error.c_str());
         exitCode = kExitFault;

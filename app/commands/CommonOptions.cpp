@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "app/headless/Autopilot.h"
 #include "engine/base/CommandLine.h"
 #include "engine/device/Storage.h"
 
@@ -21,6 +22,21 @@ std::filesystem::path DataFolderOf(const Options& options) {
 
 void PrintError(const char* command, const std::string& message) {
   std::cerr << "ledgerdash " << command << ": " << message << '\n';
+}
+
+void PrintUsageError(const char* command, const std::string& message) {
+  PrintError(command, message);
+  std::cerr << "see 'ledgerdash " << command << " --help'\n";
+}
+
+std::string DescribeAutopilots() {
+  std::string out;
+  for (const AutopilotInfo& pilot : Autopilots()) {
+    std::string left = "  " + std::string(pilot.name);
+    if (left.size() < 14) left.resize(14, ' ');
+    out += left + std::string(pilot.help) + "\n";
+  }
+  return out;
 }
 
 }  // namespace ledgerdash

@@ -12,6 +12,8 @@ inline constexpr OptionInfo kContentOption{"content", "DIR", "the content folder
 inline constexpr OptionInfo kDataOption{"data", "DIR", "the data folder for the save and settings (default: the per-user one)"};
 inline constexpr OptionInfo kSeedOption{"seed", "N", "the random seed (default 1)"};
 inline constexpr OptionInfo kHelpOption{"help", "", "show this text"};
+inline constexpr OptionInfo kLevelOption{"level", "N", "play only catalogue level N (1 is the first), as an ordinary level"};
+inline constexpr OptionInfo kSceneOption{"scene", "KEY", "play only the scene file KEY (Scenes/Level3), as an ordinary level"};
 
 // --content, else $LEDGER_DASH_CONTENT_DIR, else the source tree's content/.
 std::filesystem::path ContentFolderOf(const Options& options);
@@ -20,5 +22,9 @@ std::filesystem::path DataFolderOf(const Options& options);
 
 // Prints "ledgerdash <command>: <message>" on standard error.
 void PrintError(const char* command, const std::string& message);
+// The same, followed by one line that points to the command's --help.
+void PrintUsageError(const char* command, const std::string& message);
+// "  name   what it does" lines for the autopilots.
+std::string DescribeAutopilots();
 
 }  // namespace ledgerdash

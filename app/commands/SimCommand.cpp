@@ -20,7 +20,9 @@ constexpr OptionInfo kOptions[] = {
     kContentOption,
     kDataOption,
     {"levels", "N", "levels to play in a row (default 1)"},
-    {"steer", "NAME|FILE", "an autopilot (stay, left, right, seek-money, seek-debt) or a file of timed drags (default stay)"},
+    kLevelOption,
+    kSceneOption,
+    {"steer", "NAME|FILE", "an autopilot (below) or a steering file of timed drags (default stay)"},
     {"record", "FILE", "write the run's input to FILE, in the format --steer reads"},
     {"collect", "none|plain|double", "how to collect the level's money on the end screen (default none)"},
     kSeedOption,
@@ -45,15 +47,18 @@ std::string FormatOutcome(std::int32_t playIndex, const LevelOutcome& o) {
 
 int RunSim(std::span<const char* const> args) {
   const Options options = Options::Parse(args, kOptions);
-  const auto usage = [](std::ostream& out) {
-    out << "usage: ledgerdash sim [options]\n" << DescribeOptions(kOptions);
-  };
   if (options.Has("help")) {
-    usage(std::cout);
+    std::cout << "usage: ledgerdash sim [options]\n"
+                 "Plays from the splash as a player would, with a fixed time step, and prints a line\n"
+                 "for each level played.\n"
+              << DescribeOptions(kOptions) << "\nautopilots (--steer NAME):\n"
+              << DescribeAutopilots() << "\nSteering files: docs/steering.md.\n";
     return kExitOk;
   }
   std::string error = options.error();
   const auto levels = options.Integer("levels", 1, 100000, error);
+  const auto level = options.Integer("level", 1, 100000, error);
+  if (error.empty() && level && options.Has("scene")) error = "--level and --scene cannot be given together";
   const auto seed = options.Integer("seed", 0, std::numeric_limits<long long>::max(), error);
   CollectChoice collect = CollectChoice::None;
   if (const auto value = options.Value("collect")) {
@@ -62,13 +67,12 @@ int RunSim(std::span<const char* const> args) {
     else if (*value != "none") error = "--collect must be none, plain or double, not \"" + *value + "\"";
   }
   if (!error.empty()) {
-    PrintError("sim", error);
-    usage(std::cerr);
+    PrintUsageError("sim", error);
     return kExitUsage;
   }
   std::unique_ptr<Steering> steering = ChooseSteering(options.Value("steer").value_or("stay"), error);
   if (!steering) {
-    PrintError("sim", error);
+    PrintUsageError("sim", error);
     return kExitUsage;
   }
 
@@ -90,14 +94,26 @@ int RunSim(std::span<const char* const> args) {
     PrintError("sim", error);
     return kExitUsage;
   }
+  // A recording that cannot be written fails now, not after the whole run.
+  if (const auto path = options.Value("record")) {
+    const engine::WriteResult probe = engine::WriteFileAtomically(*path, "");
+    if (!probe.ok) {
+      PrintError("sim", "cannot write the recording " + *path + ": " + probe.error);
+      return kExitUsage;
+    }
+  }
   // With the trace on standard output, the summary goes to standard error.
   std::ostream& summary = trace.toStandardOutput() ? std::cerr : std::cout;
 
   HeadlessSession session({.contentFolder = content,
                            .dataFolder = data,
-                           .seed = static_cast<std::uint64_t>(seed.value_or(1))});
+                           .seed = static_cast<std::uint64_t>(seed.value_or(1)),
+                           .scene = options.Value("scene").value_or(""),
+                           .catalogueLevel = static_cast<std::int32_t>(level.value_or(0))});
   if (options.Has("trace")) session.engine().trace().AddSink(trace.Sink());
   if (!session.Boot(error) || !session.RunUntilLevelLoaded(kMaxBootSeconds * 60)) {
+    // Why: the load error names the file, the object and the problem.
+    if (error.empty()) error = session.loadError();
     PrintError("sim", error.empty() ? "no level was loaded from the splash" : error);
     return kExitFault;
   }
@@ -108,6 +124,7 @@ int RunSim(std::span<const char* const> args) {
   for (std::int32_t i = 1; i <= levels.value_or(1); ++i) {
     const auto outcome = runner.PlayLevel(i, *steering, collect, error);
     if (!outcome) {
+      if (!session.loadError().empty()) error += ": " + session.loadError();
       PrintError("sim", error);
       exitCode = kExitFault;
       break;

@@ -11,10 +11,16 @@ namespace ledgerdash {
 int RunValidate(std::span<const char* const> args) {
   static constexpr OptionInfo kOptions[] = {kContentOption, kHelpOption};
   const Options options = Options::Parse(args, kOptions);
-  if (!options.error().empty() || options.Has("help")) {
-    if (!options.error().empty()) PrintError("validate", options.error());
-    (options.Has("help") ? std::cout : std::cerr) << "usage: ledgerdash validate [--content DIR]\n" << DescribeOptions(kOptions);
-    return options.Has("help") ? kExitOk : kExitUsage;
+  if (options.Has("help")) {
+    std::cout << "usage: ledgerdash validate [--content DIR]\n"
+                 "Reads and builds every file of the content folder, with the pictures it names, and\n"
+                 "prints each problem with its file and object; exits 1 when there is one.\n"
+              << DescribeOptions(kOptions);
+    return kExitOk;
+  }
+  if (!options.error().empty()) {
+    PrintUsageError("validate", options.error());
+    return kExitUsage;
   }
   const auto folder = ContentFolderOf(options);
   std::string error;

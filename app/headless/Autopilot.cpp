@@ -18,6 +18,13 @@ namespace ledgerdash {
 namespace {
 
 constexpr std::array<std::string_view, 5> kNames{"stay", "left", "right", "seek-money", "seek-debt"};
+constexpr std::array<AutopilotInfo, 5> kInfo{{
+    {"stay", "never touches the screen: the runner keeps the middle of the track"},
+    {"left", "drags to the left edge of the track and holds there"},
+    {"right", "drags to the right edge of the track and holds there"},
+    {"seek-money", "steers towards the nearest money ahead (pickups and bonuses, 30 units)"},
+    {"seek-debt", "steers towards the nearest debt ahead (30 units)"},
+}};
 
 // The finger goes down low in the middle of the screen, where a thumb rests.
 constexpr engine::Vec2 kRest{0.5f, 0.25f};
@@ -157,6 +164,8 @@ class Seek : public LateralPilot {
 }  // namespace
 
 std::span<const std::string_view> AutopilotNames() { return kNames; }
+
+std::span<const AutopilotInfo> Autopilots() { return kInfo; }
 
 std::unique_ptr<Steering> MakeAutopilot(std::string_view name) {
   if (name == "stay") return std::make_unique<Stay>();

@@ -13,7 +13,14 @@
 
 namespace ledgerdash {
 
+struct AutopilotInfo {
+  std::string_view name;
+  std::string_view help;
+};
+
 std::span<const std::string_view> AutopilotNames();
+// The autopilots with what each does, for --help.
+std::span<const AutopilotInfo> Autopilots();
 // Null for a name that is not an autopilot.
 std::unique_ptr<Steering> MakeAutopilot(std::string_view name);
 

@@ -8,6 +8,7 @@
 #include "engine/content/AssetStreaming.h"
 #include "engine/content/SceneManager.h"
 #include "engine/device/Storage.h"
+#include "scenes/SceneHelper.h"
 
 namespace ledgerdash {
 
@@ -16,6 +17,14 @@ HeadlessSession::HeadlessSession(const SessionSettings& settings)
       engine_(std::make_unique<engine::Engine>(
           engine::EngineConfig{.dataFolder = settings.dataFolder, .seed = settings.seed, .logToStderr = false})) {
   if (settings_.trace) engine_->trace().AddSink(engine::JsonLinesSink(*settings_.trace));
+  engine_->trace().AddSink([this](const engine::Json& record) {
+    const std::string kind = record.value("kind", "");
+    if (kind == "sceneLoadFailed" || kind == "assetLoadFailed") {
+      loadError_ = record.value("error", "");
+    } else if (kind == "log" && record.value("level", "") == "error" && loadError_.empty()) {
+      loadError_ = record.value("text", "");
+    }
+  });
   engine::Engine& e = *engine_;
   e.SetRealClock([&e] { return e.time().unscaledTime(); });
   engine::AssetStreaming& streaming = engine::AssetStreaming::Current();
@@ -34,6 +43,40 @@ bool HeadlessSession::Boot(std::string& error) {
     return false;
   }
   engine::RunStartupPhase(StartupPhase::AfterFirstSceneLoaded);
+  if (!settings_.scene.empty() || settings_.catalogueLevel > 0) return NarrowCatalogue(error);
+  return true;
+}
+
+bool HeadlessSession::NarrowCatalogue(std::string& error) {
+  // The catalogue loads in a few frames, long before the splash asks it for a level.
+  RunUntil([this] { return Larkspan::SceneHelper::Initialized() || !loadError_.empty(); }, 600);
+  if (!Larkspan::SceneHelper::Initialized()) {
+    error = loadError_.empty() ? "the scene catalogue did not load" : loadError_;
+    return false;
+  }
+  auto& entries = Larkspan::SceneHelper::DataContainer()->sceneData;
+  auto only = std::make_shared<Larkspan::SceneData>(std::nullopt, Larkspan::SceneType::Default);
+  if (!settings_.scene.empty()) {
+    std::error_code ec;
+    const auto file = engine::AssetStreaming::Current().folder().root() /
+                      engine::ContentFolder::FileNameOf(settings_.scene);
+    if (engine::CheckContentKey(settings_.scene) || !std::filesystem::is_regular_file(file, ec)) {
+      error = "--scene \"" + settings_.scene + "\": no scene file " + engine::ContentFolder::FileNameOf(settings_.scene) +
+              " in the content folder";
+      return false;
+    }
+    only->runtimeKey = settings_.scene;
+  } else {
+    const auto count = static_cast<std::int32_t>(entries.size());
+    if (settings_.catalogueLevel > count || !entries[static_cast<std::size_t>(settings_.catalogueLevel - 1)]) {
+      error = "--level " + std::to_string(settings_.catalogueLevel) + ": the catalogue has " + std::to_string(count) +
+              " levels";
+      return false;
+    }
+    only->runtimeKey = entries[static_cast<std::size_t>(settings_.catalogueLevel - 1)]->runtimeKey;
+  }
+  // An ordinary level, so that a won tutorial does not use up the one-scene catalogue.
+  entries = {only};
   return true;
 }
 

@@ -21,6 +21,10 @@ struct SessionSettings {
   float step = 1.0f / 60.0f;
   // Where trace records go as JSON lines; none when null.
   std::ostream* trace = nullptr;
+  // One level at a time: the catalogue of this run holds only the scene with this key,
+  // or only its entry at this position (1 is the first), played as an ordinary level.
+  std::string scene{};
+  std::int32_t catalogueLevel = 0;
 };
 
 class HeadlessSession {
@@ -41,10 +45,17 @@ class HeadlessSession {
   bool RunUntil(const std::function<bool()>& done, int maxFrames);
   // Steps until the level record reports Loaded; false when it does not in time.
   bool RunUntilLevelLoaded(int maxFrames);
+  // Why a scene or asset failed to load (file, object, problem), or the first error
+  // of the log; empty when nothing failed.
+  [[nodiscard]] const std::string& loadError() const { return loadError_; }
 
  private:
+  // Narrows the catalogue to the one scene the settings ask for, once it has loaded.
+  bool NarrowCatalogue(std::string& error);
+
   SessionSettings settings_;
   std::unique_ptr<engine::Engine> engine_;
+  std::string loadError_;
 };
 
 // Checks that a folder exists (creating it when missing) and that files can be

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/Engine.h"
+#include "engine/content/AssetStreaming.h"
 #include "engine/content/ContentError.h"
 #include "engine/content/ContentFolder.h"
 #include "engine/content/SceneFile.h"
@@ -93,10 +94,10 @@ class Validator {
       const std::string kind = file->json.value("kind", "");
       if (kind == "scene") {
         scenes_.insert(key);
-        BuildScene(key);
+        BuildScene(key, fileName);
       } else if (kind == "template") {
         source_.ProbeTemplate(key);
-        BuildScene(std::string(kTemplateProbeKey));
+        BuildScene(std::string(kTemplateProbeKey), fileName);
       } else if (kind == "asset") {
         CheckAsset(*file);
       } else if (kind == "build") {
@@ -111,10 +112,14 @@ class Validator {
     }
   }
 
-  void BuildScene(const std::string& key) {
+  void BuildScene(const std::string& key, const std::string& fileName) {
     engine::SceneBuild build(engine::Engine::Current().world(), key, source_);
+    // Every bad value of the file, not only the first.
+    std::vector<std::string> problems;
+    build.CollectProblems(&problems);
     build.Run(INT_MAX);
     build.TakeScene();  // never opened: its behaviours never run
+    for (std::string& problem : problems) Report(fileName, std::move(problem));
   }
 
   void CheckAsset(const engine::ContentFile& file) {
@@ -148,6 +153,14 @@ class Validator {
 
 }  // namespace
 
-std::vector<ContentProblem> ValidateContent(const std::filesystem::path& folder) { return Validator(folder).Run(); }
+std::vector<ContentProblem> ValidateContent(const std::filesystem::path& folder) {
+  // Pictures and other files that components load themselves come from the same folder.
+  engine::AssetStreaming& streaming = engine::AssetStreaming::Current();
+  const std::filesystem::path before = streaming.folder().root();
+  streaming.SetContentFolder(folder);
+  std::vector<ContentProblem> problems = Validator(folder).Run();
+  streaming.SetContentFolder(before);
+  return problems;
+}
 
 }  // namespace ledgerdash

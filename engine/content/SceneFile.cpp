@@ -546,7 +546,11 @@ void BindStep(Unit& unit, const BindJob& job, const std::map<std::string, Unit*,
 
 // Once the fields are bound, every required field of every component made by the
 // build must be set and every load check must pass; the first that fails fails the build.
-void CheckRequiredFields(const Unit& unit) {
+void CheckRequiredFields(const Unit& unit, std::vector<std::string>* problems) {
+  const auto fail = [problems](const ContentError& error) {
+    if (!problems) throw error;
+    problems->push_back(error.what());
+  };
   for (std::size_t object = 0; object < unit.objects.size(); ++object) {
     const auto& planned = unit.objects[object].components;
     for (std::size_t slot = 0; slot < planned.size(); ++slot) {
@@ -554,8 +558,8 @@ void CheckRequiredFields(const Unit& unit) {
       const void* instance = type.instanceOf(*unit.components[object][slot]);
       for (const FieldDescriptor& field : type.fields) {
         if (field.isMissing && field.isMissing(instance)) {
-          throw ContentError(ContentFolder::FileNameOf(unit.key), PathOf(unit, static_cast<int>(object)),
-                             "component \"" + type.name + "\": field \"" + field.name + "\" is required");
+          fail(ContentError(ContentFolder::FileNameOf(unit.key), PathOf(unit, static_cast<int>(object)),
+                            "component \"" + type.name + "\": field \"" + field.name + "\" is required"));
         }
       }
       if (!type.check) continue;
@@ -566,8 +570,8 @@ void CheckRequiredFields(const Unit& unit) {
       for (std::size_t i = 0; i < unit.created.size(); ++i) {
         if (problem.object && unit.created[i] == problem.object) at = static_cast<int>(i);
       }
-      throw ContentError(ContentFolder::FileNameOf(unit.key), PathOf(unit, at),
-                         "component \"" + type.name + "\": " + problem.text);
+      fail(ContentError(ContentFolder::FileNameOf(unit.key), PathOf(unit, at),
+                        "component \"" + type.name + "\": " + problem.text));
     }
   }
 }
@@ -608,6 +612,7 @@ struct SceneBuild::Plan {
   std::size_t next = 0;     // its next object or job
   bool binding = false;     // all objects made, now the fields
   bool checked = false;     // required fields checked once binding is done
+  std::vector<std::string>* problems = nullptr;  // collected instead of thrown
 };
 
 SceneBuild::SceneBuild(World& world, std::string_view sceneKey, ContentSource& source) : plan_(std::make_unique<Plan>()) {
@@ -653,7 +658,12 @@ bool SceneBuild::Run(int budget) {
     }
     if (budget <= 0) break;
     if (p.binding) {
-      BindStep(unit, unit.jobs[p.next], p.templates);
+      try {
+        BindStep(unit, unit.jobs[p.next], p.templates);
+      } catch (const ContentError& e) {
+        if (!p.problems) throw;
+        p.problems->push_back(e.what());
+      }
     } else {
       CreateStep(unit, p.next, p.templateSet);
     }
@@ -663,11 +673,13 @@ bool SceneBuild::Run(int budget) {
   }
   const bool finished = p.unit >= p.units.size();
   if (finished && !p.checked) {
-    for (const auto& unit : p.units) CheckRequiredFields(*unit);
+    for (const auto& unit : p.units) CheckRequiredFields(*unit, p.problems);
     p.checked = true;
   }
   return finished;
 }
+
+void SceneBuild::CollectProblems(std::vector<std::string>* problems) { plan_->problems = problems; }
 
 std::unique_ptr<Scene> SceneBuild::TakeScene() {
   if (plan_->units.empty() || plan_->unit < plan_->units.size()) return nullptr;

@@ -63,6 +63,10 @@ class SceneBuild {
   [[nodiscard]] int doneSteps() const;
   // Runs up to `budget` steps; true once every step is done. Throws ContentError.
   bool Run(int budget);
+  // Instead of throwing at the first bad field value, missing required field or failed
+  // load check, writes each message into `problems` and goes on (a checker that lists
+  // every problem of a file). Faults of a file's shape still throw.
+  void CollectProblems(std::vector<std::string>* problems);
   // The finished scene, not opened; named by its key.
   std::unique_ptr<Scene> TakeScene();
 

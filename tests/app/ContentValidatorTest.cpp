@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "app/validate/ContentValidator.h"
+#include "engine/content/AssetStreaming.h"
 #include "tests/support/ContentSupport.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 
@@ -57,6 +60,37 @@ TEST_F(ContentValidatorTest, ReportsEachFaultWithItsFile) {
   for (const ContentProblem& p : problems) {
     EXPECT_FALSE(p.message.starts_with(p.file)) << "the file is named once: " << p.message;
   }
+}
+
+// Whatever folder the engine was reading before (the working folder's), pictures come
+// from the folder being checked: a good one passes, a broken one is reported.
+TEST_F(ContentValidatorTest, PicturesAreReadFromTheFolderBeingChecked) {
+  WriteGoodFolder();
+  testing_support::WriteTestPicture(content.root(), "Pictures/Good", 4, 4);
+  std::ofstream(content.root() / "Pictures" / "Broken.png") << "not a picture";
+  content.Write("Scenes/Level1", R"({"kind": "scene", "objects": [
+    {"name": "Good", "components": [{"type": "Image", "fields": {"sprite": "Pictures/Good"}}]},
+    {"name": "Broken", "components": [{"type": "Image", "fields": {"sprite": "Pictures/Broken"}}]}]})");
+  const testing_support::TempFolder elsewhere;
+  engine::AssetStreaming::Current().SetContentFolder(elsewhere.path());
+  const auto problems = Validate();
+  ASSERT_EQ(problems.size(), 1u) << problems.front().message;
+  EXPECT_TRUE(Mentions(problems, "Scenes/Level1.json", "\"Broken\""));
+  EXPECT_EQ(engine::AssetStreaming::Current().folder().root(), elsewhere.path());
+}
+
+// One bad value does not hide the others of its file.
+TEST_F(ContentValidatorTest, EveryBadValueOfAFileIsReported) {
+  WriteGoodFolder();
+  content.Write("Scenes/Level1", R"({"kind": "scene", "objects": [
+    {"name": "A", "components": [{"type": "Image", "fields": {"fillAmount": "full"}}]},
+    {"name": "B", "components": [{"type": "Image", "fields": {"sprite": 3}}]},
+    {"name": "C", "components": [{"type": "Button", "fields": {"target": "nobody"}}]}]})");
+  const auto problems = Validate();
+  EXPECT_EQ(problems.size(), 3u);
+  EXPECT_TRUE(Mentions(problems, "Scenes/Level1.json", "object \"A\""));
+  EXPECT_TRUE(Mentions(problems, "Scenes/Level1.json", "object \"B\""));
+  EXPECT_TRUE(Mentions(problems, "Scenes/Level1.json", "object \"C\""));
 }
 
 TEST_F(ContentValidatorTest, AFileWhoseNameIsNoKeyIsReportedAndNotRead) {

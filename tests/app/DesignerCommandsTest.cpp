@@ -1,0 +1,126 @@
+// The commands a level designer runs: what sim and balance say when something is wrong,
+// and one level at a time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/commands/Commands.h"
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+const std::filesystem::path kShipped = std::filesystem::path(LEDGER_SOURCE_DIR) / "content";
+
+struct Ran {
+  int exitCode = 0;
+  std::string out;
+  std::string err;
+};
+
+Ran RunCommand(int (*command)(std::span<const char* const>), const std::vector<std::string>& words) {
+  std::vector<const char*> args;
+  for (const std::string& word : words) args.push_back(word.c_str());
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  Ran ran;
+  ran.exitCode = command(args);
+  ran.out = testing::internal::GetCapturedStdout();
+  ran.err = testing::internal::GetCapturedStderr();
+  return ran;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A copy of the shipped content with a scene of its own.
+class DesignerCommandsTest : public testing::Test {
+ protected:
+  DesignerCommandsTest() { std::filesystem::copy(kShipped, content(), std::filesystem::copy_options::recursive); }
+  [[nodiscard]] std::filesystem::path content() const { return folder_.path() / "content"; }
+  [[nodiscard]] std::string data() const { return (folder_.path() / "data").string(); }
+  void WriteScene(const std::string& name, const std::string& text) const {
+    std::ofstream(content() / "Scenes" / (name + ".json")) << text;
+  }
+  Ran Sim(std::vector<std::string> words) const {
+    words.insert(words.end(), {"--content", content().string(), "--data", data()});
+    return RunCommand(&ledgerdash::RunSim, words);
+  }
+
+ private:
+  testing_support::TempFolder folder_;
+};
+
+TEST_F(DesignerCommandsTest, AMistakeOnTheCommandLineIsOneLineAndAPointerToHelp) {
+  const std::vector<std::string> cases[] = {
+      {"--levels", "x"}, {"--steer", "nowhere"}, {"--level", "2", "--scene", "Scenes/Level1"}, {"--bogus"}};
+  for (const auto& words : cases) {
+    const Ran ran = Sim(words);
+    EXPECT_EQ(ran.exitCode, ledgerdash::kExitUsage) << words[0];
+    const std::vector<std::string> lines = Lines(ran.err);
+    ASSERT_EQ(lines.size(), 2u) << ran.err;
+    EXPECT_TRUE(lines[0].starts_with("ledgerdash sim: ")) << lines[0];
+    EXPECT_EQ(lines[1], "see 'ledgerdash sim --help'");
+    EXPECT_EQ(ran.out, "");
+  }
+}
+
+TEST_F(DesignerCommandsTest, HelpDescribesEveryAutopilot) {
+  const Ran ran = RunCommand(&ledgerdash::RunSim, {"--help"});
+  EXPECT_EQ(ran.exitCode, ledgerdash::kExitOk);
+  for (const char* pilot : {"stay", "left", "right", "seek-money", "seek-debt"}) {
+    EXPECT_NE(ran.out.find("\n  " + std::string(pilot) + " "), std::string::npos) << pilot;
+  }
+}
+
+TEST_F(DesignerCommandsTest, ARecordingThatCannotBeWrittenFailsBeforeTheLevelIsPlayed) {
+  const Ran ran = Sim({"--record", (content() / "no such folder" / "run.txt").string()});
+  EXPECT_EQ(ran.exitCode, ledgerdash::kExitUsage);
+  EXPECT_TRUE(ran.err.starts_with("ledgerdash sim: cannot write the recording ")) << ran.err;
+  EXPECT_EQ(ran.out, "") << "nothing was played";
+}
+
+TEST_F(DesignerCommandsTest, ASceneThatFailsToLoadIsReportedWithFileObjectAndProblem) {
+  WriteScene("Broken", R"({"kind": "scene", "objects": [
+    {"template": "Templates/Stage", "id": "stage", "overrides": [
+      {"object": "runner", "component": "Player", "fields": {"moveSpeed": "fast"}}]}]})");
+  const Ran ran = Sim({"--scene", "Scenes/Broken"});
+  EXPECT_EQ(ran.exitCode, ledgerdash::kExitFault);
+  EXPECT_EQ(ran.err,
+            "ledgerdash sim: Scenes/Broken.json: object \"Stage/Runner\": component \"Player\": field \"moveSpeed\": "
+            "expected a number, got the string \"fast\"\n");
+}
+
+TEST_F(DesignerCommandsTest, OneLevelAtATime) {
+  struct Case {
+    std::vector<std::string> words;
+    std::string scene;
+  };
+  const Case cases[] = {{{"--level", "3"}, "Scenes/Level1"}, {{"--scene", "Scenes/Level4"}, "Scenes/Level4"}};
+  for (const Case& c : cases) {
+    std::vector<std::string> words = c.words;
+    words.insert(words.end(), {"--steer", "seek-money", "--levels", "2"});
+    const Ran ran = Sim(words);
+    EXPECT_EQ(ran.exitCode, ledgerdash::kExitOk) << ran.err;
+    const std::vector<std::string> lines = Lines(ran.out);
+    ASSERT_EQ(lines.size(), 2u) << ran.out;
+    for (const std::string& line : lines) EXPECT_NE(line.find("scene " + c.scene + " "), std::string::npos) << line;
+  }
+}
+
+TEST_F(DesignerCommandsTest, BalanceOfOneLevel) {
+  const Ran ran = RunCommand(&ledgerdash::RunBalance, {"--content", content().string(), "--level", "2"});
+  EXPECT_EQ(ran.exitCode, ledgerdash::kExitOk) << ran.out << ran.err;
+  const std::vector<std::string> lines = Lines(ran.out);
+  ASSERT_EQ(lines.size(), 7u) << ran.out;  // the heading, five autopilots, the verdict
+  EXPECT_EQ(lines.back(), "level 2 (Scenes/Tutorial2): all four endings reached");
+}
+
+}  // namespace
