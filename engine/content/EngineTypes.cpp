@@ -23,7 +23,7 @@ void RegisterEngineTypes(TypeRegistry& registry) {
                                               Field("size", &BoxCollider::size)));
   registry.Add(DescribeComponent<SphereCollider>(
       "SphereCollider", Field("isTrigger", &SphereCollider::isTrigger), Field("enabled", &SphereCollider::enabled),
-      Field("center", &SphereCollider::center), Field("radius", &SphereCollider::radius)));
+      Field("center", &SphereCollider::center), Field("radius", &SphereCollider::radius).AtLeast(0)));
   registry.Add(DescribeComponent<Camera>("Camera", Field("fieldOfView", &Camera::fieldOfView),
                                          Field("nearClipPlane", &Camera::nearClipPlane),
                                          Field("farClipPlane", &Camera::farClipPlane)));

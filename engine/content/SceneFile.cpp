@@ -576,6 +576,36 @@ void CheckRequiredFields(const Unit& unit, std::vector<std::string>* problems) {
   }
 }
 
+// "number overflow parsing '1e400'": the error with the number's line and the name of
+// the object entry it stands in, found in the text.
+ContentError NumberTooLarge(std::string_view fileName, std::string_view text, std::string_view parserMessage) {
+  const std::size_t open = parserMessage.find('\'');
+  const std::size_t close = open == std::string_view::npos ? open : parserMessage.find('\'', open + 1);
+  if (close == std::string_view::npos) return ContentError(fileName, "", "not valid JSON: " + std::string(parserMessage));
+  const std::string_view number = parserMessage.substr(open + 1, close - open - 1);
+  std::size_t at = 0;
+  for (at = text.find(number); at != std::string_view::npos; at = text.find(number, at + 1)) {
+    const bool startsToken = at == 0 || std::string_view("0123456789.eE+-").find(text[at - 1]) == std::string_view::npos;
+    if (startsToken) break;
+  }
+  if (at == std::string_view::npos) return ContentError(fileName, "", "not valid JSON: " + std::string(parserMessage));
+  const std::string_view before = text.substr(0, at);
+  const auto line = 1 + std::count(before.begin(), before.end(), '\n');
+  // The innermost object entry before the number: the last "name" written before it.
+  std::string object;
+  for (std::size_t key = before.rfind("\"name\""); key != std::string_view::npos && object.empty();
+       key = key == 0 ? std::string_view::npos : before.rfind("\"name\"", key - 1)) {
+    std::size_t i = key + 6;
+    while (i < before.size() && (before[i] == ' ' || before[i] == ':' || before[i] == '\n' || before[i] == '\t')) ++i;
+    if (i >= before.size() || before[i] != '"') continue;
+    const std::size_t end = before.find('"', i + 1);
+    if (end != std::string_view::npos) object = std::string(before.substr(i + 1, end - i - 1));
+  }
+  return ContentError(fileName, object,
+                      "not valid JSON: line " + std::to_string(line) + ": the number " + std::string(number) +
+                          " is too large for a double");
+}
+
 }  // namespace
 
 ContentFilePtr ParseContentFile(std::string_view key, std::string_view text) {
@@ -588,8 +618,10 @@ ContentFilePtr ParseContentFile(std::string_view key, std::string_view text) {
   }
   try {
     file->json = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
+  } catch (const Json::out_of_range& e) {
+    // A number beyond a double's range ("1e400"): the parser names only the number.
+    throw NumberTooLarge(file->fileName, text, e.what());
   } catch (const Json::exception& e) {
-    // Syntax errors, and numbers beyond a double's range ("1e400").
     throw ContentError(file->fileName, "", std::string("not valid JSON: ") + e.what());
   }
   if (!file->json.is_object()) throw ContentError(file->fileName, "", "the top level must be a JSON object");

@@ -165,4 +165,19 @@ void ReadNumbers(const Json& value, float* out, std::size_t count, std::string_v
 
 }  // namespace content_detail
 
+std::string FieldLimits::Describe() const {
+  const auto text = [](double v) {
+    std::string t = Json(v).dump();
+    if (t.ends_with(".0")) t.resize(t.size() - 2);
+    return t;
+  };
+  const bool hasLow = low != -std::numeric_limits<double>::infinity();
+  const bool hasHigh = high != std::numeric_limits<double>::infinity();
+  if (hasLow && hasHigh && !lowExclusive) return text(low) + " to " + text(high);
+  std::string out;
+  if (hasLow) out = lowExclusive ? "above " + text(low) : text(low) + " or more";
+  if (hasHigh) out += (out.empty() ? "" : " and ") + text(high) + " or less";
+  return out;
+}
+
 }  // namespace engine

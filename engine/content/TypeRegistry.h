@@ -49,6 +49,18 @@ class BindContext {
   virtual ObjectTemplate ResolveTemplate(std::string_view key) = 0;
 };
 
+// The range a number field accepts; a value outside is a content error.
+struct FieldLimits {
+  double low = -std::numeric_limits<double>::infinity();
+  bool lowExclusive = false;
+  double high = std::numeric_limits<double>::infinity();
+
+  [[nodiscard]] bool any() const { return low != -std::numeric_limits<double>::infinity() || high != std::numeric_limits<double>::infinity(); }
+  [[nodiscard]] bool Admits(double v) const { return (lowExclusive ? v > low : v >= low) && v <= high; }
+  // "above 0", "0 or more", "0 to 1"; empty without limits.
+  [[nodiscard]] std::string Describe() const;
+};
+
 struct FieldDescriptor {
   std::string name;
   // What a value looks like, for messages. A function: type names are looked up
@@ -63,6 +75,10 @@ struct FieldDescriptor {
   // Required fields only: true when the bound value is still empty. A scene or
   // template that leaves a required field empty fails to load.
   std::function<bool(const void* instance)> isMissing;
+  bool required = false;
+  FieldLimits limits;
+  // An enumeration's values ("0 World, 1 Target"), for the field reference.
+  std::string enumNames;
 };
 
 enum class TypeKind { Component, Asset };
@@ -111,7 +127,37 @@ class TypeRegistry {
 // The engine's own content types (colliders, UI model, timeline).
 void RegisterEngineTypes(TypeRegistry& registry);
 
+// The names of an enumeration's values, for content: a number that names none of them
+// is an error, and `ledgerdash types` lists them. Specialise it where the type is
+// registered, before the registration:
+//
+//   template <> struct engine::EnumValues<FollowSpace> {
+//     static constexpr EnumValue values[] = {{0, "World"}, {1, "Target"}};
+//   };
+// An enumeration without one takes any number of its type's range.
+struct EnumValue {
+  std::int64_t value;
+  std::string_view name;
+};
+template <class E>
+struct EnumValues {};
+
 namespace content_detail {
+
+template <class E>
+concept NamedEnum = requires { EnumValues<E>::values; };
+
+// "0 World, 1 Target"; empty for an enumeration without names.
+template <class E>
+std::string EnumNamesOf() {
+  std::string names;
+  if constexpr (NamedEnum<E>) {
+    for (const EnumValue& v : EnumValues<E>::values) {
+      names += (names.empty() ? "" : ", ") + std::to_string(v.value) + " " + std::string(v.name);
+    }
+  }
+  return names;
+}
 
 template <class T>
 struct IsRef : std::false_type {};
@@ -263,6 +309,11 @@ void Read(const Json& value, V& out, BindContext& context) {
   } else if constexpr (std::is_enum_v<V>) {
     std::underlying_type_t<V> raw{};
     Read(value, raw, context);
+    if constexpr (NamedEnum<V>) {
+      bool named = false;
+      for (const EnumValue& v : EnumValues<V>::values) named = named || v.value == static_cast<std::int64_t>(raw);
+      if (!named) throw FieldError(std::to_string(raw) + " names no value (" + EnumNamesOf<V>() + ")");
+    }
     out = static_cast<V>(raw);
   } else if constexpr (std::is_integral_v<V>) {
     if (!value.is_number_integer()) Mismatch(Expected<V>(), value);
@@ -303,6 +354,11 @@ void Read(const Json& value, V& out, BindContext& context) {
     float channels[4] = {0, 0, 0, 1};
     if (!value.is_array() || (value.size() != 3 && value.size() != 4)) Mismatch(Expected<V>(), value);
     ReadNumbers(value, channels, value.size(), Expected<V>());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (!(channels[i] >= 0.0f && channels[i] <= 1.0f)) {
+        throw FieldError("colour channels go from 0 to 1, not " + value[i].dump());
+      }
+    }
     out = Color{channels[0], channels[1], channels[2], channels[3]};
   } else if constexpr (std::is_same_v<V, ObjectTemplate>) {
     if (value.is_null()) {
@@ -378,6 +434,24 @@ struct FieldDeclaration {
   std::string_view name;
   V Owner::*member;
   bool required = false;
+  FieldLimits limits{};
+
+  // Numbers only: the smallest value allowed, a value it must be above, the largest.
+  FieldDeclaration AtLeast(double low) const {
+    FieldDeclaration d = *this;
+    d.limits.low = low;
+    return d;
+  }
+  FieldDeclaration Above(double low) const {
+    FieldDeclaration d = AtLeast(low);
+    d.limits.lowExclusive = true;
+    return d;
+  }
+  FieldDeclaration AtMost(double high) const {
+    FieldDeclaration d = *this;
+    d.limits.high = high;
+    return d;
+  }
 };
 
 template <class Owner, class V>
@@ -400,9 +474,25 @@ FieldDescriptor DescribeField(const FieldDeclaration<Owner, V>& declaration) {
   FieldDescriptor field;
   field.name = std::string(declaration.name);
   field.expected = &Expected<V>;
-  field.bind = [member](void* self, const Json& value, BindContext& context) {
-    Read<V>(value, static_cast<T*>(self)->*member, context);
-  };
+  field.limits = declaration.limits;
+  field.required = declaration.required;
+  if constexpr (std::is_enum_v<V>) field.enumNames = EnumNamesOf<V>();
+  if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
+    const FieldLimits limits = declaration.limits;
+    field.bind = [member, limits](void* self, const Json& value, BindContext& context) {
+      V read{};
+      Read<V>(value, read, context);
+      if (limits.any() && !limits.Admits(static_cast<double>(read))) {
+        throw FieldError("must be " + limits.Describe() + ", not " + value.dump());
+      }
+      static_cast<T*>(self)->*member = read;
+    };
+  } else {
+    if (declaration.limits.any()) throw std::logic_error("only numbers take limits");
+    field.bind = [member](void* self, const Json& value, BindContext& context) {
+      Read<V>(value, static_cast<T*>(self)->*member, context);
+    };
+  }
   if constexpr (HoldsReferences<V>()) {
     field.remap = [member](void* self, const CloneMap& map) { Remap<V>(static_cast<T*>(self)->*member, map); };
   }

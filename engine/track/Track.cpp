@@ -323,8 +323,18 @@ TrackSample Track::Evaluate(float percent) const {
 }
 
 void RegisterTrackTypes(TypeRegistry& registry) {
-  registry.Add(DescribeComponent<Track>("Track", Field("points", &Track::points),
-                                        Field("sampleSpacing", &Track::sampleSpacing)));
+  TypeDescriptor track = DescribeComponent<Track>("Track", Field("points", &Track::points),
+                                                 Field("sampleSpacing", &Track::sampleSpacing).Above(0));
+  // A curve needs somewhere to go: two points apart at least (repeated points are skipped).
+  track.check = [](const void* instance, const Object&) -> LoadProblem {
+    const auto& points = static_cast<const Track*>(instance)->points;
+    for (const auto& point : points) {
+      if (glm::distance(point.position, points.front().position) > 1e-4f) return {};
+    }
+    return {nullptr, "a track needs at least two distinct points, not " + std::to_string(points.size()) +
+                         (points.size() == 1 ? " point" : " points") + (points.size() > 1 ? " in one place" : "")};
+  };
+  registry.Add(std::move(track));
   RegisterTrackAnchorType(registry);
 }
 

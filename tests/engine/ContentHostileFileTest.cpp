@@ -94,9 +94,9 @@ void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 std::vector<HostileCase> HostileCases() {
   std::vector<HostileCase> cases = {
       {"NumberBeyondADouble", {}, SceneOf(R"({"name": "Root", "position": [1e400, 0, 0]})"),
-       "Scenes/Bad.json: not valid JSON: [json.exception.out_of_range.406] number overflow ..."},
+       R"(Scenes/Bad.json: object "Root": not valid JSON: line 1: the number 1e400 is too large for a double)"},
       {"NegativeNumberBeyondADouble", {}, SceneOf(R"({"name": "Root", "scale": [1, -1e400, 1]})"),
-       "Scenes/Bad.json: not valid JSON: ..."},
+       R"(Scenes/Bad.json: object "Root": not valid JSON: line 1: the number -1e400 is too large for a double)"},
       {"NumberBeyondAFloat", {}, SceneOf(R"({"name": "Root", "components": [{"type": "HostileProbe", "fields": {"speed": 1e39}}]})"),
        R"(Scenes/Bad.json: object "Root": component "HostileProbe": field "speed": 1e+39 is out of range)"},
       {"PositionBeyondAFloat", {}, SceneOf(R"({"name": "Root", "position": [0, 0, -1e300]})"),

@@ -189,7 +189,7 @@ TEST_F(RunnerFixture, ALevelMissingARequiredReferenceIsALoadError) {
   const Case cases[] = {
       {R"([{"name": "Runner", "components": [{"type": "Player"}]}])",
        R"(Scenes/Bad.json: object "Runner": component "Player": field "computer" is required)"},
-      {R"([{"name": "Track", "id": "track", "components": [{"type": "Track"}]},
+      {R"([{"name": "Track", "id": "track", "components": [{"type": "Track", "fields": {"points": [[0, 0, 0], [0, 0, 10]]}}]},
           {"name": "Runner", "components": [{"type": "Player", "fields": {"computer": "track"}}]}])",
        R"(Scenes/Bad.json: object "Runner": component "Player": field "endScreenController" is required)"},
       {R"([{"name": "Rig", "components": [{"type": "GameEngine", "fields": {"player": null}}]}])",
@@ -210,7 +210,7 @@ TEST_F(RunnerFixture, ALevelMissingARequiredReferenceIsALoadError) {
 TEST_F(RunnerFixture, AFinishWithoutItsChairIsALoadErrorNamingTheFinish) {
   testing_support::TempContent content;
   // Every reference the runner needs, on one object each.
-  std::string objects = R"([{"name": "Track", "id": "track", "components": [{"type": "Track"}]},
+  std::string objects = R"([{"name": "Track", "id": "track", "components": [{"type": "Track", "fields": {"points": [[0, 0, 0], [0, 0, 10]]}}]},
     {"name": "HUD", "id": "hud", "components": [{"type": "EndScreenController", "fields": {
       "moneyIcon": "icon", "goldIcon": "icon", "goldStat": "icon"}}]},
     {"name": "Icon", "id": "icon", "components": [{"type": "Image"}]},
