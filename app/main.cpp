@@ -6,6 +6,7 @@
 //   ledgerdash validate  check every content file
 //   ledgerdash balance   play every level with every autopilot and tabulate the endings
 //   ledgerdash sound     render a sound of the content to a WAV file
+//   ledgerdash types     list every content type with its fields
 #include <iostream>
 #include <span>
 #include <string_view>
@@ -25,6 +26,7 @@ constexpr std::string_view kUsage =
     "  balance    play every level with every autopilot and print the endings reached\n"
     "  shot       play a level headless to a moment and write that frame as a PNG file\n"
     "  sound      render a sound or music loop of the content to a WAV file\n"
+    "  types      list every content type with its fields, defaults, limits and required ones\n"
     "  help       show this text\n"
     "\n"
     "'ledgerdash <command> --help' describes a command's options.\n";
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
   if (command == "balance") return ledgerdash::RunBalance(rest);
   if (command == "shot") return ledgerdash::RunShot(rest);
   if (command == "sound") return ledgerdash::RunSound(rest);
+  if (command == "types") return ledgerdash::RunTypes(rest);
   if (command == "help" || command == "--help" || command == "-h") {
     std::cout << kUsage;
     return ledgerdash::kExitOk;

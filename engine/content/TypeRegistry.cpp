@@ -165,6 +165,16 @@ void ReadNumbers(const Json& value, float* out, std::size_t count, std::string_v
 
 }  // namespace content_detail
 
+double content_detail::ShortestDouble(float value) {
+  for (int digits = 1; digits < 10; ++digits) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
+    const double read = std::strtod(text, nullptr);
+    if (static_cast<float>(read) == value) return read;
+  }
+  return value;
+}
+
 std::string FieldLimits::Describe() const {
   const auto text = [](double v) {
     std::string t = Json(v).dump();

@@ -79,6 +79,9 @@ struct FieldDescriptor {
   FieldLimits limits;
   // An enumeration's values ("0 World, 1 Target"), for the field reference.
   std::string enumNames;
+  // The field's value in an instance as content would write it (references and
+  // templates as null), for the field reference's defaults.
+  std::function<Json(const void* instance)> write;
 };
 
 enum class TypeKind { Component, Asset };
@@ -392,6 +395,44 @@ void Read(const Json& value, V& out, BindContext& context) {
   }
 }
 
+// The double that prints as the float's shortest decimal form.
+double ShortestDouble(float value);
+
+// A value as content writes it, for the field reference; null where a file names
+// something (references, templates) or the type has no JSON form of its own.
+template <class V>
+Json Write(const V& value) {
+  if constexpr (std::is_same_v<V, bool> || std::is_same_v<V, std::string>) {
+    return value;
+  } else if constexpr (std::is_enum_v<V>) {
+    return static_cast<std::int64_t>(value);
+  } else if constexpr (std::is_same_v<V, float>) {
+    return ShortestDouble(value);  // 0.35, not 0.3499999940395355
+  } else if constexpr (std::is_arithmetic_v<V>) {
+    return value;
+  } else if constexpr (std::is_same_v<V, Vec2> || std::is_same_v<V, Vec3> || std::is_same_v<V, Vec4>) {
+    Json out = Json::array();
+    for (int i = 0; i < V::length(); ++i) out.push_back(ShortestDouble(value[i]));
+    return out;
+  } else if constexpr (std::is_same_v<V, Quat>) {
+    return Write(EulerFromQuat(value));
+  } else if constexpr (std::is_same_v<V, Color>) {
+    return Json::array({ShortestDouble(value.r), ShortestDouble(value.g), ShortestDouble(value.b), ShortestDouble(value.a)});
+  } else if constexpr (IsVector<V>::value) {
+    Json out = Json::array();
+    for (const auto& element : value) out.push_back(Write(element));
+    return out;
+  } else if constexpr (IsRef<V>::value || std::is_pointer_v<V> || std::is_same_v<V, ObjectTemplate>) {
+    return nullptr;
+  } else if constexpr (requires(Json& j) { to_json(j, value); }) {
+    Json out;
+    to_json(out, value);
+    return out;
+  } else {
+    return nullptr;
+  }
+}
+
 // An empty reference or template, for required fields.
 template <class V>
 bool IsEmptyValue(const V& value) {
@@ -476,6 +517,7 @@ FieldDescriptor DescribeField(const FieldDeclaration<Owner, V>& declaration) {
   field.expected = &Expected<V>;
   field.limits = declaration.limits;
   field.required = declaration.required;
+  field.write = [member](const void* self) { return Write<V>(static_cast<const T*>(self)->*member); };
   if constexpr (std::is_enum_v<V>) field.enumNames = EnumNamesOf<V>();
   if constexpr (std::is_arithmetic_v<V> && !std::is_same_v<V, bool>) {
     const FieldLimits limits = declaration.limits;
