@@ -95,12 +95,9 @@ int RunSim(std::span<const char* const> args) {
     return kExitUsage;
   }
   // A recording that cannot be written fails now, not after the whole run.
-  if (const auto path = options.Value("record")) {
-    const engine::WriteResult probe = engine::WriteFileAtomically(*path, "");
-    if (!probe.ok) {
-      PrintError("sim", "cannot write the recording " + *path + ": " + probe.error);
-      return kExitUsage;
-    }
+  if (const auto path = options.Value("record"); path && !CheckWritableFile(*path, error)) {
+    PrintError("sim", "cannot write the recording " + *path + ": " + error);
+    return kExitUsage;
   }
   // With the trace on standard output, the summary goes to standard error.
   std::ostream& summary = trace.toStandardOutput() ? std::cerr : std::cout;

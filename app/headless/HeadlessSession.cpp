@@ -3,6 +3,8 @@
 #include <fstream>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "core/Game.h"
 #include "engine/Startup.h"
 #include "engine/content/AssetStreaming.h"
@@ -108,6 +110,32 @@ bool CheckWritableFolder(const std::filesystem::path& folder, std::string& error
   std::filesystem::remove(probe, ec);
   if (!written.ok) {
     error = "the data folder " + folder.string() + " cannot be written: " + written.error;
+    return false;
+  }
+  return true;
+}
+
+bool CheckWritableFile(const std::filesystem::path& path, std::string& error) {
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (std::filesystem::exists(status)) {
+    if (std::filesystem::is_directory(status)) {
+      error = "it is a folder";
+      return false;
+    }
+    if (::access(path.c_str(), W_OK) != 0) {
+      error = "it may not be written";
+      return false;
+    }
+    return true;
+  }
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  if (!std::filesystem::is_directory(folder, ec)) {
+    error = "there is no folder " + folder.string();
+    return false;
+  }
+  if (::access(folder.c_str(), W_OK) != 0) {
+    error = "the folder " + folder.string() + " may not be written";
     return false;
   }
   return true;
