@@ -1,0 +1,79 @@
+#include "hud/SettingsPanel.h"
+
+#include "engine/Engine.h"
+#include "engine/content/TypeRegistry.h"
+#include "services/FeedbackSettings.h"
+
+using DefaultNamespace::FeedbackSetting;
+using DefaultNamespace::FeedbackSettings;
+
+namespace {
+
+const bool kRegistered = engine::RegisterComponent<SettingsPanel>(
+    "SettingsPanel", engine::RequiredField("panel", &SettingsPanel::panel),
+    engine::Field("soundLabel", &SettingsPanel::soundLabel), engine::Field("musicLabel", &SettingsPanel::musicLabel),
+    engine::Field("hapticsLabel", &SettingsPanel::hapticsLabel), engine::Field("onText", &SettingsPanel::onText),
+    engine::Field("offText", &SettingsPanel::offText));
+
+}  // namespace
+
+const engine::MethodTable& SettingsPanel::Methods() const {
+  static const engine::MethodTable methods = engine::MethodTable::Of<SettingsPanel>({
+      {"Open", &SettingsPanel::Open},
+      {"Close", &SettingsPanel::Close},
+      {"ToggleSound", &SettingsPanel::ToggleSound},
+      {"ToggleMusic", &SettingsPanel::ToggleMusic},
+      {"ToggleHaptics", &SettingsPanel::ToggleHaptics},
+  });
+  return methods;
+}
+
+void SettingsPanel::OnEnabled() { ShowLabels(); }
+
+void SettingsPanel::OnDisabled() {
+  // A scene that closes with the panel open leaves the game running.
+  Close();
+}
+
+void SettingsPanel::Open() {
+  if (_open) return;
+  _open = true;
+  engine::Time& time = engine::Engine::Current().time();
+  _timeScale = time.timeScale();
+  time.SetTimeScale(0);
+  ShowLabels();
+  if (engine::Object* p = panel.get()) p->SetActive(true);
+}
+
+void SettingsPanel::Close() {
+  if (!_open) return;
+  _open = false;
+  engine::Engine::Current().time().SetTimeScale(_timeScale);
+  if (engine::Object* p = panel.get()) p->SetActive(false);
+}
+
+void SettingsPanel::ToggleSound() {
+  FeedbackSettings::Toggle(FeedbackSetting::Sound);
+  ShowLabels();
+}
+
+void SettingsPanel::ToggleMusic() {
+  FeedbackSettings::Toggle(FeedbackSetting::Music);
+  ShowLabels();
+}
+
+void SettingsPanel::ToggleHaptics() {
+  FeedbackSettings::Toggle(FeedbackSetting::Haptics);
+  ShowLabels();
+}
+
+void SettingsPanel::ShowLabels() {
+  const auto show = [this](const engine::Ref<engine::ui::Text>& label, std::string_view name, FeedbackSetting setting) {
+    if (engine::ui::Text* text = label.get()) {
+      text->text = std::string(name) + " " + (FeedbackSettings::IsOn(setting) ? onText : offText);
+    }
+  };
+  show(soundLabel, "SOUND", FeedbackSetting::Sound);
+  show(musicLabel, "MUSIC", FeedbackSetting::Music);
+  show(hapticsLabel, "HAPTICS", FeedbackSetting::Haptics);
+}
