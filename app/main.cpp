@@ -52,6 +52,6 @@ int main(int argc, char** argv) {
     std::cout << kUsage;
     return ledgerdash::kExitOk;
   }
-  std::cerr << "ledgerdash: unknown command \"" << command << "\"\n\n" << kUsage;
+  std::cerr << "ledgerdash: unknown command \"" << command << "\"\nsee 'ledgerdash help'\n";
   return ledgerdash::kExitUsage;
 }

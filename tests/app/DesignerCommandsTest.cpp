@@ -87,15 +87,26 @@ TEST_F(DesignerCommandsTest, ARecordingThatCannotBeWrittenFailsBeforeTheLevelIsP
   EXPECT_EQ(ran.out, "") << "nothing was played";
 }
 
+// A level with a bad value, or without a reference the end screen's money needs.
 TEST_F(DesignerCommandsTest, ASceneThatFailsToLoadIsReportedWithFileObjectAndProblem) {
-  WriteScene("Broken", R"({"kind": "scene", "objects": [
-    {"template": "Templates/Stage", "id": "stage", "overrides": [
-      {"object": "runner", "component": "Player", "fields": {"moveSpeed": "fast"}}]}]})");
-  const Ran ran = Sim({"--scene", "Scenes/Broken"});
-  EXPECT_EQ(ran.exitCode, ledgerdash::kExitFault);
-  EXPECT_EQ(ran.err,
-            "ledgerdash sim: Scenes/Broken.json: object \"Stage/Runner\": component \"Player\": field \"moveSpeed\": "
-            "expected a number, got the string \"fast\"\n");
+  struct Case {
+    const char* overrides;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"object": "runner", "component": "Player", "fields": {"moveSpeed": "fast"}})",
+       R"(object "Stage/Runner": component "Player": field "moveSpeed": expected a number, got the string "fast")"},
+      {R"({"object": "hud/controller", "component": "EndScreenController", "fields": {"moneyIcon": null}})",
+       R"(object "Stage/Canvas/EndScreen": component "EndScreenController": field "moneyIcon" is required)"},
+  };
+  for (const Case& c : cases) {
+    WriteScene("Broken", std::string(R"({"kind": "scene", "objects": [
+      {"template": "Templates/Stage", "id": "stage", "overrides": [)") +
+                             c.overrides + "]}]}");
+    const Ran ran = Sim({"--scene", "Scenes/Broken"});
+    EXPECT_EQ(ran.exitCode, ledgerdash::kExitFault);
+    EXPECT_EQ(ran.err, "ledgerdash sim: Scenes/Broken.json: " + std::string(c.error) + "\n");
+  }
 }
 
 TEST_F(DesignerCommandsTest, OneLevelAtATime) {
