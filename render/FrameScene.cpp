@@ -9,6 +9,7 @@
 #include "engine/track/Track.h"
 #include "engine/visual/BlobShadow.h"
 #include "engine/visual/TrackLook.h"
+#include "render/ViewCulling.h"
 
 namespace render {
 
@@ -21,10 +22,18 @@ struct ShadowSource {
   const engine::BlobShadow* shadow;
 };
 
+// A box or plane a shadow may lie on, with what the search needs of it worked out once
+// per frame: the shadows are many and most surfaces are far from each of them.
+struct Surface {
+  std::size_t mesh;
+  Vec3 centre;
+  float radius;  // holds the whole shape
+  Mat4 inverse;
+};
+
 // The top of a box or plane under `point`, if its footprint holds the point and the
 // top is not above it.
-std::optional<float> TopBelow(const MeshItem& mesh, Vec3 point) {
-  const Mat4 inverse = glm::inverse(mesh.model);
+std::optional<float> TopBelow(const MeshItem& mesh, const Mat4& inverse, Vec3 point) {
   const Vec3 local = Vec3(inverse * Vec4(point, 1.0f));
   float half = 0.5f;
   float topY = 0.5f;
@@ -104,14 +113,24 @@ FrameScene CollectFrameScene(const engine::World& world) {
     scene.camera.farClip = camera->farClipPlane;
   }
 
+  std::vector<Surface> surfaces;
+  if (!shadows.empty()) {
+    for (std::size_t i = 0; i < scene.meshes.size(); ++i) {
+      const MeshItem& m = scene.meshes[i];
+      if (m.shape != engine::PrimitiveShape::Box && m.shape != engine::PrimitiveShape::Plane) continue;
+      surfaces.push_back({i, Vec3(m.model[3]), BoundingRadius(m.shape, m.model), glm::inverse(m.model)});
+    }
+  }
   for (const ShadowSource& source : shadows) {
     const Vec3 at = source.object->transform().position();
     float ground = at.y;
     bool found = false;
-    for (std::size_t i = 0; i < scene.meshes.size(); ++i) {
-      const engine::Object* owner = meshOwners[i];
+    for (const Surface& surface : surfaces) {
+      // Too far to either side to lie under the point.
+      if (glm::length(glm::vec2(at.x - surface.centre.x, at.z - surface.centre.z)) > surface.radius) continue;
+      const engine::Object* owner = meshOwners[surface.mesh];
       if (owner == source.object || owner->transform().IsChildOf(source.object->transform())) continue;
-      if (const auto top = TopBelow(scene.meshes[i], at)) {
+      if (const auto top = TopBelow(scene.meshes[surface.mesh], surface.inverse, at)) {
         if (!found || *top > ground) ground = *top;
         found = true;
       }

@@ -19,6 +19,7 @@
 #include "render/TextLayout.h"
 #include "render/TrackRibbon.h"
 #include "render/UiScene.h"
+#include "render/ViewCulling.h"
 
 namespace render {
 
@@ -330,7 +331,9 @@ FrameStats Renderer::Draw(const engine::World& world, int width, int height) {
   std::vector<const MeshItem*> transparent;
   std::vector<std::pair<float, const MeshItem*>> opaque;
   opaque.reserve(scene.meshes.size());
+  const ViewVolume volume(viewProj);
   for (const MeshItem& m : scene.meshes) {
+    if (!volume.MaySee(Vec3(m.model[3]), BoundingRadius(m.shape, m.model))) continue;  // wholly out of view
     if (m.color.a < 0.999f) {
       transparent.push_back(&m);
     } else {

@@ -7,6 +7,7 @@
 
 #include "engine/content/TypeRegistry.h"
 #include "engine/track/TrackAnchor.h"
+#include "engine/track/TrackScenery.h"
 
 namespace engine {
 
@@ -336,6 +337,7 @@ void RegisterTrackTypes(TypeRegistry& registry) {
   };
   registry.Add(std::move(track));
   RegisterTrackAnchorType(registry);
+  RegisterTrackSceneryType(registry);
 }
 
 }  // namespace engine

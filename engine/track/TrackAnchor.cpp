@@ -9,9 +9,6 @@
 
 namespace engine {
 
-namespace {
-
-// The frame turned about world up only: forward kept level, up is world up.
 Quat LevelFrame(const TrackSample& s) {
   Vec3 forward = s.forward();
   forward.y = 0;
@@ -21,8 +18,6 @@ Quat LevelFrame(const TrackSample& s) {
   const Vec3 right = glm::normalize(glm::cross(up, forward));
   return glm::normalize(glm::quat_cast(glm::mat3(right, up, forward)));
 }
-
-}  // namespace
 
 Track* TrackAnchor::TrackToUse() const {
   if (Track* chosen = track.get()) return chosen;

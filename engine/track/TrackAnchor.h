@@ -18,6 +18,10 @@ namespace engine {
 
 class Track;
 class TypeRegistry;
+struct TrackSample;
+
+// The track's frame at `s` turned about world up only: forward kept level, up is world up.
+Quat LevelFrame(const TrackSample& s);
 
 class TrackAnchor : public Behaviour {
  public:

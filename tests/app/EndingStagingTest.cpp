@@ -16,7 +16,9 @@
 #include "engine/device/Storage.h"
 #include "engine/visual/PrimitiveMesh.h"
 #include "hud/Ending.h"
+#include "engine/visual/ParticleEmitter.h"
 #include "runner/Minion.h"
+#include "runner/StairsManager.h"
 #include "runner/Player.h"
 #include "tests/support/EngineFixture.h"
 
@@ -163,6 +165,20 @@ class EndingStagingTest : public ::testing::Test {
   std::unique_ptr<ledgerdash::HeadlessSession> session;
 };
 
+// Whether `p` lies inside a shown primitive under `root` (boxes only: what stairs are).
+bool InsideABox(const engine::Transform& root, Vec3 p) {
+  if (!root.object().activeInHierarchy()) return false;
+  if (const auto* mesh = root.object().GetComponent<engine::PrimitiveMesh>();
+      mesh && mesh->shape.shape == engine::PrimitiveShape::Box) {
+    const Vec3 local = Vec3(root.worldToLocal() * engine::Vec4(p, 1.0f));
+    if (std::abs(local.x) < 0.5f && std::abs(local.y) < 0.5f && std::abs(local.z) < 0.5f) return true;
+  }
+  for (const engine::Transform* child : root.children()) {
+    if (InsideABox(*child, p)) return true;
+  }
+  return false;
+}
+
 // Level 3 of the catalogue (the first after the tutorials) reaches each ending with
 // one autopilot; the times are a little past the end screen's appearance.
 TEST_F(EndingStagingTest, SuccessSeatsTheRunnerOnTheChairWithTheShowcaseInView) {
@@ -246,6 +262,43 @@ TEST_F(EndingStagingTest, TheHangsCameraStaysAboveTheWaterAndOnTheRunner) {
     }
   });
   EXPECT_GT(endFrames, 60);
+}
+
+// The last level, played for money: it climbs stairs and takes many pickups. The
+// camera behind the runner always sees it: its body is never inside a step, and no
+// pickup effect stands between the camera and its torso.
+TEST_F(EndingStagingTest, TheRunKeepsTheRunnerInSightOverStairsAndPickups) {
+  int climbing = 0, effects = 0;
+  Play(10, "seek-money", 30.0, [&](double levelTime) {
+    if (!Player::Instance() || levelTime <= 0 || Find("Finish") == nullptr) return;
+    const std::int64_t frame = session->engine().time().frameCount();
+    const engine::Transform& pose = body();
+    const Vec3 points[] = {pose.Find("Seat")->position(), pose.Find("Spine")->position(),
+                           pose.Find("Spine")->Find("Head")->position()};
+    for (DefaultNamespace::StairsManager* flight : world().FindAll<DefaultNamespace::StairsManager>()) {
+      const bool near = glm::length(flight->transform().position() - points[0]) < 14;
+      climbing += near ? 1 : 0;
+      for (const Vec3& p : points) EXPECT_FALSE(InsideABox(flight->transform(), p)) << "frame " << frame;
+    }
+    const View view = MainView(world());
+    const Vec3 torso = points[1];
+    const Vec3 torsoLocal = glm::inverse(view.rotation) * (torso - view.eye);
+    const glm::vec2 torsoOnScreen(torsoLocal.x / torsoLocal.z, torsoLocal.y / torsoLocal.z);
+    for (engine::ParticleEmitter* emitter : world().FindAll<engine::ParticleEmitter>()) {
+      for (const engine::Particle& particle : emitter->particles()) {
+        const Vec3 local = glm::inverse(view.rotation) * (particle.position - view.eye);
+        if (local.z <= 0.3f) continue;
+        ++effects;
+        if (local.z >= torsoLocal.z) continue;  // behind the runner
+        const glm::vec2 onScreen(local.x / local.z, local.y / local.z);
+        const float reach = particle.size * 0.5f / local.z + 0.15f / torsoLocal.z;  // its radius and half the torso's
+        EXPECT_GT(glm::length(onScreen - torsoOnScreen), reach)
+            << "a particle of " << emitter->object().name() << " covers the runner at frame " << frame;
+      }
+    }
+  });
+  EXPECT_GT(climbing, 30);
+  EXPECT_GT(effects, 100);
 }
 
 }  // namespace
