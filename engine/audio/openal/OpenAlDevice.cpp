@@ -5,6 +5,12 @@
 
 #include <algorithm>
 
+// Stereo buffers go to the left and right outputs as they are, unpanned, where the
+// implementation offers it (OpenAL Soft); emscripten's OpenAL plays them so anyway.
+#ifndef AL_DIRECT_CHANNELS_SOFT
+#define AL_DIRECT_CHANNELS_SOFT 0x1033
+#endif
+
 namespace engine::audio {
 
 struct OpenAlDevice::Handles {
@@ -31,6 +37,7 @@ std::unique_ptr<OpenAlDevice> OpenAlDevice::Open(std::string& error) {
   alGetError();
   alGenSources(1, &al->source);
   alGenBuffers(kBuffers, al->buffers);
+  if (alIsExtensionPresent("AL_SOFT_direct_channels")) alSourcei(al->source, AL_DIRECT_CHANNELS_SOFT, AL_TRUE);
   if (alGetError() != AL_NO_ERROR) {
     error = "the audio output has no source to stream to";
     alcMakeContextCurrent(nullptr);
@@ -55,11 +62,12 @@ OpenAlDevice::~OpenAlDevice() {
 
 void OpenAlDevice::Fill(unsigned buffer, Mixer& mixer) {
   mixer.Mix(mix_, kBufferFrames);
+  // The mono mix on both channels: a mono buffer would be panned to the middle, lower.
   for (int i = 0; i < kBufferFrames; ++i) {
     const float v = std::clamp(mix_[i], -1.0f, 1.0f);
-    pcm_[i] = static_cast<short>(v * 32767.0f);
+    pcm_[2 * i] = pcm_[2 * i + 1] = static_cast<short>(v * 32767.0f);
   }
-  alBufferData(buffer, AL_FORMAT_MONO16, pcm_, static_cast<ALsizei>(sizeof(pcm_)), kSampleRate);
+  alBufferData(buffer, AL_FORMAT_STEREO16, pcm_, static_cast<ALsizei>(sizeof(pcm_)), kSampleRate);
 }
 
 void OpenAlDevice::Pump(Mixer& mixer) {

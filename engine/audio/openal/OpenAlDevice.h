@@ -34,7 +34,7 @@ class OpenAlDevice : public AudioDevice {
   bool suspended_ = false;
   bool started_ = false;
   float mix_[kBufferFrames] = {};
-  short pcm_[kBufferFrames] = {};
+  short pcm_[2 * kBufferFrames] = {};  // stereo frames
 };
 
 }  // namespace engine::audio
