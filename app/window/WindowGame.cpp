@@ -183,11 +183,14 @@ int RunWindow(std::span<const char* const> args) {
   HeadlessSession session({.contentFolder = content, .dataFolder = data, .seed = static_cast<std::uint64_t>(seed.value_or(1))});
   engine::Engine& engine = session.engine();
   engine::ui::Picture::SetKeepPixels(true);
-  if (auto speaker = engine::audio::OpenAlDevice::Open(error)) {
-    engine::audio::SetAudioDevice(std::move(speaker));
-  } else {
-    engine::LogInfo("The game plays without sound: " + error);
-    error.clear();
+  // Sound for a game that plays; the notice of a folder in use needs none.
+  if (!inUse) {
+    if (auto speaker = engine::audio::OpenAlDevice::Open(error)) {
+      engine::audio::SetAudioDevice(std::move(speaker));
+    } else {
+      engine::LogInfo("The game plays without sound: " + error);
+      error.clear();
+    }
   }
   int fbWidth = 0, fbHeight = 0;
   glfwGetFramebufferSize(handle, &fbWidth, &fbHeight);
