@@ -156,6 +156,10 @@ int RunWindow(std::span<const char* const> args) {
   const bool inUse = lock.Acquire(data, error) == engine::DataFolderLock::Outcome::InUse;
   if (inUse) PrintError("window", error + "; close it first, or give this one another folder with --data");
   error.clear();
+  // From here on a stop signal closes the game as its window's close button does,
+  // also while the window and the game are still starting.
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
 
   auto window = GlWindow::Open({.width = first.width, .height = first.height, .visible = true, .samples = 0}, error);
   if (!window) {
@@ -213,8 +217,6 @@ int RunWindow(std::span<const char* const> args) {
   const float step = session.step();
   double last = glfwGetTime();
   double owed = 0;
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
   while (!glfwWindowShouldClose(handle) && !stopRequested) {
     const double frameStart = glfwGetTime();
     if (!mouse.focused) {
