@@ -77,8 +77,9 @@ void RenderFrame(benchmark::State& state, int samples) {
   engine.world().Shutdown();
 }
 
-// A shipped level played 4 s into its run, its HUD up.
-void BM_RenderLevelFrame720x1280(benchmark::State& state) {
+// A shipped level played `at` seconds into its run at a screen of width x height; with
+// `collect` the end screen's collect is tapped there and the burst is a moment in flight.
+void RenderLevelFrame(benchmark::State& state, int width, int height, double at, bool collect) {
   Context& context = SharedContext();
   if (!context.window) {
     state.SkipWithError("no OpenGL context (run under xvfb-run)");
@@ -92,7 +93,7 @@ void BM_RenderLevelFrame720x1280(benchmark::State& state) {
   std::string error;
   {
     ledgerdash::HeadlessSession session({.contentFolder = LEDGER_SOURCE_DIR "/content", .dataFolder = folder});
-    session.engine().screen() = {720, 1280};
+    session.engine().screen() = {width, height};
     engine::ui::Picture::SetKeepPixels(true);
     if (!session.Boot(error)) {
       state.SkipWithError(error.c_str());
@@ -102,21 +103,22 @@ void BM_RenderLevelFrame720x1280(benchmark::State& state) {
     session.RunUntilLevelLoaded(60 * 60);
     auto steering = ledgerdash::MakeAutopilot("seek-money");
     ledgerdash::LevelRunner runner(session);
-    if (!steering || !runner.PlayUntil(1, *steering, 4.0, error)) {
+    if (!steering || !runner.PlayUntil(1, *steering, at, error) || (collect && !runner.Tap("CollectButtonTapped", error))) {
       state.SkipWithError(error.c_str());
       return;
     }
+    if (collect) session.RunUntil([] { return false; }, 20);
     auto renderer = render::Renderer::Create(LEDGER_SOURCE_DIR "/content", error);
-    auto target = render::OffscreenTarget::Create(720, 1280, 1, error);
+    auto target = render::OffscreenTarget::Create(width, height, 1, error);
     if (!renderer || !target) {
       state.SkipWithError(error.c_str());
       return;
     }
     target->Bind();
-    render::FrameStats stats = renderer->Draw(session.engine().world(), 720, 1280);
+    render::FrameStats stats = renderer->Draw(session.engine().world(), width, height);
     glFinish();
     for (auto _ : state) {
-      stats = renderer->Draw(session.engine().world(), 720, 1280);
+      stats = renderer->Draw(session.engine().world(), width, height);
       glFinish();
     }
     state.counters["uiItems"] = stats.uiItems;
@@ -125,11 +127,18 @@ void BM_RenderLevelFrame720x1280(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 
+// A shipped level played 4 s into its run, its HUD up.
+void BM_RenderLevelFrame720x1280(benchmark::State& state) { RenderLevelFrame(state, 720, 1280, 4.0, false); }
+// The HUD-heavy frame of a 19.5:9 phone: the end screen over the dimmed level, the
+// collect burst in flight, confetti falling.
+void BM_RenderEndScreenFrame1170x2532(benchmark::State& state) { RenderLevelFrame(state, 1170, 2532, 40.0, true); }
+
 void BM_RenderDemoFrame720x1280(benchmark::State& state) { RenderFrame(state, 1); }
 void BM_RenderDemoFrame720x1280Msaa4(benchmark::State& state) { RenderFrame(state, 4); }
 
 }  // namespace
 
 BENCHMARK(BM_RenderLevelFrame720x1280)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderEndScreenFrame1170x2532)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderDemoFrame720x1280)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderDemoFrame720x1280Msaa4)->Unit(benchmark::kMillisecond)->UseRealTime();

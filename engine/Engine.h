@@ -80,6 +80,8 @@ class Engine {
   [[nodiscard]] PointerInput& input() { return input_; }
   // The screen the game is shown on; the front-end keeps it up to date.
   [[nodiscard]] Screen& screen() { return screen_; }
+  // What the interface keeps clear of at the screen's edges (zero on a plain window).
+  [[nodiscard]] ScreenInsets& safeArea() { return safeArea_; }
 
   // Seconds of a monotonic real-time clock; tests may replace the clock.
   [[nodiscard]] double RealSeconds() const { return realClock_(); }
@@ -132,6 +134,7 @@ class Engine {
   Random random_;
   PointerInput input_;
   Screen screen_;
+  ScreenInsets safeArea_;
   std::unique_ptr<Scheduler> tasks_;
   std::unique_ptr<Scheduler> routines_;
   std::unique_ptr<TweenManager> tweens_;

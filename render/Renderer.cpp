@@ -36,8 +36,9 @@ constexpr Vec3 kSkyHorizon = Srgb(0xD8F0FF);
 const Vec3 kLightDirection = glm::normalize(Vec3(-0.45f, 0.8f, -0.4f));
 constexpr float kViewDistance = 160;   // fog is complete here
 constexpr float kFogStartShare = 0.4f;  // of the view distance
-const Vec4 kTextOutline(0, 0, 0, 0.35f);
-constexpr float kTextOutlineWidth = 0.26f;  // distance units: 0.5 is the glyph's edge, 0 six baked pixels out
+// Distance units per share of the em height: the atlas's distance range (0.5 at the
+// glyph's edge, 0 at kSpread baked pixels out) over the baked em.
+constexpr float kOutlinePerEm = 0.5f * Font::kBakeSize / Font::kSpread;
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ibo = 0;
@@ -209,6 +210,12 @@ std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& contentF
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, uv)));
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, color)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, shape)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, outline)));
+  glEnableVertexAttribArray(5);
+  glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, style)));
   glBindVertexArray(0);
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -457,56 +464,69 @@ void Renderer::Impl::DrawUi(const std::vector<UiItem>& items, int width, int hei
   glUseProgram(ui.id);
   glUniform2f(ui["uScreen"], static_cast<float>(width), static_cast<float>(height));
   glUniform1i(ui["uTexture"], 0);
-  glUniform4fv(ui["uOutline"], 1, glm::value_ptr(kTextOutline));
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(uiBuffer.vao);
   glBindBuffer(GL_ARRAY_BUFFER, uiBuffer.vbo);
 
-  // Consecutive items with the same texture and mode go in one draw.
+  // Consecutive items with the same texture, mode and outline go in one draw.
   GLuint batchTexture = 0;
   int batchMode = -1;
   float batchOutline = 0;
+  Vec4 batchOutlineColor(0.0f);
   uiVertices.clear();
   const auto flush = [&] {
     if (uiVertices.empty()) return;
     glBindTexture(GL_TEXTURE_2D, batchTexture);
     glUniform1i(ui["uMode"], batchMode);
     glUniform1f(ui["uOutlineWidth"], batchOutline);
+    glUniform4fv(ui["uOutline"], 1, glm::value_ptr(batchOutlineColor));
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices.size() * sizeof(UiVertex)), uiVertices.data(),
                  GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVertices.size()));
     ++stats.drawCalls;
     uiVertices.clear();
   };
+  const auto use = [&](GLuint texture, int mode, float outline, Vec4 outlineColor) {
+    if (texture == batchTexture && mode == batchMode && outline == batchOutline && outlineColor == batchOutlineColor) return;
+    flush();
+    batchTexture = texture;
+    batchMode = mode;
+    batchOutline = outline;
+    batchOutlineColor = outlineColor;
+  };
   for (const UiItem& item : items) {
     if (item.kind == UiItem::Kind::Shape) {
-      const GLuint texture = PictureTexture(item.shape.picture);
-      if (texture != batchTexture || batchMode != 0) {
-        flush();
-        batchTexture = texture;
-        batchMode = 0;
-      }
+      use(PictureTexture(item.shape.picture), item.shape.drawn ? 2 : 0, 0.0f, Vec4(0.0f));
       uiVertices.insert(uiVertices.end(), item.shape.triangles.begin(), item.shape.triangles.end());
       continue;
     }
     if (!font) continue;
-    const float outline = kTextOutlineWidth;
-    if (batchTexture != fontTexture || batchMode != 1 || batchOutline != outline) {
-      flush();
-      batchTexture = fontTexture;
-      batchMode = 1;
-      batchOutline = outline;
+    const UiText& text = item.text;
+    const float outline = std::clamp(text.outlineWidth * kOutlinePerEm, 0.0f, 0.45f);
+    const Vec4 outlineColor(text.outlineColor.r, text.outlineColor.g, text.outlineColor.b, text.outlineColor.a);
+    const TextBlock block = FitText(*font, ParseRichText(text.text, text.color), text.pixelSize, text.minPixelSize,
+                                    text.boxMin, text.boxMax);
+    const auto emit = [&](Vec2 offset, const engine::Color* only) {
+      for (const GlyphQuad& q : block.quads) {
+        const engine::Color& k = only ? *only : q.color;
+        const Vec4 c(k.r, k.g, k.b, k.a);
+        const Vec2 lo = q.min + offset;
+        const Vec2 hi = q.max + offset;
+        const UiVertex v[4] = {{lo, {q.uvMin.x, q.uvMax.y}, c},
+                               {{hi.x, lo.y}, {q.uvMax.x, q.uvMax.y}, c},
+                               {hi, {q.uvMax.x, q.uvMin.y}, c},
+                               {{lo.x, hi.y}, {q.uvMin.x, q.uvMin.y}, c}};
+        for (int i : {0, 1, 2, 0, 2, 3}) uiVertices.push_back(v[i]);
+      }
+    };
+    if (text.shadowColor.a > 0) {
+      // The shadow: the glyphs and their outline in the shadow's colour, offset.
+      const Vec4 shadow(text.shadowColor.r, text.shadowColor.g, text.shadowColor.b, text.shadowColor.a);
+      use(fontTexture, 1, outline, shadow);
+      emit(text.shadowOffset, &text.shadowColor);
     }
-    const TextBlock block = LayoutText(*font, ParseRichText(item.text.text, item.text.color), item.text.pixelSize,
-                                       item.text.boxMin, item.text.boxMax);
-    for (const GlyphQuad& q : block.quads) {
-      const Vec4 c(q.color.r, q.color.g, q.color.b, q.color.a);
-      const UiVertex v[4] = {{q.min, {q.uvMin.x, q.uvMax.y}, c},
-                             {{q.max.x, q.min.y}, {q.uvMax.x, q.uvMax.y}, c},
-                             {q.max, {q.uvMax.x, q.uvMin.y}, c},
-                             {{q.min.x, q.max.y}, {q.uvMin.x, q.uvMin.y}, c}};
-      for (int i : {0, 1, 2, 0, 2, 3}) uiVertices.push_back(v[i]);
-    }
+    use(fontTexture, 1, outline, outlineColor);
+    emit(Vec2(0.0f), nullptr);
   }
   flush();
   glBindTexture(GL_TEXTURE_2D, 0);

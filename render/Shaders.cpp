@@ -139,26 +139,80 @@ const ShaderSource kUi{"ui", R"(
 layout(location = 0) in vec2 aPosition;  // screen pixels, origin bottom left
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;    // drawn shapes: half width, half height, corner radius, outline (pixels)
+layout(location = 4) in vec4 aOutline;  // the outline's colour
+layout(location = 5) in vec2 aStyle;    // the shape's kind, the edge's softness (pixels)
 uniform vec2 uScreen;
 out vec2 vUv;
 out vec4 vColor;
+out vec4 vShape;
+out vec4 vOutline;
+out vec2 vStyle;
 void main() {
   vUv = aUv;
   vColor = aColor;
+  vShape = aShape;
+  vOutline = aOutline;
+  vStyle = aStyle;
   gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
 }
 )",
                        R"(
 in vec2 vUv;
 in vec4 vColor;
+in vec4 vShape;
+in vec4 vOutline;
+in vec2 vStyle;
 uniform sampler2D uTexture;
-uniform int uMode;  // 0 picture or plain colour, 1 distance-field text
+uniform int uMode;  // 0 picture or plain colour, 1 distance-field text, 2 drawn shape
 uniform vec4 uOutline;
 uniform float uOutlineWidth;  // in distance units (0.5 is the glyph's edge)
 out vec4 fragColor;
+float RoundedBox(vec2 p, vec2 b, float r) {
+  vec2 q = abs(p) - b + r;
+  return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - r;
+}
+float Star(vec2 p, float r, float inner) {
+  const vec2 k1 = vec2(0.809016994, -0.587785252);
+  const vec2 k2 = vec2(-0.809016994, -0.587785252);
+  p.x = abs(p.x);
+  p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+  p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+  p.x = abs(p.x);
+  p.y -= r;
+  vec2 ba = inner * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+  float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+  return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+// Signed distance in pixels from the shape's edge, negative inside.
+float ShapeDistance(vec2 p) {
+  vec2 half_ = max(vShape.xy, vec2(0.5));
+  float radius = min(vShape.z, min(half_.x, half_.y));
+  if (vStyle.x < 1.5) return RoundedBox(p, half_, radius);
+  if (vStyle.x < 2.5) {
+    float k = length(p / half_);
+    return (k - 1.0) * min(half_.x, half_.y);
+  }
+  // A five-pointed star fitted to the box, its points rounded by the radius.
+  float r = min(half_.x / 0.951057, 2.0 * half_.y / 1.809017);
+  p.y += 0.095492 * r;
+  float round_ = min(radius, r * 0.3);
+  return Star(p, r - round_, 0.5) - round_;
+}
 void main() {
   if (uMode == 0) {
     fragColor = texture(uTexture, vUv) * vColor;
+    return;
+  }
+  if (uMode == 2) {
+    float d = ShapeDistance(vUv);
+    float aa = max(fwidth(d) * 0.5, 0.5) + vStyle.y * 0.5;
+    float coverage = 1.0 - smoothstep(-aa, aa, d);
+    float inner = vShape.w > 0.0 ? 1.0 - smoothstep(-vShape.w - aa, -vShape.w + aa, d) : 1.0;
+    vec4 color = mix(vOutline, vColor, inner);
+    float alpha = coverage * color.a;
+    if (alpha < 0.003) discard;
+    fragColor = vec4(color.rgb, alpha);
     return;
   }
   float d = texture(uTexture, vUv).r;

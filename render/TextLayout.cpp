@@ -205,4 +205,22 @@ TextBlock LayoutText(const Font& font, const std::vector<StyledChar>& chars, flo
   return block;
 }
 
+TextBlock FitText(const Font& font, const std::vector<StyledChar>& chars, float pixelSize, float minPixelSize,
+                  Vec2 boxMin, Vec2 boxMax, float* usedSize) {
+  const Vec2 box = glm::max(boxMax - boxMin, Vec2(0.0f));
+  const float smallest = std::min(pixelSize, std::max(minPixelSize, 1.0f));
+  float size = pixelSize;
+  TextBlock block = LayoutText(font, chars, size, boxMin, boxMax);
+  // A few tries: wrapping changes with the size, so the block is measured again.
+  for (int i = 0; i < 8 && size > smallest; ++i) {
+    const Vec2 over(block.size.x > 0 ? box.x / block.size.x : 1.0f, block.size.y > 0 ? box.y / block.size.y : 1.0f);
+    const float shrink = std::min(over.x, over.y);
+    if (shrink >= 1 || box.x <= 0 || box.y <= 0) break;
+    size = std::max(smallest, size * std::min(shrink, 0.97f));
+    block = LayoutText(font, chars, size, boxMin, boxMax);
+  }
+  if (usedSize) *usedSize = size;
+  return block;
+}
+
 }  // namespace render

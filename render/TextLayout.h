@@ -40,4 +40,9 @@ struct TextBlock {
 // Lines longer than the box wrap at spaces where they can.
 TextBlock LayoutText(const Font& font, const std::vector<StyledChar>& chars, float pixelSize, Vec2 boxMin, Vec2 boxMax);
 
+// As LayoutText, shrunk (down to `minPixelSize`) until the block fits the box: a long
+// number stays inside its counter. `usedSize` gets the em height chosen.
+TextBlock FitText(const Font& font, const std::vector<StyledChar>& chars, float pixelSize, float minPixelSize,
+                  Vec2 boxMin, Vec2 boxMax, float* usedSize = nullptr);
+
 }  // namespace render

@@ -53,6 +53,62 @@ Quad CornersOf(const engine::ui::RectPlacement& rect) {
   return {{to(lo), to({hi.x, lo.y}), to(hi), to({lo.x, hi.y})}};
 }
 
+// A shape the renderer draws, with its drop shadow: the rectangle grown by a pixel
+// (so the edge is smoothed inside it), each vertex told where it lies relative to the
+// shape's centre.
+struct ShapeStyle {
+  engine::ui::ImageShape shape = engine::ui::ImageShape::RoundedRect;
+  engine::Color color;
+  float cornerRadius = 0;
+  float outlineWidth = 0;
+  engine::Color outlineColor;
+  engine::Color shadowColor;
+  Vec2 shadowOffset{0.0f};
+  float shadowSoftness = 0;
+};
+
+ShapeStyle StyleOf(const engine::ui::Image& image) {
+  return {image.shape,        image.color,       image.cornerRadius, image.outlineWidth, image.outlineColor,
+          image.shadowColor, image.shadowOffset, image.shadowSoftness};
+}
+
+void AddDrawnShape(const ShapeStyle& image, Vec2 size, const Quad& quad, const ImageFill& fill,
+                   std::vector<UiItem>& out) {
+  const Vec2 across = quad.corner[1] - quad.corner[0];
+  const Vec2 up = quad.corner[3] - quad.corner[0];
+  const Vec2 half(glm::length(across) * 0.5f, glm::length(up) * 0.5f);
+  if (half.x < 0.25f || half.y < 0.25f) return;
+  const float k = size.x > 0 ? 2 * half.x / size.x : 1.0f;  // screen pixels per reference pixel
+  const Vec2 ax = across / (2 * half.x);
+  const Vec2 ay = up / (2 * half.y);
+  const Vec4 params(half.x, half.y, std::max(0.0f, image.cornerRadius) * k, std::max(0.0f, image.outlineWidth) * k);
+  const float kind = static_cast<float>(image.shape);
+  const auto add = [&](Vec2 offset, float grow, float softness, Vec4 color, Vec4 outline) {
+    const Quad q{{quad.corner[0] + offset - (ax + ay) * grow, quad.corner[1] + offset + (ax - ay) * grow,
+                  quad.corner[2] + offset + (ax + ay) * grow, quad.corner[3] + offset + (ay - ax) * grow}};
+    UiItem item;
+    item.shape.drawn = true;
+    item.shape.triangles = FillTriangles(q.corner, fill, color);
+    for (UiVertex& v : item.shape.triangles) {
+      v.uv = Vec2((v.uv.x - 0.5f) * 2 * (half.x + grow), (0.5f - v.uv.y) * 2 * (half.y + grow));
+      v.shape = params;
+      v.outline = outline;
+      v.style = Vec2(kind, softness);
+    }
+    if (!item.shape.triangles.empty()) out.push_back(std::move(item));
+  };
+  const Vec4 color = ToVec4(image.color);
+  if (image.shadowColor.a > 0) {
+    const float softness = std::max(0.0f, image.shadowSoftness) * k;
+    Vec4 shadow = ToVec4(image.shadowColor);
+    shadow.a *= color.a;
+    add(image.shadowOffset * k, softness + 1, softness, shadow, shadow);
+  }
+  Vec4 outline = ToVec4(image.outlineColor);
+  outline.a *= color.a;
+  add(Vec2(0.0f), 1.0f, 0.0f, color, outline);
+}
+
 void Visit(const engine::Transform& node, std::vector<UiItem>& out) {
   const engine::Object& object = node.object();
   if (!object.activeSelf() || !object.IsAlive()) return;
@@ -60,16 +116,33 @@ void Visit(const engine::Transform& node, std::vector<UiItem>& out) {
     const Quad quad = CornersOf(*rect);
     const auto* image = object.GetComponent<engine::ui::Image>();
     if (image && image->color.a > 0) {
-      UiItem item;
-      item.shape.picture = image->sprite.data();
-      const ImageFill fill{static_cast<int>(image->fillMethod), image->fillOrigin, image->fillClockwise, image->fillAmount};
-      item.shape.triangles = FillTriangles(quad.corner, fill, ToVec4(image->color));
-      if (!item.shape.triangles.empty()) out.push_back(std::move(item));
+      const ImageFill fill{static_cast<int>(image->fillMethod), image->fillOrigin, image->fillClockwise,
+                           ShownFill(image->fillAmount, image->fillMinimum)};
+      if (image->shape != engine::ui::ImageShape::Picture) {
+        AddDrawnShape(StyleOf(*image), rect->size(), quad, fill, out);
+      } else {
+        UiItem item;
+        item.shape.picture = image->sprite.data();
+        item.shape.triangles = FillTriangles(quad.corner, fill, ToVec4(image->color));
+        if (!item.shape.triangles.empty()) out.push_back(std::move(item));
+      }
     }
     if (const auto* slider = object.GetComponent<engine::ui::Slider>()) {
       const float v = std::clamp(slider->value, 0.0f, 1.0f);
       UiItem item;
-      if (image) {
+      if (image && image->shape != engine::ui::ImageShape::Picture) {
+        // A drawn bar: the fill is the same shape a little inside it, without outline or shadow.
+        ShapeStyle style = StyleOf(*image);
+        style.color = {kSliderFill.r, kSliderFill.g, kSliderFill.b, kSliderFill.a};
+        style.shadowColor = engine::Color::Clear();
+        style.outlineWidth = 0;
+        const Vec2 size = rect->size();
+        const float inset = std::max(image->outlineWidth, std::min(size.x, size.y) * 0.14f);
+        const Vec2 k(inset / std::max(size.x, 1.0f), inset / std::max(size.y, 1.0f));
+        style.cornerRadius = std::max(0.0f, image->cornerRadius - inset);
+        const Quad inner{{quad.At(k.x, k.y), quad.At(1 - k.x, k.y), quad.At(1 - k.x, 1 - k.y), quad.At(k.x, 1 - k.y)}};
+        if (v > 0) AddDrawnShape(style, size - 2.0f * inset, inner, {1, 0, true, v}, out);
+      } else if (image) {
         // The fill over the slider's own picture: the same picture, tinted, a little
         // inside it, filled from the left.
         item.shape.picture = image->sprite.data();
@@ -89,6 +162,11 @@ void Visit(const engine::Transform& node, std::vector<UiItem>& out) {
       item.text.text = text->text;
       item.text.color = text->color;
       item.text.pixelSize = text->fontSize * std::abs(scale.y);
+      item.text.minPixelSize = (text->minFontSize > 0 ? text->minFontSize : text->fontSize * 0.5f) * std::abs(scale.y);
+      item.text.outlineColor = text->outlineColor;
+      item.text.outlineWidth = text->outlineWidth;
+      item.text.shadowColor = text->shadowColor;
+      item.text.shadowOffset = text->shadowOffset * Vec2(std::abs(scale.x), std::abs(scale.y));
       item.text.boxMin = glm::min(glm::min(quad.corner[0], quad.corner[1]), glm::min(quad.corner[2], quad.corner[3]));
       item.text.boxMax = glm::max(glm::max(quad.corner[0], quad.corner[1]), glm::max(quad.corner[2], quad.corner[3]));
       if (item.text.pixelSize > 0.5f) out.push_back(std::move(item));
@@ -98,6 +176,11 @@ void Visit(const engine::Transform& node, std::vector<UiItem>& out) {
 }
 
 }  // namespace
+
+float ShownFill(float amount, float minimum) {
+  const float a = std::clamp(amount, 0.0f, 1.0f);
+  return a > 0 ? std::max(a, std::clamp(minimum, 0.0f, 1.0f)) : 0.0f;
+}
 
 std::vector<UiVertex> FillTriangles(const Vec2 corners[4], const ImageFill& fill, Vec4 color) {
   std::vector<UiVertex> out;

@@ -24,7 +24,7 @@ constexpr OptionInfo kOptions[] = {
     kSceneOption,
     {"steer", "NAME|FILE", "an autopilot (below) or a steering file of timed drags (default stay)"},
     {"record", "FILE", "write the run's input to FILE, in the format --steer reads"},
-    {"collect", "none|plain|double", "how to collect the level's money on the end screen (default none)"},
+    {"collect", "none|plain|double", "how to collect the level's money on the end screen of a won level (default none)"},
     kSeedOption,
     {"trace", "FILE", "write the trace as JSON lines to FILE, - for standard output"},
     kHelpOption,

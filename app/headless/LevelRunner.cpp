@@ -109,10 +109,10 @@ std::optional<LevelOutcome> LevelRunner::PlayLevel(std::int32_t playIndex, Steer
   if (after == AfterLevel::Stop) return outcome;
 
   session_.RunUntil([] { return false; }, Frames(kEndScreenSeconds, step));
-  if (collect != CollectChoice::None) {
-    if (!Tap(collect == CollectChoice::Double ? "DoubleCollectButtonTapped" : "CollectButtonTapped", error)) {
-      return std::nullopt;
-    }
+  // The end screen offers collect after a win; a level that offers none is left as it is.
+  const char* collectMethod = collect == CollectChoice::Double ? "DoubleCollectButtonTapped" : "CollectButtonTapped";
+  if (collect != CollectChoice::None && ButtonBoundTo(collectMethod)) {
+    if (!Tap(collectMethod, error)) return std::nullopt;
     session_.RunUntil([] { return false; }, Frames(kAfterCollectSeconds, step));
   }
   if (!Tap(level.Result() == Larkspan::GameResult::Win ? "NextButtonTapped" : "TryAgainButtonTapped", error)) {

@@ -61,14 +61,14 @@ class LevelRunner {
   // after the level has loaded. The level is not left. False with `error` when the
   // level cannot be started.
   bool PlayUntil(std::int32_t playIndex, Steering& steering, double levelTime, std::string& error);
+  // Taps the shown button bound to `method`, as a finger would.
+  bool Tap(std::string_view method, std::string& error);
 
  private:
   struct Watch;
   // The steering script is finger 0; taps on controls use another finger.
   static constexpr int kTapFinger = 1;
 
-  // Taps the shown button bound to `method`, as a finger would.
-  bool Tap(std::string_view method, std::string& error);
   // Waits a moment, then taps to start; false with `error` when the level did not start.
   bool TapToStart(std::string& error);
   // Steps the started level with the steering while `keepGoing(levelTime)` holds for

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <string>
@@ -16,6 +17,7 @@
 #include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "app/headless/SteeringChoice.h"
+#include "app/headless/UiReport.h"
 #include "app/window/GlWindow.h"
 #include "core/DataHelper.h"
 #include "engine/ui/Picture.h"
@@ -35,6 +37,10 @@ constexpr OptionInfo kOptions[] = {
     {"boot", "SECONDS", "instead: the frame this long after start-up (the splash and the loading screen)"},
     {"steer", "NAME|FILE", "an autopilot (stay, left, right, seek-money, seek-debt) or a file of timed drags (default stay)"},
     {"size", "WxH", "the picture's size in pixels (default 720x1280)"},
+    {"safe-area", "L,T,R,B", "pixels at the left, top, right and bottom edges the interface keeps clear (default none)"},
+    {"collect", "plain|double", "on the end screen at --at: tap collect (or collect x2), then go on for --then seconds"},
+    {"then", "SECONDS", "game time after the collect tap (default 0.4)"},
+    {"ui", "FILE.json", "also write the shown interface's rectangles (screen pixels, origin bottom left)"},
     kSeedOption,
     {"demo", "", "the demo scene built in code instead of the content's levels"},
     {"demo-balance", "N", "the demo runner's balance (default -45000)"},
@@ -45,6 +51,24 @@ constexpr OptionInfo kOptions[] = {
 constexpr int kMaxBootSeconds = 60;
 // Set in the environment of the run under the virtual display, so it never loops.
 constexpr const char* kUnderXvfb = "LEDGER_DASH_UNDER_XVFB";
+
+// "L,T,R,B": four pixel counts from 0.
+std::optional<engine::ScreenInsets> ParseInsets(const std::string& text) {
+  float values[4] = {};
+  const char* p = text.data();
+  const char* end = text.data() + text.size();
+  for (int i = 0; i < 4; ++i) {
+    const auto [next, ec] = std::from_chars(p, end, values[i]);
+    if (ec != std::errc() || !(values[i] >= 0 && values[i] <= kMaxScreenSide)) return std::nullopt;
+    p = next;
+    if (i < 3) {
+      if (p == end || *p != ',') return std::nullopt;
+      ++p;
+    }
+  }
+  if (p != end) return std::nullopt;
+  return engine::ScreenInsets{.left = values[0], .right = values[2], .top = values[1], .bottom = values[3]};
+}
 
 std::optional<double> ParseSeconds(const std::string& text) {
   double value = 0;
@@ -105,6 +129,22 @@ int RunShot(std::span<const char* const> args) {
     if (const auto parsed = ParseScreenSize(*text)) size = *parsed;
     else error = "--size must be WxH with sides from 16 to " + std::to_string(kMaxScreenSide) + ", not \"" + *text + "\"";
   }
+  engine::ScreenInsets insets;
+  if (const auto text = options.Value("safe-area")) {
+    if (const auto parsed = ParseInsets(*text)) insets = *parsed;
+    else error = "--safe-area must be four pixel counts L,T,R,B, not \"" + *text + "\"";
+  }
+  std::string collectMethod;
+  if (const auto text = options.Value("collect")) {
+    if (*text == "plain") collectMethod = "CollectButtonTapped";
+    else if (*text == "double") collectMethod = "DoubleCollectButtonTapped";
+    else error = "--collect must be plain or double, not \"" + *text + "\"";
+  }
+  double then = 0.4;
+  if (const auto text = options.Value("then")) {
+    if (const auto value = ParseSeconds(*text); value && *value >= 0) then = *value;
+    else error = "--then must be a number of seconds from 0, not \"" + *text + "\"";
+  }
   const auto out = options.Value("out");
   if (error.empty() && !out) error = "--out FILE.png is required";
   if (!error.empty()) {
@@ -142,6 +182,7 @@ int RunShot(std::span<const char* const> args) {
   HeadlessSession session({.contentFolder = content, .dataFolder = data, .seed = static_cast<std::uint64_t>(seed.value_or(1))});
   engine::Engine& engine = session.engine();
   engine.screen() = size;
+  engine.safeArea() = insets;
   engine::ui::Picture::SetKeepPixels(true);
   if (options.Has("demo")) {
     OpenDemoScene(engine.world(), static_cast<float>(demoBalance.value_or(-45000)));
@@ -161,10 +202,11 @@ int RunShot(std::span<const char* const> args) {
       }
       if (EndScreenController::Instance()) {
         LevelRunner runner(session);
-        if (!runner.PlayUntil(1, *steering, at, error)) {
+        if (!runner.PlayUntil(1, *steering, at, error) || (!collectMethod.empty() && !runner.Tap(collectMethod, error))) {
           PrintError("shot", error);
           return kExitFault;
         }
+        if (!collectMethod.empty()) session.RunUntil([] { return false; }, static_cast<int>(then / session.step()));
       } else {
         // A scene without the HUD's controller cannot be tapped: it runs on untapped.
         PrintError("shot", "the level has no end screen controller; showing it untapped");
@@ -192,6 +234,14 @@ int RunShot(std::span<const char* const> args) {
   target->Bind();
   renderer->Draw(engine.world(), size.width, size.height);
   const std::vector<std::uint8_t> pixels = target->Read();
+  if (const auto ui = options.Value("ui")) {
+    std::ofstream file(*ui);
+    file << UiReportJson(engine.world(), size.width, size.height).dump(1) << "\n";
+    if (!file) {
+      PrintError("shot", "cannot write " + *ui);
+      return kExitFault;
+    }
+  }
   if (!render::WritePng(*out, size.width, size.height, pixels, error)) {
     PrintError("shot", error);
     return kExitFault;

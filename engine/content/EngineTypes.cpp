@@ -35,7 +35,12 @@ void RegisterEngineTypes(TypeRegistry& registry) {
                                            Field("receiver", &Timeline::receiver), Field("method", &Timeline::method)));
   registry.Add(DescribeComponent<ui::Slider>("Slider", Field("value", &ui::Slider::value)));
   registry.Add(DescribeComponent<ui::Text>("Text", Field("text", &ui::Text::text), Field("color", &ui::Text::color),
-                                           Field("fontSize", &ui::Text::fontSize)));
+                                           Field("fontSize", &ui::Text::fontSize),
+                                           Field("minFontSize", &ui::Text::minFontSize),
+                                           Field("outlineColor", &ui::Text::outlineColor),
+                                           Field("outlineWidth", &ui::Text::outlineWidth),
+                                           Field("shadowColor", &ui::Text::shadowColor),
+                                           Field("shadowOffset", &ui::Text::shadowOffset)));
   RegisterTrackTypes(registry);
   RegisterPhysicsTypes(registry);
   RegisterAnimTypes(registry);

@@ -7,6 +7,7 @@
 #include "engine/Engine.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectPlacement.h"
+#include "engine/ui/SafeArea.h"
 #include "engine/ui/UiEventTrigger.h"
 
 namespace engine::ui {
@@ -34,6 +35,8 @@ float Canvas::scaleFactor() const {
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.width <= 0 || screen.height <= 0) return 1;
   const float byWidth = static_cast<float>(screen.width) / referenceResolution.x;
   const float byHeight = static_cast<float>(screen.height) / referenceResolution.y;
+  if (screenMatchMode == ScreenMatchMode::Expand) return std::min(byWidth, byHeight);
+  if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(byWidth, byHeight);
   const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
   // Blend in log space so that doubling one side and halving the other cancel out.
   return std::exp2(std::log2(byWidth) * (1 - match) + std::log2(byHeight) * match);
@@ -58,27 +61,59 @@ void Canvas::Refresh() {
   runtime_.laidOut = true;
   laidOutSize_ = wanted;
   if (from != wanted) Relayout(from, wanted);
+  const ScreenInsets& pixels = Engine::Current().safeArea();
+  const ScreenInsets insets{std::max(0.0f, pixels.left) / scale, std::max(0.0f, pixels.right) / scale,
+                            std::max(0.0f, pixels.top) / scale, std::max(0.0f, pixels.bottom) / scale};
+  if (insets != laidOutInsets_) ApplySafeArea(insets);
 }
 
-void Canvas::Relayout(Vec2 from, Vec2 to) {
-  // Moves every rectangle by the change of its anchors' reference point, top down.
-  std::function<void(Transform&, Vec2, Vec2, Vec2)> visit = [&](Transform& parent, Vec2 oldSize, Vec2 newSize,
-                                                               Vec2 parentPivot) {
-    for (Transform* child : parent.children()) {
-      auto* rect = child->object().GetComponent<RectPlacement>();
-      if (!rect) {
-        visit(*child, oldSize, newSize, parentPivot);
-        continue;
-      }
-      const Vec2 shift = rect->AnchorReference(newSize, parentPivot) - rect->AnchorReference(oldSize, parentPivot);
-      const Vec3 local = child->localPosition();
-      child->SetLocalPosition({local.x + shift.x, local.y + shift.y, local.z});
-      const Vec2 span = rect->anchorMax - rect->anchorMin;
-      visit(*child, oldSize * span + rect->sizeDelta, newSize * span + rect->sizeDelta, rect->pivot);
+namespace {
+
+// Moves every rectangle under `parent` by the change of its anchors' reference point
+// when the parent goes from `oldSize` to `newSize`, top down.
+void RelayoutChildren(Transform& parent, Vec2 oldSize, Vec2 newSize, Vec2 parentPivot) {
+  for (Transform* child : parent.children()) {
+    auto* rect = child->object().GetComponent<RectPlacement>();
+    if (!rect) {
+      RelayoutChildren(*child, oldSize, newSize, parentPivot);
+      continue;
     }
-  };
-  visit(transform(), from, to, Vec2(0.0f));
+    const Vec2 shift = rect->AnchorReference(newSize, parentPivot) - rect->AnchorReference(oldSize, parentPivot);
+    const Vec3 local = child->localPosition();
+    child->SetLocalPosition({local.x + shift.x, local.y + shift.y, local.z});
+    const Vec2 span = rect->anchorMax - rect->anchorMin;
+    RelayoutChildren(*child, oldSize * span + rect->sizeDelta, newSize * span + rect->sizeDelta, rect->pivot);
+  }
 }
+
+// Every safe-area rectangle under `node`, parents before children.
+void FindSafeAreas(Transform& node, std::vector<RectPlacement*>& out) {
+  for (Transform* child : node.children()) {
+    if (child->object().GetComponent<SafeArea>()) {
+      if (auto* rect = child->object().GetComponent<RectPlacement>()) out.push_back(rect);
+    }
+    FindSafeAreas(*child, out);
+  }
+}
+
+}  // namespace
+
+void Canvas::ApplySafeArea(const ScreenInsets& insets) {
+  // Each rectangle's corners move by the change of the insets; its children follow
+  // the change of its size.
+  const ScreenInsets old = laidOutInsets_;
+  laidOutInsets_ = insets;
+  std::vector<RectPlacement*> areas;
+  FindSafeAreas(transform(), areas);
+  for (RectPlacement* rect : areas) {
+    const Vec2 before = rect->size();
+    rect->SetOffsetMin(rect->offsetMin() + Vec2(insets.left - old.left, insets.bottom - old.bottom));
+    rect->SetOffsetMax(rect->offsetMax() - Vec2(insets.right - old.right, insets.top - old.top));
+    RelayoutChildren(rect->transform(), before, rect->size(), rect->pivot);
+  }
+}
+
+void Canvas::Relayout(Vec2 from, Vec2 to) { RelayoutChildren(transform(), from, to, Vec2(0.0f)); }
 
 Component* Canvas::HitTest(Vec2 point) const {
   Component* top = nullptr;

@@ -6,15 +6,23 @@
 //
 // When the screen's shape differs from the reference, the canvas grows or shrinks
 // in reference pixels and every placement rectangle keeps its place relative to its
-// anchors (a child anchored to the top stays at the top).
+// anchors (a child anchored to the top stays at the top). The scale follows the
+// screen match mode: the width, the height or a blend of the two; Expand (the
+// reference always fits inside the screen, the canvas grows along the longer side)
+// or Shrink (the reference always covers the screen).
+//
+// Rectangles with a SafeArea are kept inside the screen's safe area: the canvas
+// sets their offsets from the insets and moves their children with them.
 //
 // The canvas is also where pointer input reaches the interface: each frame it takes
 // this frame's presses and releases and sends them to the topmost button or UI
 // event trigger under the pointer (see DispatchPointer).
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "engine/base/MathUtil.h"
+#include "engine/device/Screen.h"
 #include "engine/input/PointerInput.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
@@ -23,16 +31,21 @@ namespace engine::ui {
 
 class RectPlacement;
 
+enum class ScreenMatchMode : std::int32_t { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
+
 class Canvas : public Behaviour {
  public:
   Vec2 referenceResolution{1080.0f, 1920.0f};
   // 0 scales by the width, 1 by the height, between them a blend of the two.
   float matchWidthOrHeight = 0;
+  ScreenMatchMode screenMatchMode = ScreenMatchMode::MatchWidthOrHeight;
 
   // Screen pixels per reference pixel for the current screen.
   [[nodiscard]] float scaleFactor() const;
   // The canvas in reference pixels: the screen divided by the scale factor.
   [[nodiscard]] Vec2 size() const { return laidOutSize_; }
+  // The screen's safe-area insets in reference pixels, as last applied.
+  [[nodiscard]] const ScreenInsets& safeInsets() const { return laidOutInsets_; }
 
   // Applies the screen's size: the transform's scale and the rectangles' places.
   void Refresh();
@@ -63,8 +76,10 @@ class Canvas : public Behaviour {
 
   [[nodiscard]] Component* HitTest(Vec2 point) const;
   void Relayout(Vec2 from, Vec2 to);
+  void ApplySafeArea(const ScreenInsets& insets);
 
   Vec2 laidOutSize_ = referenceResolution;
+  ScreenInsets laidOutInsets_;
   Runtime runtime_;
 };
 

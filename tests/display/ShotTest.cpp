@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include "engine/base/Trace.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -120,6 +122,167 @@ TEST_F(ShotTest, TheLoadingScreenAndTheEndScreenAreDrawn) {
   const Picture end = Shot("--level 3 --at 40 --steer seek-money --size 180x320", "end");
   ASSERT_EQ(end.height, 320);
   EXPECT_GT(end.Colours(20, 60, 160, 240), 20u);
+}
+
+// The interface's rectangles as `shot --ui` writes them.
+struct UiRect {
+  std::string path;
+  std::string kind;
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  [[nodiscard]] bool Overlaps(const UiRect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  [[nodiscard]] bool Under(const std::string& prefix) const { return path.rfind(prefix, 0) == 0; }
+};
+
+struct UiShot {
+  int width = 0, height = 0;
+  float left = 0, top = 0, right = 0, bottom = 0;  // the safe area's insets
+  std::vector<UiRect> rects;
+  [[nodiscard]] std::vector<UiRect> Under(const std::string& prefix) const {
+    std::vector<UiRect> out;
+    for (const UiRect& r : rects) {
+      if (r.Under(prefix)) out.push_back(r);
+    }
+    return out;
+  }
+  [[nodiscard]] int IndexOf(const std::string& prefix) const {
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      if (rects[i].Under(prefix)) return static_cast<int>(i);
+    }
+    return -1;
+  }
+};
+
+// A phone shape: its size (rendered at a third, or at its own size), and the safe area's insets in pixels.
+struct Shape {
+  const char* name;
+  int width, height;
+  const char* insets;  // L,T,R,B
+};
+
+// 9:16, 19.5:9 (notch and home indicator), 20:9 (a punch-hole camera), 4:3 (a tablet), landscape 19.5:9;
+// each at a third of its size, so the check stays cheap: the layout scales with the screen.
+constexpr Shape kShapes[] = {
+    {"720x1280", 240, 427, "0,0,0,0"},      {"1170x2532", 390, 844, "0,47,0,34"},
+    {"1080x2400", 360, 800, "0,33,0,16"},   {"1536x2048", 512, 683, "0,8,0,7"},
+    {"2532x1170", 844, 390, "47,0,47,21"},
+};
+
+class UiLayoutTest : public ShotTest {
+ protected:
+  UiShot Layout(const Shape& shape, const std::string& options, const std::string& name) {
+    const std::string file = (folder.path() / (name + ".json")).string();
+    const Picture picture = Shot(options + " --size " + std::to_string(shape.width) + "x" + std::to_string(shape.height) +
+                                     " --safe-area " + shape.insets + " --ui " + file,
+                                 name);
+    EXPECT_EQ(picture.width, shape.width);
+    UiShot shot;
+    std::ifstream in(file);
+    if (!in) return shot;
+    const engine::Json json = engine::Json::parse(in);
+    shot.width = json["screen"][0];
+    shot.height = json["screen"][1];
+    shot.left = json["safeArea"][0];
+    shot.top = json["safeArea"][1];
+    shot.right = json["safeArea"][2];
+    shot.bottom = json["safeArea"][3];
+    for (const auto& e : json["elements"]) {
+      shot.rects.push_back({e["path"], e["kind"], e["rect"][0], e["rect"][1], e["rect"][2], e["rect"][3]});
+    }
+    return shot;
+  }
+
+  // Every rectangle lies inside the screen's safe area (half a pixel of leeway).
+  static void ExpectInsideSafeArea(const UiShot& shot, const std::vector<UiRect>& rects, const std::string& what) {
+    for (const UiRect& r : rects) {
+      EXPECT_GE(r.x0, shot.left - 0.5f) << what << ": " << r.path;
+      EXPECT_LE(r.x1, shot.width - shot.right + 0.5f) << what << ": " << r.path;
+      EXPECT_GE(r.y0, shot.bottom - 0.5f) << what << ": " << r.path;
+      EXPECT_LE(r.y1, shot.height - shot.top + 0.5f) << what << ": " << r.path;
+    }
+  }
+};
+
+// The in-level HUD: the level text, the money bar with its balance, the gold counter,
+// the settings gear (and the ending preview when it shows) hang from the top inside the safe area, in
+// the top fifth of a portrait screen, and no two of them overlap.
+TEST_F(UiLayoutTest, TheHudHangsFromTheTopOfEveryScreenShape) {
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    const UiShot hud = Layout(shape, "--level 3 --at 4 --steer seek-money", std::string("hud-") + shape.name);
+    const std::vector<UiRect> levelText = hud.Under("Canvas/HUD Area/Level Text");
+    const std::vector<UiRect> bar = hud.Under("Canvas/HUD Area/In-Level UI/Money Bar");
+    const std::vector<UiRect> gold = hud.Under("Canvas/Gold Area/Gold Stat");
+    const std::vector<UiRect> gear = hud.Under("Canvas/Settings/Settings Button");
+    const std::vector<UiRect> preview = hud.Under("Canvas/HUD Area/In-Level UI/Ending Preview");
+    ASSERT_EQ(levelText.size(), 1u);
+    ASSERT_GE(bar.size(), 4u);  // the bar, a fill, the zero tick, the balance
+    ASSERT_GE(gold.size(), 3u);
+    ASSERT_EQ(gear.size(), 1u);
+    std::vector<std::vector<UiRect>> groups = {levelText, bar, gold, gear};
+    if (!preview.empty()) groups.push_back(preview);
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+      ExpectInsideSafeArea(hud, groups[i], "HUD");
+      for (const UiRect& r : groups[i]) {
+        if (hud.height > hud.width) {
+          EXPECT_GE(r.y0, hud.height * 0.8f) << r.path << " is below the top fifth";
+        }
+        for (std::size_t j = i + 1; j < groups.size(); ++j) {
+          for (const UiRect& o : groups[j]) EXPECT_FALSE(r.Overlaps(o)) << r.path << " overlaps " << o.path;
+        }
+      }
+    }
+    // The tap to start is gone once tapped.
+    EXPECT_TRUE(hud.Under("Canvas/HUD Area/Tap To Start").empty());
+  }
+}
+
+// Before the tap: the hand and its label stand low in the middle, above the bottom
+// safe area; after a win the end panel's buttons are inside the safe area, thumb-sized
+// on a portrait screen, and after collect the reward icons and the gold counter are
+// drawn over the panel. The loading screen's bar and label stay on the screen.
+TEST_F(UiLayoutTest, TheTapToStartTheEndScreenAndTheLoadingScreenFitEveryShape) {
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    const UiShot tap = Layout(shape, "--level 3 --at -1", std::string("tap-") + shape.name);
+    const std::vector<UiRect> start = tap.Under("Canvas/HUD Area/Tap To Start");
+    ASSERT_GE(start.size(), 3u);
+    ExpectInsideSafeArea(tap, start, "tap to start");
+    for (const UiRect& r : start) EXPECT_LE(r.y1, tap.height * 0.6f) << r.path;
+
+    const UiShot end = Layout(shape, "--level 3 --at 40 --steer seek-money", std::string("end-") + shape.name);
+    const std::vector<UiRect> buttons = end.Under("Canvas/End Panel/Panel Area/Win Buttons");
+    ASSERT_EQ(buttons.size(), 6u);  // collect, collect x2 and next, with their labels
+    ExpectInsideSafeArea(end, end.Under("Canvas/End Panel/Panel Area"), "end screen");
+    for (const UiRect& r : buttons) {
+      if (r.kind == "button" && end.height > end.width) {
+        EXPECT_GE(r.y1 - r.y0, 0.09f * end.width) << r.path;
+      }
+    }
+    EXPECT_TRUE(end.Under("Canvas/End Panel/Panel Area/Lose Buttons").empty());
+    // The dim behind the panel covers the whole screen, notch and all.
+    const std::vector<UiRect> dim = end.Under("Canvas/End Panel/Sun Background");
+    ASSERT_EQ(dim.size(), 1u);
+    EXPECT_LE(dim[0].x0, 0.5f);
+    EXPECT_GE(dim[0].y1, end.height - 0.5f);
+
+    const UiShot collected = Layout(shape, "--level 3 --at 40 --steer seek-money --collect plain --then 0.35",
+                                    std::string("collected-") + shape.name);
+    const int panel = collected.IndexOf("Canvas/End Panel/Panel Area/Panel");
+    ASSERT_GE(panel, 0);
+    EXPECT_GT(collected.IndexOf("Canvas/Gold Area/Gold Stat"), panel);
+    EXPECT_GT(collected.IndexOf("Canvas/EndScreen/Gold Icon"), panel);
+    EXPECT_GE(collected.Under("Canvas/EndScreen/Gold Icon").size(), 10u);
+    ExpectInsideSafeArea(collected, collected.Under("Canvas/Gold Area"), "gold counter");
+
+    const UiShot loading = Layout(shape, "--boot 2.5", std::string("loading-") + shape.name);
+    const std::vector<UiRect> progress = loading.Under("Canvas/Progress Bar");
+    const std::vector<UiRect> label = loading.Under("Canvas/Label");
+    ASSERT_EQ(progress.size(), 1u);
+    ASSERT_EQ(label.size(), 1u);
+    ExpectInsideSafeArea(loading, progress, "loading bar");
+    ExpectInsideSafeArea(loading, label, "loading label");
+    EXPECT_FALSE(progress[0].Overlaps(label[0]));
+  }
 }
 
 TEST_F(ShotTest, ABadSizeIsRefusedBeforeAnythingRuns) {

@@ -15,6 +15,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Picture.h"
 #include "engine/ui/RectPlacement.h"
+#include "engine/ui/SafeArea.h"
 #include "engine/ui/TextFormat.h"
 #include "engine/ui/UiEventTrigger.h"
 #include "tests/support/ContentSupport.h"
@@ -118,6 +119,66 @@ TEST_F(UiFixture, ATallerScreenKeepsTopAnchoredRectanglesAtTheTop) {
   EXPECT_NEAR(top.ScreenBounds().max.y, 2400 - 50, 1e-2);  // 50 px below the top, as designed
   EXPECT_NEAR(bottom.ScreenBounds().min.y, 50, 1e-2);
   EXPECT_NEAR(canvas->size().y, 2400, 1e-2);
+}
+
+// Expand fits the whole reference inside any screen; Shrink covers the screen with it.
+TEST_F(UiFixture, TheScreenMatchModeFitsOrCoversTheReference) {
+  struct Case {
+    engine::ui::ScreenMatchMode mode;
+    engine::Screen screen;
+    float scale;
+  };
+  using Mode = engine::ui::ScreenMatchMode;
+  for (const Case& c : {Case{Mode::Expand, {1170, 2532}, 1170.0f / 1080}, Case{Mode::Expand, {2532, 1170}, 1170.0f / 1920},
+                        Case{Mode::Expand, {1536, 2048}, 2048.0f / 1920}, Case{Mode::Shrink, {1170, 2532}, 2532.0f / 1920},
+                        Case{Mode::Shrink, {2532, 1170}, 2532.0f / 1080}}) {
+    canvas->screenMatchMode = c.mode;
+    engine.screen() = c.screen;
+    Frames(1);
+    EXPECT_NEAR(canvas->scaleFactor(), c.scale, 1e-4) << c.screen.width << "x" << c.screen.height;
+    const Vec2 size = canvas->size();
+    const bool fits = size.x >= 1080 - 0.01f && size.y >= 1920 - 0.01f;
+    const bool covers = size.x <= 1080 + 0.01f && size.y <= 1920 + 0.01f;
+    EXPECT_TRUE(c.mode == Mode::Expand ? fits : covers);
+  }
+}
+
+// A safe-area rectangle follows the insets, and its children anchored to its corners
+// follow it, whether the insets come before the first layout or change later; a
+// background outside it still covers the whole screen.
+TEST_F(UiFixture, ASafeAreaKeepsItsChildrenClearOfTheInsets) {
+  auto& background = Rect("Background", nullptr, {540, 960}, {0, 0});
+  background.anchorMin = {0, 0};
+  background.anchorMax = {1, 1};
+  auto& safe = Rect("Safe", nullptr, {0, 0}, {0, 0});
+  safe.anchorMin = {0, 0};
+  safe.anchorMax = {1, 1};
+  safe.pivot = {0, 0};
+  safe.object().AddComponent<engine::ui::SafeArea>();
+  auto& top = Rect("Top", &safe.transform(), {540, 1870}, {400, 100});
+  top.anchorMin = top.anchorMax = {0.5f, 1};
+  auto& corner = Rect("Corner", &safe.transform(), {50, 50}, {100, 100});
+  engine.screen() = {1080, 2400};
+  engine.safeArea() = {.left = 0, .right = 0, .top = 120, .bottom = 60};
+  Frames(1);
+  ExpectRect(top.ScreenBounds(), {340, 2400 - 120 - 100}, {740, 2400 - 120});
+  ExpectRect(corner.ScreenBounds(), {0, 60}, {100, 160});
+  ExpectRect(background.ScreenBounds(), {0, 0}, {1080, 2400});
+  // Turned to landscape with the notch on the left; the canvas scale changes too.
+  canvas->screenMatchMode = engine::ui::ScreenMatchMode::Expand;
+  engine.screen() = {2400, 1080};
+  engine.safeArea() = {.left = 120, .right = 0, .top = 0, .bottom = 40};
+  Frames(1);
+  ExpectRect(corner.ScreenBounds(), {120, 40}, {120 + 100 * 0.5625f, 40 + 100 * 0.5625f});
+  EXPECT_NEAR(top.ScreenBounds().max.y, 1080, 1e-2);
+  EXPECT_NEAR(top.ScreenBounds().center().x, 120 + (2400 - 120) / 2.0f, 1e-2);
+  ExpectRect(background.ScreenBounds(), {0, 0}, {2400, 1080});
+  // And back: no drift.
+  engine.safeArea() = {};
+  engine.screen() = {1080, 1920};
+  Frames(1);
+  ExpectRect(top.ScreenBounds(), {340, 1820}, {740, 1920});
+  ExpectRect(corner.ScreenBounds(), {0, 0}, {100, 100});
 }
 
 TEST_F(UiFixture, OffsetsAndAnchorsStretchOverTheParent) {

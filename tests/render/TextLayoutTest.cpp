@@ -111,6 +111,24 @@ TEST_F(LayoutTest, LinesBreakAtNewlinesAndWrapAtSpaces) {
   EXPECT_EQ(Layout("MILLIONAIRE", 80, {0, 0}, {100, 100}).lines, 1);
 }
 
+// A long number shrinks until it fits its counter, never below the smallest size;
+// a text that fits keeps its size.
+TEST_F(LayoutTest, TextShrinksToFitItsBox) {
+  const auto chars = render::ParseRichText("12345678", kBase);
+  float used = 0;
+  const auto fitted = render::FitText(*font_, chars, 60, 10, {0, 0}, {150, 70}, &used);
+  EXPECT_LT(used, 60);
+  EXPECT_LE(fitted.size.x, 150.5f);
+  EXPECT_GT(fitted.size.x, 150 * 0.8f);  // not shrunk more than it needs
+  render::FitText(*font_, chars, 60, 40, {0, 0}, {150, 70}, &used);
+  EXPECT_FLOAT_EQ(used, 40);
+  render::FitText(*font_, render::ParseRichText("12", kBase), 60, 10, {0, 0}, {150, 70}, &used);
+  EXPECT_FLOAT_EQ(used, 60);
+  // Words that wrapped into too many lines shrink back onto fewer.
+  const auto words = render::FitText(*font_, render::ParseRichText("TAP TO START", kBase), 80, 20, {0, 0}, {500, 100});
+  EXPECT_EQ(words.lines, 1);
+}
+
 TEST_F(LayoutTest, CharactersTheFontLacksFallBack) {
   const auto block = Layout("\xF0\x9F\x98\x80", 40, {0, 0}, {100, 100});  // an emoji
   EXPECT_EQ(block.quads.size(), 1u);

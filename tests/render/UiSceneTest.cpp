@@ -116,4 +116,53 @@ TEST_F(UiCollectTest, ParentsComeBeforeChildrenHiddenOnesAreLeftOutAndTextScales
   EXPECT_LT(Lowest(items[4].shape.triangles).y, Highest(items[4].shape.triangles).y);
 }
 
+// A drawn shape is one item for its shadow (offset, grown by its softness) and one
+// for itself, grown by a pixel for the smoothed edge; each vertex knows the shape's
+// half size, radius and outline in screen pixels and where it lies from the centre.
+TEST_F(UiCollectTest, DrawnShapesCarryTheirSizeInScreenPixelsAndAShadowUnderThem) {
+  engine.screen() = {540, 960};
+  engine::Object& canvas = engine.world().CreateObject("Canvas");
+  canvas.AddComponent<engine::ui::Canvas>();
+  engine::Object& button = Element("Button", &canvas.transform(), {400, 160});
+  auto& image = button.AddComponent<engine::ui::Image>();
+  image.shape = engine::ui::ImageShape::RoundedRect;
+  image.cornerRadius = 80;
+  image.outlineWidth = 8;
+  image.outlineColor = {0, 0, 0, 1};
+  image.shadowColor = {0, 0, 0, 0.5f};
+  image.shadowOffset = {0, -10};
+  image.shadowSoftness = 10;
+  engine::Object& fill = Element("Fill", &canvas.transform(), {400, 40});
+  auto& bar = fill.AddComponent<engine::ui::Image>();
+  bar.shape = engine::ui::ImageShape::RoundedRect;
+  bar.fillMethod = engine::ui::FillMethod::Horizontal;
+  bar.fillAmount = 0.01f;
+  bar.fillMinimum = 0.1f;
+  Frames(1);
+
+  const auto items = render::CollectUi(engine.world());
+  ASSERT_EQ(items.size(), 3u);
+  const render::UiShape& shadow = items[0].shape;
+  const render::UiShape& body = items[1].shape;
+  ASSERT_TRUE(shadow.drawn && body.drawn);
+  EXPECT_NEAR(Area(body.triangles), (200 + 2) * (80 + 2), 1.0);
+  EXPECT_NEAR(Area(shadow.triangles), (200 + 12) * (80 + 12), 1.0);
+  EXPECT_LT(Lowest(shadow.triangles).y, Lowest(body.triangles).y - 4);
+  const render::UiVertex& v = body.triangles[0];
+  EXPECT_NEAR(v.shape.x, 100, 1e-3);  // half the width: 400 reference pixels at half scale
+  EXPECT_NEAR(v.shape.y, 40, 1e-3);
+  EXPECT_NEAR(v.shape.z, 40, 1e-3);
+  EXPECT_NEAR(v.shape.w, 4, 1e-3);
+  EXPECT_EQ(v.style.x, 1.0f);
+  EXPECT_NEAR(shadow.triangles[0].style.y, 5, 1e-3);  // the softness in screen pixels
+  for (const render::UiVertex& p : body.triangles) {
+    EXPECT_NEAR(std::abs(p.uv.x), 101, 1e-2);  // the corners, from the centre
+    EXPECT_NEAR(std::abs(p.uv.y), 41, 1e-2);
+  }
+  // The nearly empty fill shows its minimum share.
+  EXPECT_NEAR(Area(items[2].shape.triangles), 0.1 * 202 * 22, 2.0);
+  EXPECT_FLOAT_EQ(render::ShownFill(0, 0.1f), 0);
+  EXPECT_FLOAT_EQ(render::ShownFill(0.5f, 0.1f), 0.5f);
+}
+
 }  // namespace
