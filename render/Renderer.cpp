@@ -282,12 +282,26 @@ const GpuMesh& Renderer::Impl::Ribbon(const TrackItem& item) {
 }
 
 FrameStats Renderer::Draw(const engine::World& world, int width, int height) {
+  FrameStats stats = DrawScene(world, width, height);
+  DrawInterface(world, width, height, stats);
+  return stats;
+}
+
+void Renderer::DrawInterface(const engine::World& world, int width, int height, FrameStats& stats) {
+  if (width <= 0 || height <= 0) return;
+  glViewport(0, 0, width, height);
+  impl_->DrawUi(CollectUi(world), width, height, stats);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+FrameStats Renderer::DrawScene(const engine::World& world, int width, int height) {
   Impl& r = *impl_;
   FrameStats stats;
   ++r.frame;
   if (width <= 0 || height <= 0) return stats;
   const FrameScene scene = CollectFrameScene(world);
-  const std::vector<UiItem> ui = CollectUi(world);
 
   // The camera: its object's placement is the eye (local z forward, y up). The view
   // matrix turns that frame into the renderer's (looking down -z).
@@ -446,8 +460,6 @@ FrameStats Renderer::Draw(const engine::World& world, int width, int height) {
     ++stats.drawCalls;
   }
   stats.particles = static_cast<int>(scene.particles.size());
-
-  r.DrawUi(ui, width, height, stats);
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
   glUseProgram(0);
@@ -607,6 +619,18 @@ void OffscreenTarget::BlitToScreen() const {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, draw_);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
   glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void OffscreenTarget::BlitScaledToScreen(int width, int height) const {
+  if (multisampled_) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, draw_);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_);
+    glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, multisampled_ ? resolve_ : draw_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -34,6 +34,11 @@ class Renderer {
 
   // Draws into the bound framebuffer of `width` x `height` pixels.
   FrameStats Draw(const engine::World& world, int width, int height);
+  // The two halves of Draw, for a front-end that draws the 3D scene at a lower
+  // resolution and the interface sharp over it: the scene (sky, solids, shadows,
+  // particles) into the bound framebuffer, then the interface into the bound one.
+  FrameStats DrawScene(const engine::World& world, int width, int height);
+  void DrawInterface(const engine::World& world, int width, int height, FrameStats& stats);
 
  private:
   Renderer();
@@ -61,6 +66,9 @@ class OffscreenTarget {
   [[nodiscard]] std::vector<std::uint8_t> Read() const;
   // Resolves the samples into the window's own framebuffer (of the same size).
   void BlitToScreen() const;
+  // Resolves the samples and stretches them, smoothly, over the window's own
+  // framebuffer of `width` x `height`.
+  void BlitScaledToScreen(int width, int height) const;
   [[nodiscard]] int width() const { return width_; }
   [[nodiscard]] int height() const { return height_; }
 

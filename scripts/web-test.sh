@@ -62,4 +62,5 @@ done
 
 shots=()
 [ -z "${LEDGER_WEB_SHOTS:-}" ] || shots=(--shots "$LEDGER_WEB_SHOTS")
-node tests/web/web-test.mjs --url "http://127.0.0.1:$port/" --chromium "$(command -v chromium)" "${shots[@]}"
+# The test stops the server near its end, to play offline from the service worker.
+node tests/web/web-test.mjs --url "http://127.0.0.1:$port/" --chromium "$(command -v chromium)" --server-pid "$server" "${shots[@]}"

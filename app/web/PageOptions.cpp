@@ -16,6 +16,7 @@ constexpr OptionInfo kOptions[] = {
     {"speed", "N", "game seconds per real second, 1 to 16 (default 1), for tests"},
     {"trace", "WHAT", "trace records on the console: none, main (default) or all"},
     {"seed", "N", "the random seed (default 1)"},
+    {"scene-pixels", "N", "the most pixels the 3D scene is drawn at (default 1100000; 0: the canvas's own)"},
 };
 
 constexpr std::array<std::string_view, 10> kMainTraceKinds = {
@@ -49,6 +50,9 @@ bool ParsePageOptions(std::span<const char* const> args, PageOptions& out, std::
     out.seed = static_cast<std::uint64_t>(*seed);
   }
   if (!seedError.empty()) error = seedError;
+  std::string pixelsError;
+  if (const auto pixels = options.Integer("scene-pixels", 0, 100'000'000, pixelsError)) out.scenePixels = *pixels;
+  if (!pixelsError.empty()) error = pixelsError;
   return error.empty();
 }
 

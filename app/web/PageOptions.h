@@ -13,6 +13,9 @@ struct PageOptions {
   double speed = 1;       // game seconds per real second, 1 to 16
   std::string trace = "main";  // which trace records go to the console: none, main, all
   std::uint64_t seed = 1;
+  // The most pixels the 3D scene is drawn at; a larger canvas draws the scene smaller
+  // and stretches it, the interface stays sharp at the canvas's own pixels. 0: no cap.
+  std::int64_t scenePixels = 1'100'000;
 };
 
 // Reads the words into `out`. A value that is wrong is left at its default and named

@@ -23,7 +23,7 @@ set_target_properties(ledgerdash_web PROPERTIES
   SUFFIX ".html"
   RUNTIME_OUTPUT_DIRECTORY ${LEDGER_WEB_OUTPUT_DIR}
   # The page is relinked when its shell, its hook or the content changes.
-  LINK_DEPENDS "${web_page}/shell.html;${web_page}/hook.js;${web_content}")
+  LINK_DEPENDS "${web_page}/shell.html;${web_page}/hook.js;${web_page}/sw.js;${web_page}/manifest.webmanifest;${web_content}")
 target_link_options(ledgerdash_web PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432
@@ -35,3 +35,8 @@ target_link_options(ledgerdash_web PRIVATE
   "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/content@/content"
   "SHELL:--shell-file ${web_page}/shell.html"
   "SHELL:--post-js ${web_page}/hook.js")
+# The page as an installable app: its manifest, icons and the service worker that
+# keeps the build for offline play.
+add_custom_command(TARGET ledgerdash_web POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DPAGE=${web_page} -DOUT=${LEDGER_WEB_OUTPUT_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/web/ServiceWorker.cmake
+  VERBATIM)

@@ -11,10 +11,14 @@
 //   8. storage unreadable at start-up and then readable keeps the stored save;
 //   9. without Web Locks, the tabs ask each other over a broadcast channel;
 //  10. where the browser's storage refuses everything, the page plays and says so.
+//  11. on a 390x844 phone at pixel ratio 3 the HUD's rectangles lie in the top fifth,
+//      inside the screen, none over another; the frame rate over 5 s is reported;
+//  12. the service worker serves the game offline: the server is stopped
+//      (--server-pid) and the page reloads and plays.
 // Also checked on the way: the canvas has the device's pixels, no scrolling on a
 // drag, a hidden page pauses, haptics reach navigator.vibrate.
 //
-//   node web-test.mjs --url http://127.0.0.1:8080/ [--chromium /usr/bin/chromium] [--shots DIR]
+//   node web-test.mjs --url http://127.0.0.1:8080/ [--chromium /usr/bin/chromium] [--shots DIR] [--server-pid PID]
 import { chromium } from "playwright-core";
 import { mkdirSync, writeFileSync } from "node:fs";
 import { inflateSync } from "node:zlib";
@@ -480,6 +484,56 @@ try {
   check(said.length === 1 && silent.audio.device === "silent", "a page without audio plays silently and logs one line",
     `${said.length} lines, device ${silent.audio.device}`);
   await mute.close();
+
+  // 11. A 19.5:9 phone at pixel ratio 3: the HUD hangs from the top, and the frame rate.
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+  page = await openGame(phone, "?autopilot=seek-money");
+  await tapToStart(page);
+  await page.waitForTimeout(1500);
+  const ui = await page.evaluate(() => window.ledgerdash.ui());
+  const [uw, uh] = ui.screen;
+  const groups = ["Canvas/HUD Area/Level Text", "Canvas/HUD Area/In-Level UI/Money Bar",
+    "Canvas/HUD Area/In-Level UI/Ending Preview", "Canvas/Gold Area/Gold Stat"]
+    .map((prefix) => ui.elements.filter((e) => e.path.startsWith(prefix)));
+  const hud = groups.flat();
+  const outside = hud.filter((e) => e.rect[0] < -0.5 || e.rect[2] > uw + 0.5 || e.rect[1] < uh * 0.8 || e.rect[3] > uh + 0.5);
+  const overlaps = [];
+  groups.forEach((group, i) => groups.slice(i + 1).flat().forEach((o) => group.forEach((e) => {
+    if (e.rect[0] < o.rect[2] && o.rect[0] < e.rect[2] && e.rect[1] < o.rect[3] && o.rect[1] < e.rect[3]) overlaps.push(`${e.path} / ${o.path}`);
+  })));
+  check(uw === 1170 && uh === 2532 && hud.length >= 7 && outside.length === 0 && overlaps.length === 0,
+    "the HUD lies in the top fifth of a 390x844 phone at ratio 3, nothing over anything",
+    `${uw}x${uh}, ${hud.length} elements${outside.length ? `; outside: ${outside.map((e) => e.path).join(", ")}` : ""}` +
+    `${overlaps.length ? `; overlapping: ${overlaps.join(", ")}` : ""}`);
+  await screenshot(page, "6-phone-ratio-3");
+  const fps = await page.evaluate(() => new Promise((resolve) => {
+    let frames = 0;
+    const start = performance.now();
+    const count = (now) => {
+      frames++;
+      if (now - start < 5000) requestAnimationFrame(count);
+      else resolve(frames / ((now - start) / 1000));
+    };
+    requestAnimationFrame(count);
+  }));
+  check(fps > 0, `frames per second at 390x844, pixel ratio 3: ${fps.toFixed(1)}`);
+
+  // 12. Offline: the service worker has the build; the server stops and the page still plays.
+  if (args["server-pid"]) {
+    const controlled = await page.waitForFunction(() => !!navigator.serviceWorker.controller, null, { timeout: 30000 })
+      .then(() => true, () => false);
+    check(controlled, "a service worker controls the page");
+    process.kill(Number(args["server-pid"]));
+    await page.waitForTimeout(300);
+    const gone = await fetch(url).then(() => false, () => true);
+    await page.reload();
+    const offline = await waitFor(page, "the game to load offline", (s) => s.state === "Loaded", 60000);
+    check(gone && offline.levelNo >= 1, "with the server stopped, the page reloads and loads the level from the cache",
+      `level ${offline.levelNo}, ${offline.scene}`);
+    await tapToStart(page);
+    check(true, "and it plays offline");
+  }
+  await phone.close();
 } catch (error) {
   check(false, "the browser test ran to its end", error.message);
   if (page && page.log) console.log(page.log.slice(-30).join("\n"));

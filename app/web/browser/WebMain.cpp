@@ -17,6 +17,7 @@
 
 #include "app/headless/Autopilot.h"
 #include "app/headless/HeadlessSession.h"
+#include "app/headless/UiReport.h"
 #include "app/web/AutopilotDriver.h"
 #include "app/web/PageOptions.h"
 #include "app/web/PageProbe.h"
@@ -245,6 +246,22 @@ EM_JS(void, CanvasOrigin, (double* left, double* top), {
   HEAPF64[top >> 3] = rect.top;
 });
 
+// The safe area's insets in CSS pixels (left, top, right, bottom): what notches,
+// rounded corners and the home indicator cover, as the page's CSS sees them.
+EM_JS(void, SafeAreaInsets, (double* out), {
+  let probe = document.getElementById("safe-area-probe");
+  if (!probe) {
+    probe = document.createElement("div");
+    probe.id = "safe-area-probe";
+    probe.style.cssText = "position:fixed;visibility:hidden;pointer-events:none;" +
+        "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
+    document.body.appendChild(probe);
+  }
+  const style = getComputedStyle(probe);
+  const values = [style.paddingLeft, style.paddingTop, style.paddingRight, style.paddingBottom];
+  for (let i = 0; i < 4; ++i) HEAPF64[(out >> 3) + i] = parseFloat(values[i]) || 0;
+});
+
 EM_JS(void, PageFailed, (const char* text), {
   if (typeof Module.ledgerdashFailed === "function") Module.ledgerdashFailed(UTF8ToString(text));
 });
@@ -265,9 +282,15 @@ class WebGame {
   void OnContextLost();
   void OnContextRestored();
   [[nodiscard]] engine::Json Probe() const;
+  [[nodiscard]] engine::Json Interface() const {
+    return UiReportJson(session_->engine().world(), width_, height_);
+  }
 
  private:
   void FitCanvas();
+  void FitSafeArea();
+  [[nodiscard]] double SceneScale() const;
+  void Draw();
   engine::Vec2 CanvasPoint(double cssX, double cssY) const;
   void ReleaseAll();
   // A tap or click: the moment the browser lets the page's audio start.
@@ -277,6 +300,7 @@ class WebGame {
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   std::unique_ptr<HeadlessSession> session_;
   std::unique_ptr<render::Renderer> renderer_;
+  std::unique_ptr<render::OffscreenTarget> sceneTarget_;  // the 3D scene, when drawn below the canvas's pixels
   std::unique_ptr<PageProbe> probe_;
   std::unique_ptr<AutopilotDriver> autopilot_;
   int width_ = 0, height_ = 0;  // the canvas's pixels
@@ -303,7 +327,10 @@ bool WebGame::Start(std::string& error) {
   attributes.alpha = EM_FALSE;
   attributes.depth = EM_TRUE;
   attributes.stencil = EM_FALSE;
-  attributes.antialias = EM_TRUE;
+  // A canvas larger than the scene's pixel budget draws the scene in a multisampled
+  // target of its own; its own samples would only smooth the interface, which smooths itself.
+  FitCanvas();
+  attributes.antialias = SceneScale() < 1 ? EM_FALSE : EM_TRUE;
   context_ = emscripten_webgl_create_context(kCanvas, &attributes);
   if (context_ <= 0) {
     error = "this browser has no WebGL2";
@@ -336,6 +363,7 @@ bool WebGame::Start(std::string& error) {
     engine::LogInfo("The game plays without sound: this browser gives the page no audio (" + audioError + ")");
   }
   engine.screen() = {std::max(1, width_), std::max(1, height_)};
+  FitSafeArea();
   probe_ = std::make_unique<PageProbe>(engine);
   if (!options_.autopilot.empty()) {
     autopilot_ = std::make_unique<AutopilotDriver>(engine, MakeAutopilot(options_.autopilot), session_->step());
@@ -359,6 +387,49 @@ void WebGame::FitCanvas() {
   }
 }
 
+void WebGame::FitSafeArea() {
+  double css[4] = {0, 0, 0, 0};
+  SafeAreaInsets(css);
+  // The insets belong to the viewport; the canvas fills it in portrait.
+  const double k = width_ / cssWidth_;
+  session_->engine().safeArea() = {.left = static_cast<float>(css[0] * k),
+                                   .right = static_cast<float>(css[2] * k),
+                                   .top = static_cast<float>(css[1] * k),
+                                   .bottom = static_cast<float>(css[3] * k)};
+}
+
+double WebGame::SceneScale() const {
+  const double pixels = static_cast<double>(width_) * static_cast<double>(height_);
+  if (options_.scenePixels <= 0 || pixels <= static_cast<double>(options_.scenePixels)) return 1;
+  return std::sqrt(static_cast<double>(options_.scenePixels) / pixels);
+}
+
+void WebGame::Draw() {
+  const engine::World& world = session_->engine().world();
+  const double scale = SceneScale();
+  if (scale >= 1) {
+    sceneTarget_.reset();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    renderer_->Draw(world, width_, height_);
+    return;
+  }
+  const int width = std::max(1, static_cast<int>(std::lround(width_ * scale)));
+  const int height = std::max(1, static_cast<int>(std::lround(height_ * scale)));
+  if (!sceneTarget_ || sceneTarget_->width() != width || sceneTarget_->height() != height) {
+    std::string error;
+    sceneTarget_ = render::OffscreenTarget::Create(width, height, 4, error);
+    if (!sceneTarget_) {
+      engine::LogWarning("The scene cannot be drawn at a lower resolution: " + error);
+      options_.scenePixels = 0;
+      return;
+    }
+  }
+  sceneTarget_->Bind();
+  render::FrameStats stats = renderer_->DrawScene(world, width, height);
+  sceneTarget_->BlitScaledToScreen(width_, height_);
+  renderer_->DrawInterface(world, width_, height_, stats);
+}
+
 engine::Vec2 WebGame::CanvasPoint(double cssX, double cssY) const {
   const double x = cssX * width_ / cssWidth_;
   const double y = height_ - cssY * height_ / cssHeight_;
@@ -370,6 +441,7 @@ void WebGame::Frame() {
   FitCanvas();
   engine::Engine& engine = session_->engine();
   engine.screen() = {width_, height_};
+  if (engine.time().frameCount() % 30 == 0) FitSafeArea();
 
   const double now = emscripten_get_now() / 1000.0;
   owed_ = std::min(owed_ + (now - last_) * options_.speed, kMaxCatchUpSeconds * options_.speed);
@@ -382,8 +454,7 @@ void WebGame::Frame() {
   }
   engine::audio::Pump();
   if (contextLost_ || !renderer_) return;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  renderer_->Draw(engine.world(), width_, height_);
+  Draw();
 }
 
 void WebGame::OnContextLost() {
@@ -395,6 +466,7 @@ void WebGame::OnContextRestored() {
   emscripten_webgl_make_context_current(context_);
   // Its buffers, textures and programs went with the old context.
   renderer_.reset();
+  sceneTarget_.reset();
   std::string error;
   renderer_ = render::Renderer::Create(kContentFolder, error);
   if (!renderer_) engine::LogError("The drawing context is back but the renderer cannot start: " + error);
@@ -563,6 +635,13 @@ EMSCRIPTEN_KEEPALIVE const char* ledgerdash_probe() {
 // Saves the save file now, as the game does after a change (the test hook).
 EMSCRIPTEN_KEEPALIVE void ledgerdash_save_now() {
   if (ledgerdash::game) Larkspan::Game::SaveData();
+}
+
+// The shown interface's rectangles (app/headless/UiReport.h), as JSON; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* ledgerdash_ui() {
+  static std::string text;
+  text = ledgerdash::game ? ledgerdash::game->Interface().dump() : "null";
+  return text.c_str();
 }
 
 // A write-back to the browser's storage failed.

@@ -6,6 +6,8 @@
 //   ledgerdash.storage()    the storage's state: read once, open in another tab, the
 //                           notice on screen, failed write-backs so far
 //   ledgerdash.save()       saves the save file now, as the game does after a change
+//   ledgerdash.ui()         the shown interface's rectangles in canvas pixels from the bottom left
+//                           (app/headless/UiReport.h), or null before start
 window.ledgerdash = {
   state: function () {
     return JSON.parse(UTF8ToString(_ledgerdash_probe()));
@@ -28,6 +30,9 @@ window.ledgerdash = {
         height: b.height * sy,
       };
     });
+  },
+  ui: function () {
+    return JSON.parse(UTF8ToString(_ledgerdash_ui()));
   },
   saved: function () {
     const p = Module.ledgerdashPersist;
