@@ -52,6 +52,27 @@ TEST(PageOptionsTest, ValuesApplyAndWrongOnesKeepTheirDefaults) {
   }
 }
 
+TEST(PageOptionsTest, TheScenePixelBudgetIsAWholeNumberOrNone) {
+  const struct {
+    std::vector<const char*> args;
+    bool ok;
+    std::int64_t pixels;
+  } cases[] = {
+      {{}, true, 1'100'000},
+      {{"--scene-pixels", "0"}, true, 0},
+      {{"--scene-pixels", "2000000"}, true, 2'000'000},
+      {{"--scene-pixels", "-5"}, false, 1'100'000},
+      {{"--scene-pixels", "lots"}, false, 1'100'000},
+      {{"--scene-pixels", "100000001"}, false, 1'100'000},
+  };
+  for (const auto& c : cases) {
+    PageOptions options;
+    std::string error;
+    EXPECT_EQ(ledgerdash::ParsePageOptions(c.args, options, error), c.ok) << error;
+    EXPECT_EQ(options.scenePixels, c.pixels) << (c.args.empty() ? "" : c.args[1]);
+  }
+}
+
 TEST(PageOptionsTest, TheMainTraceIsWhatScriptsRelyOn) {
   for (const char* kind : {"log", "state", "save", "scene", "analytics", "haptic", "settings", "ending", "endscreen", "gold"}) {
     EXPECT_TRUE(ledgerdash::ShowsTraceKind("main", kind)) << kind;
