@@ -233,17 +233,7 @@ std::vector<UiVertex> FillTriangles(const Vec2 corners[4], const ImageFill& fill
 
 std::vector<UiItem> CollectUi(const engine::World& world) {
   std::vector<UiItem> items;
-  for (const auto& scene : world.openScenes()) {
-    for (const auto& object : scene->objects()) {
-      if (!object->activeInHierarchy() || !object->GetComponent<engine::ui::Canvas>()) continue;
-      // A canvas inside another canvas is drawn as part of the outer one.
-      bool nested = false;
-      for (const engine::Transform* t = object->transform().parent(); t; t = t->parent()) {
-        if (t->object().GetComponent<engine::ui::Canvas>()) nested = true;
-      }
-      if (!nested) Visit(object->transform(), items);
-    }
-  }
+  for (const engine::ui::Canvas* canvas : engine::ui::TopLevelCanvases(world)) Visit(canvas->transform(), items);
   return items;
 }
 

@@ -35,17 +35,8 @@ void Visit(const engine::Transform& node, const std::string& path, std::vector<U
 
 std::vector<UiElement> ShownUiElements(const engine::World& world) {
   std::vector<UiElement> out;
-  for (const auto& scene : world.openScenes()) {
-    for (const auto& object : scene->objects()) {
-      if (!object->activeInHierarchy() || !object->GetComponent<engine::ui::Canvas>()) continue;
-      // A canvas inside another is part of the outer one.
-      bool nested = false;
-      for (const engine::Transform* t = object->transform().parent(); t; t = t->parent()) {
-        if (t->object().GetComponent<engine::ui::Canvas>()) nested = true;
-      }
-      if (nested) continue;
-      Visit(object->transform(), object->name(), out);
-    }
+  for (const engine::ui::Canvas* canvas : engine::ui::TopLevelCanvases(world)) {
+    Visit(canvas->transform(), canvas->object().name(), out);
   }
   return out;
 }

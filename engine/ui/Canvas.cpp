@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "engine/Engine.h"
+#include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectPlacement.h"
 #include "engine/ui/SafeArea.h"
@@ -161,6 +162,22 @@ void Canvas::DispatchPointer(const std::vector<PointerEvent>& events) {
       }
     }
   }
+}
+
+std::vector<const Canvas*> TopLevelCanvases(const World& world) {
+  std::vector<const Canvas*> out;
+  for (const auto& scene : world.openScenes()) {
+    for (const auto& object : scene->objects()) {
+      const auto* canvas = object->GetComponent<Canvas>();
+      if (!canvas || !object->activeInHierarchy()) continue;
+      bool nested = false;
+      for (const Transform* t = object->transform().parent(); t && !nested; t = t->parent()) {
+        nested = t->object().GetComponent<Canvas>() != nullptr;
+      }
+      if (!nested) out.push_back(canvas);
+    }
+  }
+  return out;
 }
 
 }  // namespace engine::ui

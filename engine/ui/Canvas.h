@@ -27,6 +27,10 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
 
+namespace engine {
+class World;
+}
+
 namespace engine::ui {
 
 class RectPlacement;
@@ -82,5 +86,9 @@ class Canvas : public Behaviour {
   ScreenInsets laidOutInsets_;
   Runtime runtime_;
 };
+
+// The shown canvases of the open scenes that are not inside another canvas (an inner
+// canvas is part of its outer one), in scene and object order.
+std::vector<const Canvas*> TopLevelCanvases(const World& world);
 
 }  // namespace engine::ui
