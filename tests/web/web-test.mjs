@@ -493,7 +493,7 @@ try {
   const ui = await page.evaluate(() => window.ledgerdash.ui());
   const [uw, uh] = ui.screen;
   const groups = ["Canvas/HUD Area/Level Text", "Canvas/HUD Area/In-Level UI/Money Bar",
-    "Canvas/HUD Area/In-Level UI/Ending Preview", "Canvas/Gold Area/Gold Stat"]
+    "Canvas/HUD Area/In-Level UI/Ending Preview", "Canvas/Gold Area/Gold Stat", "Canvas/Settings/Settings Button"]
     .map((prefix) => ui.elements.filter((e) => e.path.startsWith(prefix)));
   const hud = groups.flat();
   const outside = hud.filter((e) => e.rect[0] < -0.5 || e.rect[2] > uw + 0.5 || e.rect[1] < uh * 0.8 || e.rect[3] > uh + 0.5);
@@ -501,7 +501,7 @@ try {
   groups.forEach((group, i) => groups.slice(i + 1).flat().forEach((o) => group.forEach((e) => {
     if (e.rect[0] < o.rect[2] && o.rect[0] < e.rect[2] && e.rect[1] < o.rect[3] && o.rect[1] < e.rect[3]) overlaps.push(`${e.path} / ${o.path}`);
   })));
-  check(uw === 1170 && uh === 2532 && hud.length >= 7 && outside.length === 0 && overlaps.length === 0,
+  check(uw === 1170 && uh === 2532 && hud.length >= 8 && outside.length === 0 && overlaps.length === 0,
     "the HUD lies in the top fifth of a 390x844 phone at ratio 3, nothing over anything",
     `${uw}x${uh}, ${hud.length} elements${outside.length ? `; outside: ${outside.map((e) => e.path).join(", ")}` : ""}` +
     `${overlaps.length ? `; overlapping: ${overlaps.join(", ")}` : ""}`);
