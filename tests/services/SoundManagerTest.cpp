@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/audio/Audio.h"
+#include "engine/content/AssetStreaming.h"
 #include "engine/device/KeyValueStore.h"
 #include "services/FeedbackSettings.h"
 #include "services/GameMoments.h"
@@ -229,6 +230,41 @@ TEST(FeedbackSettingsTest, SettingsOutlastARestartAndDefaultToOn) {
   EXPECT_FALSE(FeedbackSettings::IsOn(FeedbackSetting::Haptics));
   EXPECT_EQ(second.keyValueStore().GetInt("Sound", 1), 0);
   EXPECT_EQ(second.keyValueStore().GetInt("Haptics", 1), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped cue table and sound bank, loaded as the game loads them.
+class ShippedSoundsTest : public testing_support::EngineFixture {};
+
+TEST_F(ShippedSoundsTest, EveryMomentHasACueAndEveryCueASoundOfTheBank) {
+  engine::AssetStreaming& streaming = engine::AssetStreaming::Current();
+  streaming.SetContentFolder(std::filesystem::path(LEDGER_SOURCE_DIR) / "content");
+  auto cuesHandle = streaming.LoadAsset<DefaultNamespace::SoundCues>(DefaultNamespace::SoundCues::AssetKey);
+  ASSERT_TRUE(engine.RunUntil([&] { return cuesHandle.isDone(); }, 60, kStep));
+  ASSERT_FALSE(cuesHandle.failed()) << cuesHandle.error();
+  const auto cues = cuesHandle.Result();
+  auto bankHandle = streaming.LoadAsset<engine::audio::SoundBank>(cues->bank);
+  ASSERT_TRUE(engine.RunUntil([&] { return bankHandle.isDone(); }, 60, kStep));
+  ASSERT_FALSE(bankHandle.failed()) << bankHandle.error();
+  const auto bank = bankHandle.Result();
+  bank->Build();
+
+  for (int i = 0; i < DefaultNamespace::kGameMomentCount; ++i) {
+    const auto moment = static_cast<GameMoment>(i);
+    const bool cued = std::any_of(cues->cues.begin(), cues->cues.end(), [&](const auto& c) { return c.moment == moment; });
+    EXPECT_TRUE(cued) << ToString(moment) << " has no cue";
+  }
+  for (const auto& cue : cues->cues) {
+    const auto* sound = bank->FindSound(cue.sound);
+    ASSERT_NE(sound, nullptr) << ToString(cue.moment) << ": no sound \"" << cue.sound << "\"";
+    // Short enough for a moment: no effect rings for longer than two seconds.
+    EXPECT_LE(sound->samples.size(), 2u * engine::audio::kSampleRate) << cue.sound;
+  }
+  ASSERT_NE(bank->FindMusic(cues->music), nullptr) << cues->music;
+  EXPECT_GT(bank->FindMusic(cues->music)->samples.size(), 4u * engine::audio::kSampleRate);
 }
 
 }  // namespace
