@@ -82,11 +82,12 @@ void ParticleEmitter::Simulate(float deltaSeconds) {
   }
   std::erase_if(runtime_.particles, [](const Particle& p) { return p.age >= p.lifetime; });
 
-  if (runtime_.burstDue) {
+  const bool started = runtime_.emitting >= delay;
+  if (started && runtime_.burstDue) {
     Emit(burst);
     runtime_.burstDue = false;
   }
-  if (rate > 0 && (duration <= 0 || runtime_.emitting < duration)) {
+  if (started && rate > 0 && (duration <= 0 || runtime_.emitting - std::max(0.0f, delay) < duration)) {
     runtime_.emitCredit += rate * dt;
     const int due = static_cast<int>(runtime_.emitCredit);
     runtime_.emitCredit -= static_cast<float>(due);

@@ -5,9 +5,9 @@
 // generator when the emitter is created: the same seed gives the same particles in
 // a headless run and in the window. The renderer only draws `particles()`.
 //
-// Each time the emitter is enabled it clears what it had, emits `burst` particles at
-// its next update and then `rate` particles a second for `duration` seconds
-// (0: for as long as it stays enabled).
+// Each time the emitter is enabled it clears what it had, waits `delay` seconds, emits
+// `burst` particles at its next update and then `rate` particles a second for
+// `duration` seconds (0: for as long as it stays enabled).
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -52,6 +52,7 @@ class ParticleEmitter : public Behaviour {
   std::int32_t burst = 30;
   float rate = 0;          // particles per second after the burst
   float duration = 0;      // seconds of emission at `rate`; 0 without end
+  float delay = 0;         // seconds from being enabled to the burst (dust when a drop lands)
   float lifetime = 1.5f;   // seconds
   float minSpeed = 3;
   float maxSpeed = 6;

@@ -19,7 +19,8 @@ void RegisterVisualTypes(TypeRegistry& registry) {
                                              Field("fadeHeight", &BlobShadow::fadeHeight)));
   registry.Add(DescribeComponent<ParticleEmitter>(
       "ParticleEmitter", Field("burst", &ParticleEmitter::burst), Field("rate", &ParticleEmitter::rate),
-      Field("duration", &ParticleEmitter::duration), Field("lifetime", &ParticleEmitter::lifetime),
+      Field("duration", &ParticleEmitter::duration), Field("delay", &ParticleEmitter::delay),
+      Field("lifetime", &ParticleEmitter::lifetime),
       Field("minSpeed", &ParticleEmitter::minSpeed), Field("maxSpeed", &ParticleEmitter::maxSpeed),
       Field("direction", &ParticleEmitter::direction), Field("spread", &ParticleEmitter::spread),
       Field("gravity", &ParticleEmitter::gravity), Field("drag", &ParticleEmitter::drag),

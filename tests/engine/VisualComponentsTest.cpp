@@ -108,6 +108,23 @@ TEST_F(ParticleTest, BurstAtTheFirstUpdateThenRateThenExpiry) {
   EXPECT_TRUE(emitter.particles().empty());
 }
 
+// A delay holds the burst and the rate back, counted from being enabled each time.
+TEST_F(ParticleTest, ADelayHoldsTheBurstAndTheRateBack) {
+  auto& emitter = MakeEmitter(engine, 10, 30);
+  emitter.delay = 0.5f;
+  emitter.duration = 0.5f;
+  Frames(30);  // 0.5 s at 60 frames a second: not yet
+  EXPECT_TRUE(emitter.particles().empty());
+  Frames(1);
+  EXPECT_EQ(emitter.particles().size(), 10u);
+  Frames(29);  // the rate runs its 0.5 s from the burst on
+  EXPECT_NEAR(static_cast<double>(emitter.particles().size()), 25.0, 1.0);
+  emitter.SetEnabled(false);
+  emitter.SetEnabled(true);
+  Frames(10);
+  EXPECT_TRUE(emitter.particles().empty());
+}
+
 TEST_F(ParticleTest, TheCapHoldsAndAReEnableStartsAfresh) {
   auto& emitter = MakeEmitter(engine, 500);
   emitter.maxParticles = 64;
