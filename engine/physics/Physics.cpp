@@ -69,16 +69,17 @@ bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
 
 Physics::Shape Physics::WorldShape(const Collider& collider) {
   Shape shape;
-  if (const auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
+  if (collider.shape() == ColliderShape::Sphere) {
+    const auto& sphere = static_cast<const SphereCollider&>(collider);
     shape.kind = Shape::Kind::Sphere;
-    shape.centre = sphere->WorldCenter();
-    shape.radius = sphere->WorldRadius();
+    shape.centre = sphere.WorldCenter();
+    shape.radius = sphere.WorldRadius();
     shape.lo = shape.centre - Vec3(shape.radius);
     shape.hi = shape.centre + Vec3(shape.radius);
     return shape;
   }
-  if (const auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
-    const OrientedBox b = WorldBox(*box);
+  if (collider.shape() == ColliderShape::Box) {
+    const OrientedBox b = WorldBox(static_cast<const BoxCollider&>(collider));
     shape.kind = Shape::Kind::Box;
     shape.centre = b.center;
     Vec3 extent(0.0f);
@@ -96,6 +97,37 @@ Physics::Shape Physics::WorldShape(const Collider& collider) {
   shape.lo = Vec3(-huge);
   shape.hi = Vec3(huge);
   return shape;
+}
+
+const Physics::Shape& Physics::KeptWorldShape(const Collider& collider, KeptShape& kept) {
+  const std::uint64_t stamp = collider.transform().placementStamp();
+  switch (collider.shape()) {
+    case ColliderShape::Sphere: {
+      const auto& sphere = static_cast<const SphereCollider&>(collider);
+      if (kept.stamp == stamp && kept.shape.kind == Shape::Kind::Sphere && kept.center == sphere.center &&
+          kept.radius == sphere.radius) {
+        return kept.shape;
+      }
+      kept.center = sphere.center;
+      kept.radius = sphere.radius;
+      break;
+    }
+    case ColliderShape::Box: {
+      const auto& box = static_cast<const BoxCollider&>(collider);
+      if (kept.stamp == stamp && kept.shape.kind == Shape::Kind::Box && kept.center == box.center &&
+          kept.size == box.size) {
+        return kept.shape;
+      }
+      kept.center = box.center;
+      kept.size = box.size;
+      break;
+    }
+    case ColliderShape::Other:
+      break;
+  }
+  kept.stamp = stamp;
+  kept.shape = WorldShape(collider);
+  return kept.shape;
 }
 
 bool Physics::ShapesOverlap(const Shape& a, const Shape& b, const Collider& ca, const Collider& cb) {
@@ -135,8 +167,14 @@ Vec3 SphereCollider::ClosestPoint(Vec3 point) const {
 }
 
 bool Overlaps(const Collider& a, const Collider& b) {
-  const auto* sa = dynamic_cast<const SphereCollider*>(&a);
-  const auto* sb = dynamic_cast<const SphereCollider*>(&b);
+  auto asSphere = [](const Collider& c) {
+    return c.shape() == ColliderShape::Sphere ? static_cast<const SphereCollider*>(&c) : nullptr;
+  };
+  auto asBox = [](const Collider& c) {
+    return c.shape() == ColliderShape::Box ? static_cast<const BoxCollider*>(&c) : nullptr;
+  };
+  const auto* sa = asSphere(a);
+  const auto* sb = asSphere(b);
   if (sa && sb) {
     const float r = sa->WorldRadius() + sb->WorldRadius();
     const Vec3 d = sa->WorldCenter() - sb->WorldCenter();
@@ -149,8 +187,8 @@ bool Overlaps(const Collider& a, const Collider& b) {
     const Vec3 d = other.ClosestPoint(c) - c;
     return glm::dot(d, d) <= sphere.WorldRadius() * sphere.WorldRadius();
   }
-  const auto* ba = dynamic_cast<const BoxCollider*>(&a);
-  const auto* bb = dynamic_cast<const BoxCollider*>(&b);
+  const auto* ba = asBox(a);
+  const auto* bb = asBox(b);
   return ba && bb && BoxesOverlap(WorldBox(*ba), WorldBox(*bb));
 }
 
@@ -172,20 +210,19 @@ void Physics::DetectTriggers() {
   GatherIfChanged();
   colliders_.clear();
   withBody_.clear();
-  for (std::size_t k = 0; k < shownColliders_.size(); ++k) {
-    if (!shownColliders_[k]->enabled) continue;
-    colliders_.push_back(shownColliders_[k]);
-    withBody_.push_back(shownWithBody_[k]);
-  }
-  // Broad phase: world bounds of every collider, swept along the axis on which the
-  // colliders spread most (a level runs along its track); only pairs whose bounds
-  // meet are tested exactly.
   shapes_.clear();
   order_.clear();
+  // Broad phase: world bounds of every collider (kept from earlier frames for those
+  // that did not move), swept along the axis on which the colliders spread most (a
+  // level runs along its track); only pairs whose bounds meet are tested exactly.
   Vec3 lowest(std::numeric_limits<float>::max());
   Vec3 highest(-std::numeric_limits<float>::max());
-  for (std::uint32_t i = 0; i < colliders_.size(); ++i) {
-    const Shape& b = shapes_.emplace_back(WorldShape(*colliders_[i]));
+  for (std::size_t k = 0; k < shownColliders_.size(); ++k) {
+    if (!shownColliders_[k]->enabled) continue;
+    const auto i = static_cast<std::uint32_t>(colliders_.size());
+    colliders_.push_back(shownColliders_[k]);
+    withBody_.push_back(shownWithBody_[k]);
+    const Shape& b = shapes_.emplace_back(KeptWorldShape(*shownColliders_[k], shownShapes_[k]));
     order_.push_back(i);
     const Vec3 centre = b.kind == Shape::Kind::Other ? Vec3(0.0f) : 0.5f * (b.lo + b.hi);
     lowest = glm::min(lowest, centre);
@@ -331,8 +368,14 @@ bool Physics::CarriesBody(const Collider& collider) {
 void Physics::GatherIfChanged() {
   if (gatheredVersion_ == world_.structureVersion()) return;
   gatheredVersion_ = world_.structureVersion();
+  // The shapes kept for colliders that stay shown are carried over (most of them, in
+  // the same order).
+  keptColliders_.swap(shownColliders_);
+  keptShapes_.swap(shownShapes_);
+  std::size_t cursor = 0;
   shownColliders_.clear();
   shownWithBody_.clear();
+  shownShapes_.clear();
   shownBodies_.clear();
   for (const auto& scene : world_.openScenes()) {
     for (const auto& object : scene->objects()) {
@@ -342,6 +385,13 @@ void Physics::GatherIfChanged() {
         if (auto* c = dynamic_cast<Collider*>(component.get())) {
           shownColliders_.push_back(c);
           shownWithBody_.push_back(CarriesBody(*c) ? 1 : 0);
+          KeptShape& kept = shownShapes_.emplace_back();
+          for (std::size_t k = cursor; k < keptColliders_.size(); ++k) {
+            if (keptColliders_[k] != c) continue;
+            kept = keptShapes_[k];
+            cursor = k + 1;
+            break;
+          }
         }
         if (auto* body = dynamic_cast<Rigidbody*>(component.get())) shownBodies_.push_back(body);
       }

@@ -25,10 +25,16 @@ namespace engine {
 class World;
 class TypeRegistry;
 
+// The shapes the trigger detection knows; any other collider meets everything in the
+// broad phase and is tested through ClosestPoint.
+enum class ColliderShape : std::uint8_t { Other, Box, Sphere };
+
 class Collider : public Component {
  public:
   bool isTrigger = false;
   bool enabled = true;
+
+  [[nodiscard]] ColliderShape shape() const { return shape_; }
 
   // The point of the collider nearest to `point` (the point itself when inside).
   [[nodiscard]] virtual Vec3 ClosestPoint(Vec3 point) const = 0;
@@ -36,11 +42,18 @@ class Collider : public Component {
   [[nodiscard]] const std::string& tag() const { return object().tag(); }
   [[nodiscard]] bool CompareTag(std::string_view wanted) const { return object().CompareTag(wanted); }
   [[nodiscard]] std::string_view TypeName() const override { return "Collider"; }
+
+ protected:
+  explicit Collider(ColliderShape shape = ColliderShape::Other) : shape_(shape) {}
+
+ private:
+  ColliderShape shape_;
 };
 
 // A box around `center` with edge lengths `size`, in the object's local space.
 class BoxCollider : public Collider {
  public:
+  BoxCollider() : Collider(ColliderShape::Box) {}
   Vec3 center{0.0f};
   Vec3 size{1.0f};
 
@@ -51,6 +64,7 @@ class BoxCollider : public Collider {
 // A sphere; the object's largest scale component scales the radius.
 class SphereCollider : public Collider {
  public:
+  SphereCollider() : Collider(ColliderShape::Sphere) {}
   Vec3 center{0.0f};
   float radius = 0.5f;
 
@@ -139,6 +153,16 @@ class Physics {
   // Whether a rigid body carries the collider: on its object or an ancestor.
   static bool CarriesBody(const Collider& collider);
   static Shape WorldShape(const Collider& collider);
+  // A collider's world shape as last worked out, kept while its placement stamp and
+  // its own centre, size and radius stay.
+  struct KeptShape {
+    std::uint64_t stamp = 0;
+    Vec3 center{0.0f};
+    Vec3 size{0.0f};
+    float radius = 0;
+    Shape shape;
+  };
+  static const Shape& KeptWorldShape(const Collider& collider, KeptShape& kept);
   static bool ShapesOverlap(const Shape& a, const Shape& b, const Collider& ca, const Collider& cb);
 
   World& world_;
@@ -149,6 +173,9 @@ class Physics {
   // structure changes (a collider's own switch is read every frame).
   std::vector<Collider*> shownColliders_;
   std::vector<std::uint8_t> shownWithBody_;  // beside shownColliders_: carried by a body
+  std::vector<KeptShape> shownShapes_;       // beside shownColliders_
+  std::vector<Collider*> keptColliders_;     // the gathering before, while gathering
+  std::vector<KeptShape> keptShapes_;
   std::vector<std::uint8_t> withBody_;       // beside colliders_
   std::vector<Rigidbody*> shownBodies_;
   std::uint64_t gatheredVersion_ = ~std::uint64_t{0};

@@ -1,6 +1,7 @@
 #include "engine/scene/Transform.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -10,20 +11,63 @@ namespace engine {
 
 const LifeToken& Transform::lifeToken() const { return object_->lifeToken(); }
 
-Vec3 Transform::position() const {
-  return parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+void Transform::MarkMoved() {
+  if (!linked_) return;
+  linked_ = false;
+  stale_ = kAllStale;
+  for (Transform* child : children_) child->MarkMoved();
 }
 
-Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+void Transform::Link() const {
+  for (const Transform* t = this; t && !t->linked_; t = t->parent_) t->linked_ = true;
+}
 
-Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+void Transform::RefreshPosition() const {
+  Link();
+  worldPosition_ = parent_ ? parent_->TransformPoint(localPosition_) : localPosition_;
+  stale_ &= static_cast<std::uint8_t>(~kPositionStale);
+}
+
+void Transform::RefreshRotation() const {
+  Link();
+  worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+  stale_ &= static_cast<std::uint8_t>(~kRotationStale);
+}
+
+void Transform::RefreshScale() const {
+  Link();
+  worldScale_ = parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+  stale_ &= static_cast<std::uint8_t>(~kScaleStale);
+}
+
+void Transform::RefreshMatrix() const {
+  Link();
+  worldMatrix_ = parent_ ? parent_->localToWorld() * localMatrix() : localMatrix();
+  stale_ &= static_cast<std::uint8_t>(~kMatrixStale);
+}
+
+std::uint64_t Transform::NewStamp() {
+  static std::atomic<std::uint64_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+std::uint64_t Transform::placementStamp() const {
+  if (stale_ & kStampStale) {
+    Link();
+    stamp_ = NewStamp();
+    stale_ &= static_cast<std::uint8_t>(~kStampStale);
+  }
+  return stamp_;
+}
 
 void Transform::SetPosition(Vec3 world) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(world) : world;
+  MarkMoved();
 }
 
 void Transform::SetRotation(Quat world) {
   localRotation_ = glm::normalize(parent_ ? glm::inverse(parent_->rotation()) * world : world);
+  MarkMoved();
 }
 
 void Transform::SetPositionAndRotation(Vec3 position, Quat rotation) {
@@ -35,10 +79,6 @@ Mat4 Transform::localMatrix() const {
   Mat4 m = glm::translate(Mat4(1.0f), localPosition_);
   m *= glm::mat4_cast(localRotation_);
   return glm::scale(m, localScale_);
-}
-
-Mat4 Transform::localToWorld() const {
-  return parent_ ? parent_->localToWorld() * localMatrix() : localMatrix();
 }
 
 Vec3 Transform::TransformPoint(Vec3 local) const {
@@ -64,6 +104,7 @@ bool Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
   DetachFromParent();
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
+  MarkMoved();
   if (keepWorldPlacement) {
     SetPosition(worldPosition);
     SetRotation(worldRotation);
@@ -71,6 +112,7 @@ bool Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
     auto safeDivide = [](float v, float s) { return s == 0.0f ? 0.0f : v / s; };
     localScale_ = {safeDivide(worldScale.x, parentScale.x), safeDivide(worldScale.y, parentScale.y),
                    safeDivide(worldScale.z, parentScale.z)};
+    MarkMoved();
   }
   object_->OnParentChanged(wasActive);
   return true;

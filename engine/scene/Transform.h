@@ -1,6 +1,9 @@
 #pragma once
 // The placement node of a scene object: local position, rotation and scale, and a
-// parent. World placement is derived from the parent chain on demand.
+// parent. World position, rotation, scale and matrix are worked out from the parent
+// chain when first asked and kept until this node or an ancestor changes: a change
+// marks the subtree.
+#include <cstdint>
 #include <vector>
 
 #include "engine/base/MathUtil.h"
@@ -22,15 +25,36 @@ class Transform {
   [[nodiscard]] Vec3 localPosition() const { return localPosition_; }
   [[nodiscard]] Quat localRotation() const { return localRotation_; }
   [[nodiscard]] Vec3 localScale() const { return localScale_; }
-  void SetLocalPosition(Vec3 p) { localPosition_ = p; }
-  void SetLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
-  void SetLocalScale(Vec3 s) { localScale_ = s; }
+  void SetLocalPosition(Vec3 p) {
+    localPosition_ = p;
+    MarkMoved();
+  }
+  void SetLocalRotation(Quat q) {
+    localRotation_ = glm::normalize(q);
+    MarkMoved();
+  }
+  void SetLocalScale(Vec3 s) {
+    localScale_ = s;
+    MarkMoved();
+  }
   [[nodiscard]] Vec3 localEulerAngles() const { return EulerFromQuat(localRotation_); }
-  void SetLocalEulerAngles(Vec3 degrees) { localRotation_ = QuatFromEuler(degrees); }
+  void SetLocalEulerAngles(Vec3 degrees) {
+    localRotation_ = QuatFromEuler(degrees);
+    MarkMoved();
+  }
 
-  [[nodiscard]] Vec3 position() const;
-  [[nodiscard]] Quat rotation() const;
-  [[nodiscard]] Vec3 lossyScale() const;
+  [[nodiscard]] Vec3 position() const {
+    if (stale_ & kPositionStale) RefreshPosition();
+    return worldPosition_;
+  }
+  [[nodiscard]] Quat rotation() const {
+    if (stale_ & kRotationStale) RefreshRotation();
+    return worldRotation_;
+  }
+  [[nodiscard]] Vec3 lossyScale() const {
+    if (stale_ & kScaleStale) RefreshScale();
+    return worldScale_;
+  }
   void SetPosition(Vec3 world);
   void SetRotation(Quat world);
   [[nodiscard]] Vec3 eulerAngles() const { return EulerFromQuat(rotation()); }
@@ -42,7 +66,10 @@ class Transform {
   [[nodiscard]] Vec3 up() const { return rotation() * Vec3(0, 1, 0); }
 
   [[nodiscard]] Mat4 localMatrix() const;
-  [[nodiscard]] Mat4 localToWorld() const;
+  [[nodiscard]] Mat4 localToWorld() const {
+    if (stale_ & kMatrixStale) RefreshMatrix();
+    return worldMatrix_;
+  }
   [[nodiscard]] Mat4 worldToLocal() const { return glm::inverse(localToWorld()); }
   [[nodiscard]] Vec3 TransformPoint(Vec3 local) const;
   [[nodiscard]] Vec3 InverseTransformPoint(Vec3 world) const;
@@ -60,10 +87,31 @@ class Transform {
   [[nodiscard]] bool IsChildOf(const Transform& ancestor) const;
   [[nodiscard]] Transform* Find(std::string_view childName) const;
 
+  // A stamp of the world placement, unique among all nodes: it changes whenever the
+  // placement of this node or an ancestor may have changed, so a value worked out from
+  // the placement can be kept while the stamp stays.
+  [[nodiscard]] std::uint64_t placementStamp() const;
+
  private:
   friend class World;
   friend class Scene;
   void DetachFromParent();
+  // Marks this node's world values and its subtree's as out of date.
+  void MarkMoved();
+  // Asks this node and its ancestors to mark this node when they change.
+  void Link() const;
+  void RefreshPosition() const;
+  void RefreshRotation() const;
+  void RefreshScale() const;
+  void RefreshMatrix() const;
+  static std::uint64_t NewStamp();
+
+  static constexpr std::uint8_t kPositionStale = 1;
+  static constexpr std::uint8_t kRotationStale = 2;
+  static constexpr std::uint8_t kScaleStale = 4;
+  static constexpr std::uint8_t kMatrixStale = 8;
+  static constexpr std::uint8_t kStampStale = 16;
+  static constexpr std::uint8_t kAllStale = 31;
 
   Object* object_;
   Vec3 localPosition_{0.0f};
@@ -71,6 +119,16 @@ class Transform {
   Vec3 localScale_{1.0f};
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
+  // The world values kept; a set bit of stale_ says which are out of date. A node that
+  // is not linked has every bit set, and so has its subtree: MarkMoved stops there, and
+  // a value is kept only after Link has linked the node and its ancestors.
+  mutable Vec3 worldPosition_{0.0f};
+  mutable Quat worldRotation_ = kIdentityRotation;
+  mutable Vec3 worldScale_{1.0f};
+  mutable Mat4 worldMatrix_{1.0f};
+  mutable std::uint64_t stamp_ = 0;
+  mutable std::uint8_t stale_ = kAllStale;
+  mutable bool linked_ = false;
 };
 
 }  // namespace engine

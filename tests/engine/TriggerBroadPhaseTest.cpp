@@ -2,6 +2,7 @@
 // of all pairs finds, whatever the layout, and report them in scene order.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -87,6 +88,51 @@ TEST_F(TriggerBroadPhaseTest, FindsTheSamePairsAsATestOfAllPairs) {
     }
     EXPECT_EQ(std::multiset(log.begin(), log.end()), began) << frame;
     before = now;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Volumes that stand still keep their world shape between frames; moving one, moving
+// its parent, or changing its size shows at the next detection.
+TEST_F(TriggerBroadPhaseTest, AVolumeKeptBetweenFramesIsSeenWhereItIsNow) {
+  std::vector<std::pair<std::string, std::string>> log;
+  engine::World& world = engine.world();
+  engine::Object& body = world.CreateObject("body");
+  body.AddComponent<engine::SphereCollider>().radius = 0.5f;
+  body.AddComponent<engine::Rigidbody>().isKinematic = true;
+  engine::Object& holder = world.CreateObject("holder");
+  engine::Object& volume = world.CreateObject("volume");
+  volume.transform().SetParent(&holder.transform(), false);
+  auto& box = volume.AddComponent<engine::BoxCollider>();
+  box.isTrigger = true;
+  volume.AddComponent<EnterLog>().log = &log;
+  volume.transform().SetLocalPosition({0, 0, 10});
+  Frames(3);
+  ASSERT_TRUE(log.empty());
+
+  struct Case {
+    const char* name;
+    std::function<void()> reach;  // brings the volume onto the body
+    std::function<void()> leave;  // and away again
+  };
+  const std::vector<Case> cases = {
+      {"the volume moved", [&] { volume.transform().SetLocalPosition({0, 0, 0}); },
+       [&] { volume.transform().SetLocalPosition({0, 0, 10}); }},
+      {"its parent moved", [&] { holder.transform().SetLocalPosition({0, 0, -10}); },
+       [&] { holder.transform().SetLocalPosition({0, 0, 0}); }},
+      {"it grew", [&] { box.size = {1, 1, 25}; }, [&] { box.size = {1, 1, 1}; }},
+      {"its centre moved", [&] { box.center = {0, 0, -10}; }, [&] { box.center = {0, 0, 0}; }},
+  };
+  for (const Case& c : cases) {
+    log.clear();
+    c.reach();
+    Frames(1);
+    EXPECT_EQ(log, (std::vector<std::pair<std::string, std::string>>{{"volume", "body"}})) << c.name;
+    c.leave();
+    Frames(2);
   }
 }
 
