@@ -5,7 +5,8 @@
   scripts/bench-compare.py --record        run them and write the baselines anew
   scripts/bench-compare.py --run FILE.json compare one saved run (Google Benchmark JSON)
 
-Each benchmark runs with repetitions; a change is reported when the medians differ by
+Each benchmark runs with repetitions; a change is reported when the medians (of CPU
+time by default, which a loaded machine disturbs less than wall time) differ by
 more than --min-change (10 % by default) and by more than three times the runs' spread
 (median absolute deviation, both runs). Timings are shared-machine figures: this
 reports, it never fails on a timing. Counters (allocations per frame) are compared
@@ -57,10 +58,10 @@ def median_and_spread(values):
     return m, mad
 
 
-def compare(name, baseline, current, min_change):
+def compare(name, baseline, current, min_change, field):
     lines = []
-    base_times = [b["real_time"] for b in baseline]
-    cur_times = [b["real_time"] for b in current]
+    base_times = [b[field] for b in baseline]
+    cur_times = [b[field] for b in current]
     unit = current[0].get("time_unit", "ns")
     m0, d0 = median_and_spread(base_times)
     m1, d1 = median_and_spread(cur_times)
@@ -85,6 +86,7 @@ def main():
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--filter", default="-BM_Balance", help="benchmark filter (regular expression)")
     parser.add_argument("--min-change", type=float, default=0.10)
+    parser.add_argument("--time", choices=("cpu", "real"), default="cpu", help="which time to compare")
     args = parser.parse_args()
 
     reports = {}
@@ -116,7 +118,7 @@ def main():
         return 0
 
     changed = 0
-    print(f"{'benchmark':48} {'baseline':>12} {'now':>12}     change")
+    print(f"{'benchmark (' + args.time + ' time)':48} {'baseline':>12} {'now':>12}     change")
     for program, report in reports.items():
         path = os.path.join(BASELINES, program + ".json")
         if not os.path.exists(path):
@@ -128,7 +130,7 @@ def main():
             if name not in base:
                 print(f"{name:48} (new)")
                 continue
-            lines, beyond = compare(name, base[name], current, args.min_change)
+            lines, beyond = compare(name, base[name], current, args.min_change, args.time + "_time")
             changed += beyond
             print("\n".join(lines))
     print(f"{changed} benchmark(s) changed beyond noise")
