@@ -61,6 +61,12 @@ Engine& Engine::Current() {
 
 bool Engine::HasCurrent() { return g_current != nullptr; }
 
+// The run-wide log, trace and random generator that engine/base/ declares: the
+// current context's.
+Log& CurrentLog() { return Engine::Current().log(); }
+Trace& CurrentTrace() { return Engine::Current().trace(); }
+Random& CurrentRandom() { return Engine::Current().random(); }
+
 KeyValueStore& Engine::keyValueStore() {
   if (!keyValueStore_) keyValueStore_ = std::make_unique<KeyValueStore>(config_.dataFolder);
   return *keyValueStore_;

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 #include "engine/content/ContentFolder.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "hud/DecideCollactable.h"
 
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 
 namespace {
 const bool kRegistered = engine::RegisterComponent<DecideCollactable>("DecideCollactable");

@@ -11,7 +11,7 @@
 #include "engine/anim/CharacterCustomization.h"
 #include "engine/camera/Camera.h"
 #include "engine/content/AssetReferenceLoad.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/device/KeyValueStore.h"
 #include "engine/scene/SceneSingleton.h"
 #include "engine/scene/World.h"

@@ -2,7 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/base/Log.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/World.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/BoundMethods.h"

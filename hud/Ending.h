@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/content/ObjectTemplate.h"
+#include "engine/reflect/ObjectTemplate.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
 

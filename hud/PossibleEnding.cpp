@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/content/ContentError.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/ContentError.h"
+#include "engine/reflect/TypeRegistry.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/tween/Tweens.h"
 
 namespace {

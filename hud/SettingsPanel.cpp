@@ -1,7 +1,7 @@
 #include "hud/SettingsPanel.h"
 
 #include "engine/Engine.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "services/FeedbackSettings.h"
 
 using DefaultNamespace::FeedbackSetting;

@@ -1,6 +1,6 @@
 #include "hud/Shake.h"
 
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/tween/Tweens.h"
 
 namespace {

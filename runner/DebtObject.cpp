@@ -2,7 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/camera/Camera.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/World.h"
 #include "engine/track/Track.h"

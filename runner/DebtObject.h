@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/content/ObjectTemplate.h"
+#include "engine/reflect/ObjectTemplate.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
 #include "engine/tween/TweenHandle.h"

@@ -2,7 +2,7 @@
 
 #include "engine/camera/PerlinNoise.h"
 #include "engine/camera/VirtualCamera.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/SceneSingleton.h"
 #include "runner/Player.h"
 

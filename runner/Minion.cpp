@@ -1,7 +1,7 @@
 #include "runner/Minion.h"
 
 #include "engine/anim/Animator.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/tween/Tweens.h"
 #include "runner/Player.h"
 

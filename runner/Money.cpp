@@ -1,7 +1,7 @@
 #include "runner/Money.h"
 
 #include "engine/Engine.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/World.h"
 #include "engine/tween/Tweens.h"

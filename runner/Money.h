@@ -3,7 +3,7 @@
 // and disappears. The runner adds the amount itself, on the tag "Money".
 #include <string_view>
 
-#include "engine/content/ObjectTemplate.h"
+#include "engine/reflect/ObjectTemplate.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
 #include "engine/tween/TweenHandle.h"

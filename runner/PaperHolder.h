@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/base/MathUtil.h"
-#include "engine/content/ObjectTemplate.h"
+#include "engine/reflect/ObjectTemplate.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
 

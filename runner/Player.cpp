@@ -5,7 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/anim/Animator.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/input/TouchDrag.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/SceneSingleton.h"

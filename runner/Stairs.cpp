@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "runner/StairsManager.h"
 
 namespace DefaultNamespace {

@@ -1,6 +1,6 @@
 #include "runner/StairsManager.h"
 
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/tween/Tweens.h"
 #include "runner/Stairs.h"
 

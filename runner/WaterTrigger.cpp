@@ -1,7 +1,7 @@
 #include "runner/WaterTrigger.h"
 
 #include "engine/Engine.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/World.h"
 #include "hud/EndScreenController.h"

@@ -3,7 +3,7 @@
 // as lost.
 #include <string_view>
 
-#include "engine/content/ObjectTemplate.h"
+#include "engine/reflect/ObjectTemplate.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
 

@@ -1,6 +1,6 @@
 #include "scenes/LoadingScreen.h"
 
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/TextFormat.h"
 #include "scenes/SceneHandler.h"
 

@@ -1,6 +1,6 @@
 #include "scenes/SceneDataContainer.h"
 
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 
 namespace Larkspan {
 

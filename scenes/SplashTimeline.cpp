@@ -1,6 +1,6 @@
 #include "scenes/SplashTimeline.h"
 
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "scenes/SceneHandler.h"
 
 namespace Larkspan {

@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 preset="${LEDGER_PRESET:-debug}"
 
 scripts/setup.sh
+# Includes between folders go down the layers only (scripts/include-rules.txt).
+python3 scripts/check-includes.py
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"

@@ -3,7 +3,7 @@
 #include "core/Game.h"
 #include "engine/Engine.h"
 #include "engine/base/Log.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/device/Analytics.h"
 #include "engine/device/SocialSdk.h"
 #include "engine/scene/World.h"

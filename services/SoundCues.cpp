@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/content/ContentError.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/ContentError.h"
+#include "engine/reflect/TypeRegistry.h"
 
 namespace DefaultNamespace {
 

@@ -8,10 +8,10 @@
 
 #include "engine/Engine.h"
 #include "engine/content/AssetStreaming.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 #include "engine/content/ContentFolder.h"
 #include "engine/content/SceneFile.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/World.h"
 #include "scenes/SceneDataContainer.h"
 

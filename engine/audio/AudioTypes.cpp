@@ -1,6 +1,6 @@
 // The audio layer's content types: the sound bank.
 #include "engine/audio/SoundBank.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 
 namespace engine::audio {
 

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <limits>
 
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 
 namespace engine::audio {
 

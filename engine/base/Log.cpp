@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <iostream>
 
-#include "engine/Engine.h"
-
 namespace engine {
 
 std::string_view ToString(LogLevel level) {
@@ -22,8 +20,6 @@ void Log::Write(LogLevel level, std::string_view text) {
   if (traceHook_) traceHook_(entry);
   sinks_.Send(entry);
 }
-
-Log& CurrentLog() { return Engine::Current().log(); }
 
 LogCapture::LogCapture() : log_(CurrentLog()) {
   sinkId_ = log_.AddSink([this](const LogEntry& e) { entries_.push_back(e); });

@@ -1,7 +1,5 @@
 #include "engine/base/Random.h"
 
-#include "engine/Engine.h"
-
 namespace engine {
 
 void Random::Seed(std::uint64_t seed) {
@@ -29,7 +27,5 @@ int Random::Range(int min, int max) {
   const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(max) - min);
   return static_cast<int>(min + static_cast<std::int64_t>(NextUInt() % span));
 }
-
-Random& CurrentRandom() { return Engine::Current().random(); }
 
 }  // namespace engine

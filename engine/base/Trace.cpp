@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <ostream>
 
-#include "engine/Engine.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -21,7 +20,5 @@ void Trace::Emit(std::string_view kind, const Json& fields) {
 Trace::Sink JsonLinesSink(std::ostream& out) {
   return [&out](const Json& record) { out << record.dump() << '\n'; };
 }
-
-Trace& CurrentTrace() { return Engine::Current().trace(); }
 
 }  // namespace engine

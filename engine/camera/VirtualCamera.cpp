@@ -5,7 +5,7 @@
 #include "engine/Engine.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/PerlinNoise.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 
 namespace engine {
 

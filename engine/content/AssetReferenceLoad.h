@@ -5,7 +5,7 @@
 
 #include "engine/content/AssetReference.h"
 #include "engine/content/AssetStreaming.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 
 namespace engine {
 

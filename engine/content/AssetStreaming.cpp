@@ -7,9 +7,9 @@
 
 #include "engine/Engine.h"
 #include "engine/base/Log.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 #include "engine/content/SceneFile.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 
 #include "engine/base/CommandLine.h"
 #include "engine/device/Storage.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 
 namespace engine {
 

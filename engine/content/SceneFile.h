@@ -15,7 +15,7 @@
 
 #include "engine/base/Trace.h"
 #include "engine/scene/World.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 
 namespace engine {
 

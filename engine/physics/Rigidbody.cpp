@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/physics/Physics.h"
 
 namespace engine {

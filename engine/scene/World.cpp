@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "engine/Engine.h"
-#include "engine/content/CloneMap.h"
+#include "engine/reflect/CloneMap.h"
 
 namespace engine {
 

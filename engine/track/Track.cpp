@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/track/TrackAnchor.h"
 #include "engine/track/TrackScenery.h"
 

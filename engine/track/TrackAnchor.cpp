@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/World.h"
 #include "engine/track/Track.h"
 

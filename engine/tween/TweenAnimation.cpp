@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/base/Log.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/tween/ColorTarget.h"
 #include "engine/tween/Tweens.h"
 

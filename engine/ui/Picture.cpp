@@ -9,7 +9,7 @@
 
 #include "engine/Engine.h"
 #include "engine/content/AssetStreaming.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 
 #if defined(__GNUC__)
 #pragma GCC diagnostic push

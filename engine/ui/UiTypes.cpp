@@ -1,6 +1,6 @@
 // The UI model's components that content files may place, with their fields. Text
 // and Slider are registered with the engine's other types.
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"

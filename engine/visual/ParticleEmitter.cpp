@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/Engine.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 
 namespace engine {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 
 namespace engine {
 

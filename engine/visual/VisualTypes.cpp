@@ -1,7 +1,7 @@
 #include "engine/visual/VisualTypes.h"
 
 #include "engine/anim/Animator.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/visual/BlobShadow.h"
 #include "engine/visual/ParticleEmitter.h"
 #include "engine/visual/PrimitiveMesh.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/commands/TypeReference.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "engine/audio/SoundBank.h"
 #include "engine/audio/Synth.h"
 #include "engine/audio/Wav.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include "engine/physics/Physics.h"
 #include "engine/scene/World.h"
 #include "engine/content/AssetStreaming.h"
-#include "engine/content/ContentError.h"
-#include "engine/content/ObjectTemplate.h"
+#include "engine/reflect/ContentError.h"
+#include "engine/reflect/ObjectTemplate.h"
 #include "engine/content/SceneFile.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "tests/support/ContentSupport.h"
 
 namespace {

@@ -13,12 +13,12 @@
 
 #include "engine/base/Log.h"
 #include "engine/content/AssetStreaming.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 #include "engine/content/ContentFolder.h"
-#include "engine/content/ObjectTemplate.h"
+#include "engine/reflect/ObjectTemplate.h"
 #include "engine/content/SceneFile.h"
 #include "engine/content/SceneManager.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/World.h"
 #include "tests/support/ContentSupport.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "engine/content/AssetStreaming.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 #include "engine/content/ContentFolder.h"
 #include "tests/support/ContentSupport.h"
 

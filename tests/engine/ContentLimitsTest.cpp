@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/content/AssetStreaming.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 #include "tests/support/ContentSupport.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/scene/World.h"
 #include "engine/content/AssetStreaming.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "tests/support/ContentSupport.h"
 
 namespace {

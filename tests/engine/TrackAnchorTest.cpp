@@ -6,7 +6,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/content/AssetStreaming.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/World.h"
 #include "engine/track/Track.h"
 #include "engine/track/TrackAnchor.h"

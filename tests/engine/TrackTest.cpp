@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/base/Random.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 #include "engine/scene/World.h"
 #include "engine/track/Track.h"
 #include "tests/support/EngineFixture.h"

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/content/AssetStreaming.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 #include "engine/tween/TweenAnimation.h"
 #include "tests/support/ContentSupport.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 #include "engine/ui/BoundMethods.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/content/AssetStreaming.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 #include "engine/visual/BlobShadow.h"
 #include "engine/visual/ParticleEmitter.h"
 #include "engine/visual/PrimitiveMesh.h"

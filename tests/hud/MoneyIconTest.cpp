@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/content/AssetStreaming.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 #include "tests/hud/HudLevel.h"
 #include "tests/support/ContentSupport.h"
 

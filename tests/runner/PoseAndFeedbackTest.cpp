@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "engine/content/AssetStreaming.h"
-#include "engine/content/ContentError.h"
+#include "engine/reflect/ContentError.h"
 #include "tests/runner/RunnerFixture.h"
 #include "tests/support/ContentSupport.h"
 

@@ -6,7 +6,7 @@
 #include "engine/camera/VirtualCamera.h"
 #include "engine/physics/Physics.h"
 #include "engine/content/Timeline.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/input/TouchDrag.h"
 #include "engine/track/Track.h"
 #include "engine/tween/TweenAnimation.h"

@@ -32,9 +32,9 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/Ref.h"
 #include "engine/base/Trace.h"
-#include "engine/content/CloneMap.h"
-#include "engine/content/ContentError.h"
-#include "engine/content/ObjectTemplate.h"
+#include "engine/reflect/CloneMap.h"
+#include "engine/reflect/ContentError.h"
+#include "engine/reflect/ObjectTemplate.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 
 #include <cxxabi.h>
 
