@@ -18,6 +18,8 @@ packages=(
   # clang 14 builds the fuzz targets: libFuzzer and the sanitizer runtimes, and
   # llvm's symbolizer for readable crash reports.
   clang libclang-rt-14-dev llvm
+  # The layout check of the C++ files (scripts/check-format.sh).
+  clang-format
 )
 web_packages=(emscripten chromium nodejs)
 

@@ -9,6 +9,8 @@ preset="${LEDGER_PRESET:-debug}"
 scripts/setup.sh
 # Includes between folders go down the layers only (scripts/include-rules.txt).
 python3 scripts/check-includes.py
+# Files already laid out as .clang-format says stay that way.
+scripts/check-format.sh
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"
