@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/base/Random.h"
-#include "engine/content/TypeRegistry.h"
+#include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/World.h"
 #include "engine/track/Track.h"
 #include "engine/track/TrackAnchor.h"
