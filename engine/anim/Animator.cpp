@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/scene/World.h"
 #include "engine/reflect/TypeRegistry.h"
 
 namespace engine {
@@ -32,7 +33,7 @@ void from_json(const Json& json, AnimatorTransition& transition) {
 }
 
 void Animator::Record(AnimatorParameterKind kind, std::string_view name, std::int32_t value) {
-  Engine& engine = Engine::Current();
+  Engine& engine = object().world().engine();
   records_.push_back({kind, std::string(name), value, engine.time().frameCount()});
   Trace& trace = engine.trace();
   if (trace.HasSinks()) {

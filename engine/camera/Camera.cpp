@@ -16,7 +16,7 @@ Camera* Camera::Main() {
   return first;
 }
 
-Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return WorldToScreenPoint(world, Engine::Current().screen()); }
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return WorldToScreenPoint(world, object().world().engine().screen()); }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world, const Screen& screen) const {
   const Transform& eye = transform();

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/Engine.h"
+#include "engine/scene/World.h"
 #include "engine/reflect/TypeRegistry.h"
 
 namespace engine {
@@ -10,8 +11,8 @@ namespace engine {
 namespace {
 
 // The steering finger: the oldest press that is down this frame (or lifted during it).
-Vec2 SteeringDelta() {
-  const auto& pointers = Engine::Current().input().pointers();
+Vec2 SteeringDelta(Engine& engine) {
+  const auto& pointers = engine.input().pointers();
   return pointers.empty() ? Vec2(0.0f) : pointers.front().delta;
 }
 
@@ -19,18 +20,18 @@ Vec2 SteeringDelta() {
 
 Vec2 MultiFingerUpdater::ScreenDelta() const {
   if (!isActiveAndEnabled()) return Vec2(0.0f);
-  return SteeringDelta() * deltaMultiplier;
+  return SteeringDelta(object().world().engine()) * deltaMultiplier;
 }
 
 bool MultiFingerUpdater::HasFinger() const {
-  return isActiveAndEnabled() && !Engine::Current().input().pointers().empty();
+  return isActiveAndEnabled() && !object().world().engine().input().pointers().empty();
 }
 
 void DragTranslator::OnUpdate() {
-  Engine& engine = Engine::Current();
+  Engine& engine = object().world().engine();
   const MultiFingerUpdater* source = updater.get();
   if (!source) source = GetComponent<MultiFingerUpdater>();
-  const Vec2 screen = source ? source->ScreenDelta() : SteeringDelta();
+  const Vec2 screen = source ? source->ScreenDelta() : SteeringDelta(engine);
 
   const int width = engine.screen().width;
   if (width > 0 && (screen.x != 0 || screen.y != 0)) {

@@ -32,7 +32,7 @@ void SendToTrigger(Component& target, UiEventKind kind, Vec2 position) {
 }  // namespace
 
 float Canvas::scaleFactor() const {
-  const Screen& screen = Engine::Current().screen();
+  const Screen& screen = object().world().engine().screen();
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.width <= 0 || screen.height <= 0) return 1;
   const float byWidth = static_cast<float>(screen.width) / referenceResolution.x;
   const float byHeight = static_cast<float>(screen.height) / referenceResolution.y;
@@ -47,11 +47,11 @@ void Canvas::OnEnabled() { Refresh(); }
 
 void Canvas::OnUpdate() {
   Refresh();
-  DispatchPointer(Engine::Current().input().events());
+  DispatchPointer(object().world().engine().input().events());
 }
 
 void Canvas::Refresh() {
-  const Screen& screen = Engine::Current().screen();
+  const Screen& screen = object().world().engine().screen();
   const float scale = scaleFactor();
   transform().SetLocalPosition(Vec3(0.0f));
   transform().SetLocalRotation(kIdentityRotation);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "engine/scene/World.h"
 #include "engine/reflect/ContentError.h"
 
 namespace engine {
@@ -35,7 +36,7 @@ void ParticleEmitter::OnEnabled() {
   runtime_.emitCredit = 0;
 }
 
-void ParticleEmitter::OnUpdate() { Simulate(Engine::Current().time().deltaTime()); }
+void ParticleEmitter::OnUpdate() { Simulate(object().world().engine().time().deltaTime()); }
 
 Particle ParticleEmitter::Spawn() {
   Random& random = runtime_.random;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/Engine.h"
+#include "engine/scene/World.h"
 #include "engine/anim/Animator.h"
 
 namespace engine {
@@ -120,7 +121,7 @@ void PrimitivePose::OnFirstFrame() {
 
 void PrimitivePose::OnLateUpdate() {
   if (!runtime_.rested) return;
-  const float dt = Engine::Current().time().deltaTime();
+  const float dt = object().world().engine().time().deltaTime();
   const std::string& state = animator ? animator->state() : runtime_.state;
   const PoseKind kind = animator ? PoseOfState(state) : PoseKind::Stand;
   // A new pose starts at the same point of its stride every time, so that two
