@@ -62,7 +62,7 @@ void Canvas::Refresh() {
   runtime_.laidOut = true;
   laidOutSize_ = wanted;
   if (from != wanted) Relayout(from, wanted);
-  const ScreenInsets& pixels = Engine::Current().safeArea();
+  const ScreenInsets& pixels = object().world().engine().safeArea();
   const ScreenInsets insets{std::max(0.0f, pixels.left) / scale, std::max(0.0f, pixels.right) / scale,
                             std::max(0.0f, pixels.top) / scale, std::max(0.0f, pixels.bottom) / scale};
   if (insets != laidOutInsets_) ApplySafeArea(insets);
