@@ -30,11 +30,14 @@ TEST(WindowLock, ASecondGameOnTheDataFolderIsRefused) {
   std::string error;
   ASSERT_EQ(first.Acquire(data, error), engine::DataFolderLock::Outcome::Held) << error;
 
-  // The window stays open until it is closed: a stop signal after a moment closes it.
+  // The window stays open until it is closed: once it has said why it refuses the folder,
+  // a stop signal closes it. The wait is for the message, not a fixed time, so a loaded
+  // machine that starts the window slowly gives the same result.
   const auto log = folder.path() / "window.log";
   const auto code = folder.path() / "code";
-  const std::string window = "timeout --preserve-status -s TERM 3 " + std::string(LEDGERDASH_EXE) + " window --size 180x320 --data " +
-                             data.string() + " 2>" + log.string() + "; echo $? >" + code.string();
+  const std::string window = std::string(LEDGERDASH_EXE) + " window --size 180x320 --data " + data.string() + " 2>" +
+                             log.string() + " & pid=$!; i=0; while [ $i -lt 600 ] && ! grep -q another " + log.string() +
+                             "; do sleep 0.1; i=$((i+1)); done; kill -TERM $pid; wait $pid; echo $? >" + code.string();
   const std::string command = (hasDisplay ? "sh -c '" : "xvfb-run -a sh -c '") + window + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
