@@ -7,6 +7,8 @@
 //   ledgerdash balance   play every level with every autopilot and tabulate the endings
 //   ledgerdash sound     render a sound of the content to a WAV file
 //   ledgerdash types     list every content type with its fields
+//   ledgerdash collect   take analytics batches over HTTP into a store
+//   ledgerdash report    the level funnel of a store, as HTML and CSV
 #include <iostream>
 #include <span>
 #include <string_view>
@@ -27,6 +29,8 @@ constexpr std::string_view kUsage =
     "  shot       play a level headless to a moment and write that frame as a PNG file\n"
     "  sound      render a sound or music loop of the content to a WAV file\n"
     "  types      list every content type with its fields, defaults, limits and required ones\n"
+    "  collect    take analytics batches over HTTP and store them as day-partitioned JSON lines\n"
+    "  report     the level funnel of a collector's store or of play-testers' files, as HTML and CSV\n"
     "  help       show this text\n"
     "\n"
     "'ledgerdash <command> --help' describes a command's options.\n";
@@ -48,6 +52,8 @@ int main(int argc, char** argv) {
   if (command == "shot") return ledgerdash::RunShot(rest);
   if (command == "sound") return ledgerdash::RunSound(rest);
   if (command == "types") return ledgerdash::RunTypes(rest);
+  if (command == "collect") return ledgerdash::RunCollect(rest);
+  if (command == "report") return ledgerdash::RunReport(rest);
   if (command == "help" || command == "--help" || command == "-h") {
     std::cout << kUsage;
     return ledgerdash::kExitOk;

@@ -15,6 +15,8 @@ packages=(
   libglfw3-dev libgl-dev libgl1-mesa-dri xvfb xauth
   # Sound on the desktop: OpenAL Soft.
   libopenal-dev
+  # The analytics collector's HTTP server.
+  libcpp-httplib-dev
   # clang 14 builds the fuzz targets: libFuzzer and the sanitizer runtimes, and
   # llvm's symbolizer for readable crash reports.
   clang libclang-rt-14-dev llvm

@@ -15,6 +15,8 @@ int RunValidate(std::span<const char* const> args);
 int RunBalance(std::span<const char* const> args);
 int RunSound(std::span<const char* const> args);
 int RunTypes(std::span<const char* const> args);
+int RunCollect(std::span<const char* const> args);
+int RunReport(std::span<const char* const> args);
 // In the front-end with graphics (app/window/): the game's window and `shot`.
 int RunWindow(std::span<const char* const> args);
 int RunShot(std::span<const char* const> args);

@@ -1,0 +1,133 @@
+#include "app/analytics/EventFormat.h"
+
+#include <array>
+
+namespace ledgerdash::analytics {
+
+namespace {
+
+// Each event name with the parameters it carries, all of them required.
+struct EventKind {
+  std::string_view name;
+  bool hasLength;
+};
+constexpr std::array<EventKind, 4> kEvents{{
+    {"Level_start", false},
+    {"Level_finished", false},
+    {"Level_fail", false},
+    {"Level_length", true},
+}};
+
+const EventKind* FindEvent(std::string_view name) {
+  for (const EventKind& kind : kEvents) {
+    if (kind.name == name) return &kind;
+  }
+  return nullptr;
+}
+
+// Keeps error lines short: a field named by a client is cut.
+std::string Quote(std::string_view text) {
+  constexpr std::size_t kMax = 40;
+  std::string out;
+  for (const char c : text.substr(0, kMax)) out += (static_cast<unsigned char>(c) < 0x20 || c == '"') ? '?' : c;
+  return "\"" + out + (text.size() > kMax ? "...\"" : "\"");
+}
+
+bool IsText(const Json& value) { return value.is_string(); }
+
+}  // namespace
+
+bool IsHexId(std::string_view text) {
+  if (text.size() != 32) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+std::string CheckDeviceEvent(const Json& event) {
+  if (!event.is_object()) return "an event is not an object";
+  const auto time = event.find("time");
+  if (time == event.end() || !time->is_number()) return "an event has no number \"time\"";
+  const auto name = event.find("event");
+  if (name == event.end() || !IsText(*name)) return "an event has no text \"event\"";
+  const EventKind* kind = FindEvent(name->get_ref<const std::string&>());
+  if (kind == nullptr) return "unknown event " + Quote(name->get_ref<const std::string&>());
+  const auto params = event.find("params");
+  if (params == event.end() || !params->is_object()) return "event " + Quote(kind->name) + " has no object \"params\"";
+  const std::size_t expected = kind->hasLength ? 2 : 1;
+  const auto level = params->find("Level");
+  const auto length = params->find("Length");
+  if (level == params->end() || !IsText(*level) || (kind->hasLength && (length == params->end() || !IsText(*length))) ||
+      params->size() != expected) {
+    return "event " + Quote(kind->name) + " needs the text params " + (kind->hasLength ? "\"Level\" and \"Length\"" : "\"Level\"") +
+           " and no others";
+  }
+  return {};
+}
+
+std::string CheckSentEvent(const Json& event) {
+  if (std::string fault = CheckDeviceEvent(event); !fault.empty()) return fault;
+  for (const char* id : {"player", "session"}) {
+    const auto field = event.find(id);
+    if (field == event.end() || !IsText(*field) || !IsHexId(field->get_ref<const std::string&>())) {
+      return std::string("an event's \"") + id + "\" is not 32 lowercase hex digits";
+    }
+  }
+  const auto version = event.find("version");
+  if (version == event.end() || !IsText(*version)) return "an event has no text \"version\"";
+  const auto platform = event.find("platform");
+  if (platform == event.end() || !(*platform == "desktop" || *platform == "web")) {
+    return "an event's \"platform\" is not \"desktop\" or \"web\"";
+  }
+  const auto seq = event.find("seq");
+  if (seq == event.end() || !(seq->is_number_unsigned() || (seq->is_number_integer() && seq->get<std::int64_t>() >= 0))) {
+    return "an event's \"seq\" is not a whole number from 0";
+  }
+  return {};
+}
+
+BatchRead ReadBatch(std::string_view body, std::size_t maxBytes) {
+  BatchRead read;
+  if (body.size() > maxBytes) {
+    read.status = BatchRead::Status::TooLarge;
+    read.error = "the batch is larger than " + std::to_string(maxBytes) + " bytes";
+    return read;
+  }
+  Json json = Json::parse(body, nullptr, false);
+  if (json.is_discarded()) {
+    read.error = "the batch is not JSON";
+    return read;
+  }
+  if (!json.is_object()) {
+    read.error = "the batch is not a JSON object";
+    return read;
+  }
+  const auto id = json.find("batch");
+  if (id == json.end() || !id->is_string() || !IsHexId(id->get_ref<const std::string&>())) {
+    read.error = "the batch's \"batch\" is not 32 lowercase hex digits";
+    return read;
+  }
+  const auto events = json.find("events");
+  if (events == json.end() || !events->is_array()) {
+    read.error = "the batch has no array \"events\"";
+    return read;
+  }
+  if (events->size() > kMaxBatchEvents) {
+    read.error = "the batch has more than " + std::to_string(kMaxBatchEvents) + " events";
+    return read;
+  }
+  for (std::size_t i = 0; i < events->size(); ++i) {
+    if (std::string fault = CheckSentEvent((*events)[i]); !fault.empty()) {
+      read.error = "event " + std::to_string(i) + ": " + fault;
+      return read;
+    }
+  }
+  read.batch.id = id->get<std::string>();
+  read.batch.events.reserve(events->size());
+  for (Json& event : *events) read.batch.events.push_back(std::move(event));
+  read.status = BatchRead::Status::Ok;
+  return read;
+}
+
+}  // namespace ledgerdash::analytics

@@ -1,0 +1,50 @@
+#pragma once
+// The analytics event format, as the device writes it to "analytics.jsonl" and as the
+// sender posts it in batches to the collector. Pure checks, no input or output: the
+// collector, the report and the fuzz target share them.
+//
+//   {"time": <game seconds>, "event": "Level_start"|"Level_finished"|"Level_fail"|"Level_length",
+//    "params": {"Level": "<text>"[, "Length": "<text>"]}}
+//
+// A sent event also carries "player" and "session" (32 lowercase hex), "version"
+// (text), "platform" ("desktop" or "web") and "seq" (integer from 0).
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace ledgerdash::analytics {
+
+using Json = nlohmann::ordered_json;
+
+inline constexpr std::size_t kMaxBatchBytes = 1024 * 1024;
+inline constexpr std::size_t kMaxBatchEvents = 500;
+
+// True for exactly 32 lowercase hex digits: batch, player and session ids.
+[[nodiscard]] bool IsHexId(std::string_view text);
+
+// Checks the device's own fields of one event (time, event, params). Empty when
+// well-formed, else one line that says what is wrong.
+[[nodiscard]] std::string CheckDeviceEvent(const Json& event);
+// Checks a sent event: the device's fields and the sender's.
+[[nodiscard]] std::string CheckSentEvent(const Json& event);
+
+// A batch as posted to /v1/batch: {"batch": "<id>", "events": [...]}.
+struct Batch {
+  std::string id;
+  std::vector<Json> events;
+};
+
+struct BatchRead {
+  enum class Status { Ok, Bad, TooLarge };
+  Status status = Status::Bad;
+  std::string error;  // one line, when not Ok
+  Batch batch;
+};
+
+// Reads and checks a request body of at most `maxBytes` bytes.
+[[nodiscard]] BatchRead ReadBatch(std::string_view body, std::size_t maxBytes = kMaxBatchBytes);
+
+}  // namespace ledgerdash::analytics

@@ -1,0 +1,32 @@
+#pragma once
+// Events and batches of the collector's format, made in code for the analytics tests.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/analytics/EventFormat.h"
+
+namespace analytics_test {
+
+using ledgerdash::analytics::Json;
+
+// A 32-hex id from a number: distinct numbers, distinct ids.
+inline std::string HexId(unsigned long long n) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%016llx%016llx", 0xabcdefULL, n);
+  return text;
+}
+
+inline Json Event(unsigned long long player, unsigned long long seq, const std::string& name, const std::string& level,
+                  const std::string& length = {}) {
+  Json params = {{"Level", level}};
+  if (!length.empty()) params["Length"] = length;
+  return {{"time", 1.5}, {"event", name}, {"params", params}, {"player", HexId(player)}, {"session", HexId(1000 + player)},
+          {"version", "0.1.0"}, {"platform", "desktop"}, {"seq", seq}};
+}
+
+inline std::string BatchBody(unsigned long long id, const std::vector<Json>& events) {
+  return Json{{"batch", HexId(id)}, {"events", events}}.dump();
+}
+
+}  // namespace analytics_test

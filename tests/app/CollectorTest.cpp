@@ -1,0 +1,335 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include "app/analytics/BatchStore.h"
+#include "app/analytics/Collector.h"
+#include "tests/app/AnalyticsTestEvents.h"
+#include "tests/support/EngineFixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using analytics_test::BatchBody;
+using analytics_test::Event;
+using analytics_test::HexId;
+using ledgerdash::analytics::BatchRead;
+using ledgerdash::analytics::BatchStore;
+using ledgerdash::analytics::Json;
+using testing::HasSubstr;
+
+// Every file under the store with its bytes: "changes nothing" compares two of these.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    files[fs::relative(entry.path(), folder).string()] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  return files;
+}
+
+// The stored event lines of every part file.
+std::vector<Json> StoredEvents(const fs::path& folder) {
+  std::vector<Json> events;
+  for (const auto& [name, text] : Snapshot(folder)) {
+    if (!name.starts_with("date=")) continue;
+    std::size_t from = 0;
+    for (std::size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1) {
+      events.push_back(Json::parse(text.substr(from, end - from)));
+    }
+    EXPECT_EQ(from, text.size()) << name << " ends in a cut-off line";
+  }
+  return events;
+}
+
+// --- The batch reader -------------------------------------------------------
+
+TEST(BatchReader, TakesAWellFormedBatchAndRefusesEachFault) {
+  const BatchRead good = ledgerdash::analytics::ReadBatch(
+      BatchBody(1, {Event(1, 0, "Level_start", "1"), Event(1, 1, "Level_length", "1", "12.5")}));
+  ASSERT_EQ(good.status, BatchRead::Status::Ok) << good.error;
+  EXPECT_EQ(good.batch.id, HexId(1));
+  ASSERT_EQ(good.batch.events.size(), 2u);
+  EXPECT_EQ(good.batch.events[1]["params"]["Length"], "12.5");
+
+  const auto with = [](const std::string& field, const Json& value) {
+    Json event = Event(1, 0, "Level_start", "1");
+    event[field] = value;
+    return BatchBody(2, {event});
+  };
+  const auto without = [](const std::string& field) {
+    Json event = Event(1, 0, "Level_start", "1");
+    event.erase(field);
+    return BatchBody(2, {event});
+  };
+  const struct {
+    const char* name;
+    std::string body;
+    BatchRead::Status status;
+    const char* error;
+  } cases[] = {
+      {"not JSON", "{\"batch\": ", BatchRead::Status::Bad, "not JSON"},
+      {"not an object", "[1, 2]", BatchRead::Status::Bad, "not a JSON object"},
+      {"upper-case id", Json{{"batch", "0123456789ABCDEF0123456789ABCDEF"}, {"events", Json::array()}}.dump(),
+       BatchRead::Status::Bad, "\"batch\""},
+      {"short id", Json{{"batch", "abc"}, {"events", Json::array()}}.dump(), BatchRead::Status::Bad, "\"batch\""},
+      {"no events", Json{{"batch", HexId(3)}}.dump(), BatchRead::Status::Bad, "\"events\""},
+      {"unknown event", BatchBody(3, {Event(1, 0, "Level_skipped", "1")}), BatchRead::Status::Bad, "unknown event \"Level_skipped\""},
+      {"length without Length", BatchBody(3, {Event(1, 0, "Level_length", "1")}), BatchRead::Status::Bad, "\"Length\""},
+      {"start with Length", BatchBody(3, {Event(1, 0, "Level_start", "1", "3")}), BatchRead::Status::Bad, "no others"},
+      {"Level a number", with("params", Json{{"Level", 1}}), BatchRead::Status::Bad, "\"Level\""},
+      {"time a text", with("time", "1.5"), BatchRead::Status::Bad, "\"time\""},
+      {"no player", without("player"), BatchRead::Status::Bad, "\"player\""},
+      {"session not hex", with("session", std::string(32, 'g')), BatchRead::Status::Bad, "\"session\""},
+      {"no version", without("version"), BatchRead::Status::Bad, "\"version\""},
+      {"unknown platform", with("platform", "console"), BatchRead::Status::Bad, "\"platform\""},
+      {"negative seq", with("seq", -1), BatchRead::Status::Bad, "\"seq\""},
+      {"fractional seq", with("seq", 1.5), BatchRead::Status::Bad, "\"seq\""},
+      {"too many events", BatchBody(3, std::vector<Json>(501, Event(1, 0, "Level_start", "1"))), BatchRead::Status::Bad,
+       "more than 500 events"},
+      {"too large", std::string(ledgerdash::analytics::kMaxBatchBytes + 1, ' '), BatchRead::Status::TooLarge, "larger than"},
+  };
+  for (const auto& c : cases) {
+    const BatchRead read = ledgerdash::analytics::ReadBatch(c.body);
+    EXPECT_EQ(read.status, c.status) << c.name;
+    EXPECT_THAT(read.error, HasSubstr(c.error)) << c.name;
+    EXPECT_EQ(read.error.find('\n'), std::string::npos) << c.name << ": the error is one line";
+  }
+}
+
+// --- The store --------------------------------------------------------------
+
+TEST(BatchStore, StoresABatchOnceEvenAfterAReopen) {
+  const testing_support::TempFolder store;
+  const auto now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 24} + std::chrono::hours{23};
+  const BatchRead read = ledgerdash::analytics::ReadBatch(BatchBody(7, {Event(1, 0, "Level_start", "1"), Event(1, 1, "Level_fail", "1")}));
+  ASSERT_EQ(read.status, BatchRead::Status::Ok);
+  {
+    BatchStore s(store.path(), "a");
+    ASSERT_EQ(s.error(), "");
+    const auto first = s.Append(read.batch, now);
+    EXPECT_TRUE(first.ok && !first.duplicate && first.stored == 2);
+    const auto again = s.Append(read.batch, now);
+    EXPECT_TRUE(again.ok && again.duplicate && again.stored == 0);
+  }
+  BatchStore reopened(store.path(), "a");
+  EXPECT_EQ(reopened.knownBatches(), 1u);
+  EXPECT_TRUE(reopened.Append(read.batch, now).duplicate) << "the id outlives the process";
+  EXPECT_TRUE(BatchStore(store.path(), "b").Append(read.batch, now).duplicate) << "another instance reads the ids too";
+
+  const auto files = Snapshot(store.path());
+  ASSERT_TRUE(files.contains("date=2026-12-24/a-1.jsonl"));
+  const std::vector<Json> events = StoredEvents(store.path());
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[1]["event"], "Level_fail");
+  EXPECT_EQ(events[1]["seq"], 1);
+  EXPECT_EQ(events[1]["batch"], HexId(7));
+  EXPECT_EQ(events[1]["received"], "2026-12-24T23:00:00.000Z");
+  // The next day's batch goes to that day's folder.
+  const BatchRead next = ledgerdash::analytics::ReadBatch(BatchBody(8, {Event(1, 2, "Level_start", "2")}));
+  EXPECT_TRUE(reopened.Append(next.batch, now + std::chrono::hours{2}).ok);
+  EXPECT_TRUE(Snapshot(store.path()).contains("date=2026-12-25/a-2.jsonl"));
+}
+
+TEST(BatchStore, ACrashMidBatchIsCutBackSoTheRetryIsStoredOnce) {
+  const testing_support::TempFolder store;
+  const BatchRead committed = ledgerdash::analytics::ReadBatch(BatchBody(1, {Event(1, 0, "Level_start", "1")}));
+  const BatchRead torn = ledgerdash::analytics::ReadBatch(BatchBody(2, {Event(1, 1, "Level_fail", "1"), Event(1, 2, "Level_start", "1")}));
+  fs::path part;
+  {
+    BatchStore s(store.path(), "a");
+    ASSERT_TRUE(s.Append(committed.batch).ok);
+    part = store.path() / Snapshot(store.path()).rbegin()->first;
+  }
+  ASSERT_TRUE(part.string().ends_with("a-1.jsonl")) << part;
+  // What a kill leaves: the second batch's first line and half its second, and a
+  // record of it that was never finished.
+  std::ofstream(part, std::ios::app) << Event(1, 1, "Level_fail", "1").dump() << "\n{\"time\": 2";
+  std::ofstream(store.path() / "_batches" / "a.log", std::ios::app) << HexId(2) << " date=";
+
+  BatchStore s(store.path(), "a");
+  ASSERT_EQ(s.error(), "");
+  EXPECT_EQ(s.knownBatches(), 1u);
+  const auto retry = s.Append(torn.batch);
+  EXPECT_TRUE(retry.ok && !retry.duplicate && retry.stored == 2);
+  const std::vector<Json> events = StoredEvents(store.path());
+  ASSERT_EQ(events.size(), 3u) << "each event once, no cut-off line";
+  EXPECT_EQ(events[1]["seq"], 1);
+  EXPECT_EQ(events[2]["seq"], 2);
+  BatchStore again(store.path(), "a");
+  EXPECT_EQ(again.knownBatches(), 2u) << "the record log was mended, not appended to a cut line";
+}
+
+// --- The HTTP server --------------------------------------------------------
+
+class CollectorServer {
+ public:
+  CollectorServer(const fs::path& folder, std::string key) : store_(folder, "test"), collector_(store_, std::move(key), [this](const std::string& line) {
+    const std::lock_guard lock(mutex_);
+    log_.push_back(line);
+  }) {
+    port_ = collector_.Bind({"127.0.0.1", 0});
+    thread_ = std::thread([this] { collector_.Serve(); });
+  }
+  ~CollectorServer() {
+    collector_.Stop();
+    thread_.join();
+  }
+  [[nodiscard]] int port() const { return port_; }
+  std::vector<std::string> log() {
+    const std::lock_guard lock(mutex_);
+    return log_;
+  }
+
+ private:
+  BatchStore store_;
+  ledgerdash::analytics::Collector collector_;
+  std::mutex mutex_;
+  std::vector<std::string> log_;
+  int port_ = -1;
+  std::thread thread_;
+};
+
+httplib::Result Post(int port, const std::string& body, const char* key) {
+  httplib::Client client("127.0.0.1", port);
+  httplib::Headers headers;
+  if (key != nullptr) headers.emplace("X-Api-Key", key);
+  return client.Post("/v1/batch", headers, body, "application/json");
+}
+
+TEST(Collector, AnswersAsTheProtocolSaysAndABadBatchChangesNothing) {
+  const testing_support::TempFolder store;
+  CollectorServer server(store.path(), "secret");
+  ASSERT_GT(server.port(), 0);
+  const std::string batch = BatchBody(1, {Event(1, 0, "Level_start", "1"), Event(1, 1, "Level_finished", "1")});
+
+  auto first = Post(server.port(), batch, "secret");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->status, 200);
+  EXPECT_EQ(Json::parse(first->body), (Json{{"stored", 2}, {"duplicate", false}}));
+  auto again = Post(server.port(), batch, "secret");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 200);
+  EXPECT_EQ(Json::parse(again->body), (Json{{"stored", 0}, {"duplicate", true}}));
+  EXPECT_TRUE(server.log().empty()) << "accepted batches are not logged";
+
+  const auto before = Snapshot(store.path());
+  const struct {
+    const char* name;
+    std::string body;
+    const char* key;
+    int status;
+  } refused[] = {
+      {"not JSON", "Level_start,1", "secret", 400},
+      {"unknown event", BatchBody(2, {Event(1, 2, "Level_won", "1")}), "secret", 400},
+      {"too large", BatchBody(3, {Event(1, 3, "Level_start", std::string(ledgerdash::analytics::kMaxBatchBytes, '1'))}), "secret", 413},
+      {"wrong key", BatchBody(4, {Event(1, 4, "Level_start", "1")}), "guess", 401},
+      {"no key", BatchBody(5, {Event(1, 5, "Level_start", "1")}), nullptr, 401},
+  };
+  for (std::size_t i = 0; i < std::size(refused); ++i) {
+    const auto& c = refused[i];
+    const auto answer = Post(server.port(), c.body, c.key);
+    ASSERT_TRUE(answer) << c.name;
+    EXPECT_EQ(answer->status, c.status) << c.name;
+    const Json body = Json::parse(answer->body, nullptr, false);
+    EXPECT_TRUE(body.contains("error")) << c.name << ": " << answer->body;
+    const auto log = server.log();
+    ASSERT_EQ(log.size(), i + 1) << c.name << ": one log line per refusal";
+    EXPECT_THAT(log.back(), HasSubstr(std::to_string(c.status))) << c.name;
+  }
+  EXPECT_EQ(Snapshot(store.path()), before);
+  // A refused batch's id is not taken: once mended, it is stored.
+  const auto mended = Post(server.port(), BatchBody(4, {Event(1, 4, "Level_start", "1")}), "secret");
+  ASSERT_TRUE(mended);
+  EXPECT_EQ(Json::parse(mended->body), (Json{{"stored", 1}, {"duplicate", false}}));
+}
+
+// --- Killed while clients send -----------------------------------------------
+
+int FreePort() {
+  httplib::Server probe;
+  const int port = probe.bind_to_any_port("127.0.0.1");
+  return port;
+}
+
+pid_t SpawnCollector(const fs::path& store, int port) {
+  const std::string folder = store.string(), listen = "127.0.0.1:" + std::to_string(port);
+  const char* const argv[] = {LEDGERDASH_EXE, "collect", "--store", folder.c_str(), "--listen", listen.c_str(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, LEDGERDASH_EXE, &actions, nullptr, const_cast<char* const*>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return failed == 0 ? pid : -1;
+}
+
+TEST(Collector, KilledInALoopWhileClientsSendItStoresEveryBatchExactlyOnce) {
+  const testing_support::TempFolder store;
+  const int port = FreePort();
+  ASSERT_GT(port, 0);
+  constexpr int kClients = 3, kBatches = 15, kEvents = 5;
+  std::atomic<int> acknowledged{0};
+  // Each client sends its batches in order, each until it is acknowledged, as the
+  // game's sender does: the same id every time.
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kClients; ++c) {
+    clients.emplace_back([&, c] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_connection_timeout(0, 200'000);
+      client.set_read_timeout(2, 0);
+      for (int b = 0; b < kBatches; ++b) {
+        std::vector<Json> events;
+        for (int e = 0; e < kEvents; ++e) events.push_back(Event(c, b * kEvents + e, "Level_start", std::to_string(b)));
+        const std::string body = BatchBody(c * 1000 + b, events);
+        for (;;) {
+          const auto answer = client.Post("/v1/batch", body, "application/json");
+          if (answer && answer->status == 200) break;
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ++acknowledged;
+      }
+    });
+  }
+  std::mt19937 random(7);
+  int kills = 0;
+  while (acknowledged < kClients * kBatches) {
+    const pid_t collector = SpawnCollector(store.path(), port);
+    ASSERT_GT(collector, 0);
+    const bool last = kills >= 8;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(last ? 60'000 : 40 + random() % 120);
+    while (std::chrono::steady_clock::now() < deadline && acknowledged < kClients * kBatches) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ::kill(collector, last ? SIGTERM : SIGKILL);
+    int status = 0;
+    ::waitpid(collector, &status, 0);
+    ++kills;
+  }
+  for (auto& client : clients) client.join();
+
+  std::map<std::pair<std::string, int>, int> copies;
+  for (const Json& event : StoredEvents(store.path())) ++copies[{event["player"], event["seq"]}];
+  EXPECT_EQ(copies.size(), static_cast<std::size_t>(kClients * kBatches * kEvents)) << "after " << kills << " starts";
+  for (const auto& [event, n] : copies) EXPECT_EQ(n, 1) << event.first << " seq " << event.second;
+}
+
+}  // namespace
