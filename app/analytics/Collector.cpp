@@ -44,6 +44,15 @@ Collector::Collector(BatchStore& store, std::string apiKey, LogSink log)
     : store_(store), apiKey_(std::move(apiKey)), log_(std::move(log)), server_(std::make_unique<httplib::Server>()) {
   // A larger body is refused while it is read, before it fills memory.
   server_->set_payload_max_length(kMaxBatchBytes);
+  // An answer's header and body are written apart: without this the body waits for
+  // the client's delayed acknowledgement (some 40 ms a batch).
+  server_->set_tcp_nodelay(true);
+  // The library's default also sets SO_REUSEPORT, with which a second collector on
+  // the same port would silently take half the batches into its own store.
+  server_->set_socket_options([](socket_t sock) {
+    int yes = 1;
+    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   server_->Post("/v1/batch", [this](const httplib::Request& request, httplib::Response& response) {
     const bool hasKey = request.has_header("X-Api-Key");
     const std::string key = hasKey ? request.get_header_value("X-Api-Key") : std::string();

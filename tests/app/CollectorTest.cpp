@@ -1,4 +1,7 @@
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -264,8 +267,17 @@ TEST(Collector, AnswersAsTheProtocolSaysAndABadBatchChangesNothing) {
 // --- Killed while clients send -----------------------------------------------
 
 int FreePort() {
-  httplib::Server probe;
-  const int port = probe.bind_to_any_port("127.0.0.1");
+  const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = -1;
+  if (::bind(sock, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+      ::getsockname(sock, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+    port = ntohs(address.sin_port);
+  }
+  ::close(sock);
   return port;
 }
 
@@ -296,6 +308,7 @@ TEST(Collector, KilledInALoopWhileClientsSendItStoresEveryBatchExactlyOnce) {
       httplib::Client client("127.0.0.1", port);
       client.set_connection_timeout(0, 200'000);
       client.set_read_timeout(2, 0);
+      client.set_tcp_nodelay(true);
       for (int b = 0; b < kBatches; ++b) {
         std::vector<Json> events;
         for (int e = 0; e < kEvents; ++e) events.push_back(Event(c, b * kEvents + e, "Level_start", std::to_string(b)));

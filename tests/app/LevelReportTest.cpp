@@ -1,0 +1,117 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+
+#include "app/analytics/LevelReport.h"
+#include "tests/app/AnalyticsTestEvents.h"
+#include "tests/support/EngineFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using analytics_test::Event;
+using analytics_test::Json;
+using testing::HasSubstr;
+using testing::Not;
+
+// Three players' play, in each player's order: (event, level, length).
+struct Played {
+  const char* event;
+  const char* level;
+  const char* length;
+};
+const std::vector<std::vector<Played>> kPlayers = {
+    {{"Level_start", "1", ""}, {"Level_finished", "1", ""}, {"Level_length", "1", "10"},
+     {"Level_start", "2", ""}, {"Level_fail", "2", ""}, {"Level_length", "2", "20"},
+     {"Level_start", "2", ""}, {"Level_fail", "2", ""}, {"Level_length", "2", "30"},
+     {"Level_start", "2", ""}, {"Level_finished", "2", ""}, {"Level_length", "2", "40"},
+     {"Level_start", "3", ""}, {"Level_fail", "3", ""}, {"Level_length", "3", "5"}},
+    {{"Level_start", "1", ""}, {"Level_fail", "1", ""}, {"Level_length", "1", "12"},
+     {"Level_start", "1", ""}, {"Level_finished", "1", ""}, {"Level_length", "1", "14"},
+     {"Level_start", "2", ""}, {"Level_finished", "2", ""}, {"Level_length", "2", "50"},
+     {"Level_start", "10", ""}},
+    {{"Level_start", "1", ""}, {"Level_fail", "1", ""}, {"Level_length", "1", "8"}},
+};
+
+// Worked by hand from the table above. Level 1: lengths 8 10 12 14, wins 2 of 4
+// ended attempts, the second player failed once before winning. Level 2: lengths
+// 20 30 40 50, the first player failed twice before winning. Level 10 after 3.
+constexpr const char* kExpectedCsv =
+    "level,started,finished,failed,win_rate,median_length,p90_length,retries_before_first_win,reached\n"
+    "1,3,2,2,0.5,11,13.4,0.5,1\n"
+    "2,2,2,1,0.5,35,47,1,0.6667\n"
+    "3,1,0,1,0,5,5,,0.3333\n"
+    "10,1,0,0,,,,,0.3333\n";
+
+void Write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST(LevelReport, APlayTestsFilesGiveTheHandWorkedNumbers) {
+  // The device's own lines, one file per player: the line order is the play order.
+  const testing_support::TempFolder folder;
+  for (std::size_t p = 0; p < kPlayers.size(); ++p) {
+    std::string text;
+    for (const Played& e : kPlayers[p]) {
+      Json line = Event(p, 0, e.event, e.level, e.length);
+      for (const char* sent : {"player", "session", "version", "platform", "seq"}) line.erase(sent);
+      text += line.dump() + "\n";
+    }
+    Write(folder.path() / ("tester" + std::to_string(p)) / "analytics.jsonl", text);
+  }
+  std::string error;
+  const auto log = ledgerdash::analytics::ReadFolder(folder.path(), error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(log.files, 3u);
+  const auto report = ledgerdash::analytics::BuildReport(log);
+  EXPECT_EQ(report.players, 3u);
+  EXPECT_EQ(ledgerdash::analytics::ReportCsv(report), kExpectedCsv);
+}
+
+TEST(LevelReport, AStoreInAnyLineOrderWithRepeatsGivesTheSameNumbers) {
+  // The collector's lines: each player's order is "seq". Spread over two days' part
+  // files, shuffled, with one batch stored twice and lines that are not events.
+  std::vector<std::string> lines;
+  for (std::size_t p = 0; p < kPlayers.size(); ++p) {
+    for (std::size_t i = 0; i < kPlayers[p].size(); ++i) {
+      const Played& e = kPlayers[p][i];
+      lines.push_back(Event(p, i, e.event, e.level, e.length).dump());
+    }
+  }
+  lines.push_back(lines[4]);
+  lines.push_back(lines[16]);
+  std::shuffle(lines.begin(), lines.end(), std::mt19937(3));
+  const testing_support::TempFolder store;
+  std::string a, b;
+  for (std::size_t i = 0; i < lines.size(); ++i) (i % 2 ? a : b) += lines[i] + "\n";
+  Write(store.path() / "date=2026-12-24" / "collector-1.jsonl", a + "not json\n");
+  Write(store.path() / "date=2026-12-25" / "collector-2.jsonl", b + Event(9, 0, "Level_won", "1").dump() + "\n");
+  Write(store.path() / "_batches" / "collector.jsonl", "{}\n");
+
+  std::string error;
+  const auto log = ledgerdash::analytics::ReadFolder(store.path(), error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(log.duplicates, 2u);
+  EXPECT_EQ(log.badLines, 2u);
+  EXPECT_EQ(log.files, 2u) << "the collector's own records are not events";
+  EXPECT_EQ(ledgerdash::analytics::ReportCsv(ledgerdash::analytics::BuildReport(log)), kExpectedCsv);
+}
+
+TEST(LevelReport, TheHtmlIsOneSelfContainedFileWithEscapedNames) {
+  ledgerdash::analytics::PlayLog log;
+  ledgerdash::analytics::AddLines(log, Event(1, 0, "Level_start", "<b>1</b>").dump() + "\n" +
+                                           Event(1, 1, "Level_length", "<b>1</b>", "3.5").dump() + "\n", "x");
+  const std::string html = ledgerdash::analytics::ReportHtml(ledgerdash::analytics::BuildReport(log), "store & co");
+  EXPECT_THAT(html, HasSubstr("<svg"));
+  EXPECT_THAT(html, HasSubstr("&lt;b&gt;1&lt;/b&gt;"));
+  EXPECT_THAT(html, HasSubstr("store &amp; co"));
+  EXPECT_THAT(html, Not(HasSubstr("<b>")));
+  EXPECT_THAT(html, Not(HasSubstr("<script")));
+  EXPECT_THAT(html, Not(HasSubstr("src=")));
+  EXPECT_THAT(html, Not(HasSubstr("href=")));
+}
+
+}  // namespace
