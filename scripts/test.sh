@@ -29,7 +29,8 @@ for b in build/"$preset"/bench/bench_*; do
   case "$b" in
     # The GL driver's one-time allocations are not the game's: no leak report here.
     */bench_render) ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "${display[@]}" "$b" --benchmark_min_time=0.01 >/dev/null ;;
-    # The whole-balance benchmark replays what `ledgerdash balance` just did.
-    *) "$b" --benchmark_min_time=0.01 --benchmark_filter=-BM_Balance >/dev/null ;;
+    # The whole-balance benchmark replays what `ledgerdash balance` just did; the
+    # million-event report is a figure to take by hand.
+    *) "$b" --benchmark_min_time=0.01 --benchmark_filter='-BM_Balance|BM_ReportMillion' >/dev/null ;;
   esac
 done
