@@ -15,8 +15,8 @@ packages=(
   libglfw3-dev libgl-dev libgl1-mesa-dri xvfb xauth
   # Sound on the desktop: OpenAL Soft.
   libopenal-dev
-  # The analytics collector's HTTP server.
-  libcpp-httplib-dev
+  # Analytics: the collector's HTTP server is cpp-httplib; libcurl sends the queue to it.
+  libcpp-httplib-dev libcurl4-openssl-dev
   # clang 14 builds the fuzz targets: libFuzzer and the sanitizer runtimes, and
   # llvm's symbolizer for readable crash reports.
   clang libclang-rt-14-dev llvm

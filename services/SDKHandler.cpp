@@ -11,7 +11,8 @@
 
 namespace {
 const bool kRegistered =
-    engine::RegisterComponent<SDKHandler>("SDKHandler", engine::Field("ANALYTICS_API_KEY", &SDKHandler::ANALYTICS_API_KEY));
+    engine::RegisterComponent<SDKHandler>("SDKHandler", engine::Field("ANALYTICS_API_KEY", &SDKHandler::ANALYTICS_API_KEY),
+                                          engine::Field("ANALYTICS_COLLECTOR", &SDKHandler::ANALYTICS_COLLECTOR));
 }  // namespace
 
 void SDKHandler::OnCreated() { engine::Engine::Current().world().KeepAcrossLoads(object()); }
@@ -25,7 +26,7 @@ void SDKHandler::OnFirstFrame() {
   if (ANALYTICS_API_KEY.empty()) engine::LogWarning("SDKHandler: the analytics API key is not set");
   engine::AnalyticsOptions options;
   options.SetCrashReporting(true).SetLogging(true).SetLogLevel(engine::AnalyticsLogLevel::Verbose).SetMessaging(true);
-  engine::Analytics::Start(options, ANALYTICS_API_KEY);
+  engine::Analytics::Start(options, ANALYTICS_API_KEY, ANALYTICS_COLLECTOR);
 }
 
 void SDKHandler::OnStateChanged(Larkspan::LevelState state, Larkspan::LevelData& data) {

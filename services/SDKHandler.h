@@ -13,6 +13,8 @@ class SDKHandler : public engine::Behaviour {
  public:
   // The analytics service's key for this app: content, never written anywhere.
   std::string ANALYTICS_API_KEY;
+  // Where the events are sent ("https://host[:port]"); empty: they stay on the device.
+  std::string ANALYTICS_COLLECTOR;
 
   [[nodiscard]] std::string_view TypeName() const override { return "SDKHandler"; }
 

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include "app/headless/LevelRunner.h"
 #include "app/headless/SteeringChoice.h"
 #include "app/headless/TraceFile.h"
+#include "engine/device/Analytics.h"
 #include "engine/device/Storage.h"
 
 namespace ledgerdash {
@@ -27,10 +29,12 @@ constexpr OptionInfo kOptions[] = {
     {"collect", "none|plain|double", "how to collect the level's money on the end screen of a won level (default none)"},
     kSeedOption,
     {"trace", "FILE", "write the trace as JSON lines to FILE, - for standard output"},
+    {"collector", "URL", "send the analytics events to the collector at URL (instead of the content's)"},
     kHelpOption,
 };
 
 constexpr int kMaxBootSeconds = 60;
+constexpr auto kMaxAnalyticsFlush = std::chrono::seconds(20);
 
 std::string FormatOutcome(std::int32_t playIndex, const LevelOutcome& o) {
   char balance[64];
@@ -108,6 +112,7 @@ int RunSim(std::span<const char* const> args) {
                            .scene = options.Value("scene").value_or(""),
                            .catalogueLevel = static_cast<std::int32_t>(level.value_or(0))});
   if (options.Has("trace")) session.engine().trace().AddSink(trace.Sink());
+  if (const auto collector = options.Value("collector")) engine::Analytics::SetCollector(*collector);
   if (!session.Boot(error) || !session.RunUntilLevelLoaded(kMaxBootSeconds * 60)) {
     // Why: the load error names the file, the object and the problem.
     if (error.empty()) error = session.loadError();
@@ -127,6 +132,10 @@ int RunSim(std::span<const char* const> args) {
       break;
     }
     summary << FormatOutcome(i, *outcome) << std::endl;
+  }
+  // The queue goes before the run ends; a collector out of reach keeps it for the next run.
+  if (!engine::Analytics::Flush(kMaxAnalyticsFlush)) {
+    PrintError("sim", "analytics events are still queued: the collector did not take them in time");
   }
   // Progress that did not reach the disk, an unfinished trace or recording: the run's
   // output cannot be trusted, whatever the levels did.

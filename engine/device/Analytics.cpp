@@ -2,8 +2,15 @@
 
 #include "engine/Engine.h"
 #include "engine/base/Log.h"
+#include "engine/device/AnalyticsQueue.h"
+#include "engine/device/AnalyticsSender.h"
+#include "engine/device/KeyValueStore.h"
 #include "engine/device/Persistence.h"
 #include "engine/device/Storage.h"
+
+#ifndef LEDGER_VERSION
+#define LEDGER_VERSION "dev"
+#endif
 
 namespace engine {
 
@@ -12,7 +19,12 @@ namespace {
 struct AnalyticsState {
   std::unique_ptr<AnalyticsClient> client;
   bool started = false;
+  std::string collector;  // overrides the content's
 };
+
+bool IsHexId(std::string_view id) {
+  return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 AnalyticsState& State() {
   AnalyticsState& state = RunState<AnalyticsState>();
@@ -68,47 +80,76 @@ Json AnalyticsOptions::ToJson() const {
   return list;
 }
 
-void JsonLinesAnalytics::Start(const AnalyticsOptions& /*options*/, std::string_view /*apiKey*/) {
-  // A file needs no connection; the key would only identify the app to a service.
+JsonLinesAnalytics::JsonLinesAnalytics(std::filesystem::path folder, std::size_t maxBytes)
+    : file_(folder / kFileName), queue_(std::make_shared<AnalyticsQueue>(std::move(folder), maxBytes)) {}
+
+JsonLinesAnalytics::~JsonLinesAnalytics() = default;
+
+void JsonLinesAnalytics::Start(const AnalyticsOptions& /*options*/, std::string_view apiKey) {
+  apiKey_ = apiKey;
+  KeyValueStore& store = Engine::Current().keyValueStore();
+  std::string player = store.GetText(Analytics::kPlayerIdKey);
+  if (!IsHexId(player)) {
+    player = RandomHexId();
+    store.SetText(Analytics::kPlayerIdKey, player);
+  }
+#ifdef __EMSCRIPTEN__
+  constexpr const char* kPlatform = "web";
+#else
+  constexpr const char* kPlatform = "desktop";
+#endif
+  identity_ = std::make_unique<AnalyticsIdentity>(
+      AnalyticsIdentity{std::move(player), RandomHexId(), LEDGER_VERSION, kPlatform});
+}
+
+void JsonLinesAnalytics::SendTo(std::string_view collector) {
+  if (!identity_ || collector.empty()) return;
+  sender_ = std::make_unique<AnalyticsSender>(queue_, *identity_, std::string(collector), apiKey_, MakeHttpPoster());
 }
 
 void JsonLinesAnalytics::LogEvent(std::string_view name, const AnalyticsParameters& parameters) {
-  const Json line = {{"time", Engine::Current().time().time()}, {"event", name}, {"params", parameters.ToJson()}};
+  Json line = {{"time", Engine::Current().time().time()}, {"event", name}, {"params", parameters.ToJson()}};
+  if (identity_) {
+    line["player"] = identity_->player;
+    line["session"] = identity_->session;
+    line["version"] = identity_->version;
+    line["platform"] = identity_->platform;
+  }
   // Each event is one whole line, or nothing: a cut-off last line is left apart and
   // a failed or short write is undone.
-  const WriteResult written = AppendLine(file_, line.dump(-1, ' ', false, Json::error_handler_t::replace));
+  const WriteResult written = queue_->Append(std::move(line));
   if (written.ok) {
-    std::error_code ec;
-    if (maxBytes_ > 0 && std::filesystem::file_size(file_, ec) > maxBytes_ && !ec) DropOldest();
-    else PersistWrittenFile(file_);
     warned_ = false;
+    if (sender_) sender_->Wake();
   } else if (!warned_) {
     warned_ = true;  // once until a write succeeds: a missing folder would otherwise fill the log
     LogWarning("Analytics event \"" + std::string(name) + "\" lost: " + written.error);
   }
+  LogWarnings();
 }
 
-void JsonLinesAnalytics::DropOldest() {
-  const FileRead read = ReadExistingFile(file_);
-  if (read.status != FileRead::Status::Text) return;
-  // The newest whole lines that fit in half the cap.
-  std::size_t from = read.text.size() > maxBytes_ / 2 ? read.text.size() - maxBytes_ / 2 : 0;
-  if (from > 0) {
-    const std::size_t lineStart = read.text.find('\n', from - 1);
-    from = lineStart == std::string::npos ? read.text.size() : lineStart + 1;
-  }
-  if (const WriteResult kept = WriteFileAtomically(file_, std::string_view(read.text).substr(from)); !kept.ok) {
-    LogWarning("Analytics file " + file_.string() + ": the oldest events could not be dropped: " + kept.error);
-    PersistWrittenFile(file_);
-  }
+bool JsonLinesAnalytics::Flush(std::chrono::milliseconds timeout) {
+  const bool sent = !sender_ || sender_->Flush(timeout);
+  LogWarnings();
+  return sent;
 }
 
-void Analytics::Start(const AnalyticsOptions& options, std::string_view apiKey) {
+void JsonLinesAnalytics::LogWarnings() {
+  for (const std::string& warning : queue_->TakeWarnings()) LogWarning(warning);
+}
+
+void Analytics::Start(const AnalyticsOptions& options, std::string_view apiKey, std::string_view collector) {
   AnalyticsState& state = State();
   CurrentTrace().Emit("analyticsStarted", {{"options", options.ToJson()}, {"hasApiKey", !apiKey.empty()}});
   state.client->Start(options, apiKey);
+  if (!state.collector.empty()) collector = state.collector;
+  if (!collector.empty()) state.client->SendTo(collector);
   state.started = true;
 }
+
+void Analytics::SetCollector(std::string collector) { RunState<AnalyticsState>().collector = std::move(collector); }
+
+bool Analytics::Flush(std::chrono::milliseconds timeout) { return State().client->Flush(timeout); }
 
 void Analytics::LogEvent(std::string_view name, const AnalyticsParameters& parameters) {
   AnalyticsState& state = State();

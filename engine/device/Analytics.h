@@ -5,9 +5,14 @@
 // "analytics") and hands it to the current client.
 //
 // The embedded default client appends every event as one JSON line
-//   {"time": <game seconds>, "event": "<name>", "params": {"<name>": "<text>", ...}}
-// to "analytics.jsonl" in the data folder. The API key is handed to the client and
-// nowhere else: neither the trace, the log nor the file ever holds it.
+//   {"time": <game seconds>, "event": "<name>", "params": {"<name>": "<text>", ...},
+//    "player", "session", "version", "platform", "seq"}
+// to "analytics.jsonl" in the data folder (the identity fields once the service has
+// started; "seq" numbers the line). With a collector address the file is a queue:
+// its lines are sent in batches and removed once acknowledged (AnalyticsQueue,
+// AnalyticsSender). Without one nothing leaves the machine. The API key is handed to
+// the client and nowhere else: neither the trace, the log nor the file ever holds it.
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,7 +69,16 @@ class AnalyticsClient {
   virtual void Start(const AnalyticsOptions& options, std::string_view apiKey) = 0;
   // Returns at once; sending is the client's business.
   virtual void LogEvent(std::string_view name, const AnalyticsParameters& parameters) = 0;
+  // After Start: the collector to send the events to (never empty).
+  virtual void SendTo(std::string_view /*collector*/) {}
+  // Waits at most `timeout` for the events to be sent; true when none waits (or
+  // there is nowhere to send them).
+  virtual bool Flush(std::chrono::milliseconds /*timeout*/) { return true; }
 };
+
+class AnalyticsQueue;
+class AnalyticsSender;
+struct AnalyticsIdentity;
 
 // The embedded default: JSON lines in a file.
 class JsonLinesAnalytics : public AnalyticsClient {
@@ -74,27 +88,42 @@ class JsonLinesAnalytics : public AnalyticsClient {
   // `maxBytes` above zero caps the file: once it grows past that, the oldest events
   // are dropped so that the newest half remains (the web build, where the file shares
   // the browser's small storage quota with nothing else it could crowd out).
-  explicit JsonLinesAnalytics(std::filesystem::path folder, std::size_t maxBytes = 0)
-      : file_(std::move(folder) / kFileName), maxBytes_(maxBytes) {}
+  explicit JsonLinesAnalytics(std::filesystem::path folder, std::size_t maxBytes = 0);
+  ~JsonLinesAnalytics() override;
 
+  // Makes the identity: the player id from the settings store ("AnalyticsPlayerId",
+  // made once), a new session id, the build's version and the platform.
   void Start(const AnalyticsOptions& options, std::string_view apiKey) override;
   void LogEvent(std::string_view name, const AnalyticsParameters& parameters) override;
+  void SendTo(std::string_view collector) override;
+  bool Flush(std::chrono::milliseconds timeout) override;
   [[nodiscard]] const std::filesystem::path& file() const { return file_; }
 
  private:
-  void DropOldest();
+  void LogWarnings();
 
   std::filesystem::path file_;
-  std::size_t maxBytes_ = 0;
+  std::shared_ptr<AnalyticsQueue> queue_;
+  std::unique_ptr<AnalyticsIdentity> identity_;
+  std::string apiKey_;
+  std::unique_ptr<AnalyticsSender> sender_;
   bool warned_ = false;
 };
 
 // The current engine context's analytics.
 class Analytics {
  public:
-  static void Start(const AnalyticsOptions& options, std::string_view apiKey);
+  static constexpr std::string_view kPlayerIdKey = "AnalyticsPlayerId";
+
+  // `collector` empty: nothing is sent. A collector set with SetCollector wins.
+  static void Start(const AnalyticsOptions& options, std::string_view apiKey, std::string_view collector = {});
   static void LogEvent(std::string_view name, const AnalyticsParameters& parameters);
   [[nodiscard]] static bool started();
+  // Overrides the content's collector address (a headless run pointed at a test
+  // collector); call before Start.
+  static void SetCollector(std::string collector);
+  // Waits at most `timeout` for the queue to be sent; true when nothing waits.
+  static bool Flush(std::chrono::milliseconds timeout);
   // Replaces the client (tests, platforms with a real service).
   static void SetClient(std::unique_ptr<AnalyticsClient> client);
   // The client in use; the embedded default until one is set.

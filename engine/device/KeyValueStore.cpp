@@ -1,5 +1,7 @@
 #include "engine/device/KeyValueStore.h"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +38,10 @@ std::string Describe(const StoreJson& value) {
 
 }  // namespace
 
+bool IsTextKey(std::string_view key) {
+  return std::find(std::begin(kTextKeys), std::end(kTextKeys), key) != std::end(kTextKeys);
+}
+
 PreferencesRead ReadPreferences(std::string_view text) {
   PreferencesRead read;
   StoreJson json;
@@ -71,6 +77,10 @@ PreferencesRead ReadPreferences(std::string_view text) {
         continue;
       }
     }
+    if (value.is_string() && IsTextKey(key)) {
+      read.texts[key] = value.get<std::string>();
+      continue;
+    }
     read.problems.push_back(label + Describe(value) + " is not a 32-bit integer");
   }
   return read;
@@ -84,22 +94,39 @@ std::int32_t KeyValueStore::GetInt(std::string_view key, std::int32_t fallback) 
 }
 
 void KeyValueStore::SetInt(std::string_view key, std::int32_t value) {
+  if (auto it = texts_.find(key); it != texts_.end()) texts_.erase(it);
   values_[std::string(key)] = value;
   Save();
   if (Engine::HasCurrent()) CurrentTrace().Emit("settings", {{"key", key}, {"value", value}});
 }
 
-bool KeyValueStore::HasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
+std::string KeyValueStore::GetText(std::string_view key, std::string_view fallback) const {
+  auto it = texts_.find(key);
+  return it == texts_.end() ? std::string(fallback) : it->second;
+}
+
+void KeyValueStore::SetText(std::string_view key, std::string value) {
+  if (!IsTextKey(key)) {
+    LogError("Settings store: \"" + std::string(key) + "\" holds an integer, not a text");
+    return;
+  }
+  if (auto it = values_.find(key); it != values_.end()) values_.erase(it);
+  texts_[std::string(key)] = std::move(value);
+  Save();
+}
+
+bool KeyValueStore::HasKey(std::string_view key) const {
+  return values_.find(key) != values_.end() || texts_.find(key) != texts_.end();
+}
 
 void KeyValueStore::DeleteKey(std::string_view key) {
-  if (auto it = values_.find(key); it != values_.end()) {
-    values_.erase(it);
-    Save();
-  }
+  const bool had = values_.erase(std::string(key)) + texts_.erase(std::string(key)) > 0;
+  if (had) Save();
 }
 
 void KeyValueStore::DeleteAll() {
   values_.clear();
+  texts_.clear();
   Save();
 }
 
@@ -112,6 +139,7 @@ void KeyValueStore::Load() {
     PreferencesRead read = ReadPreferences(file.text);
     if (read.readable) {
       values_ = std::move(read.values);
+      texts_ = std::move(read.texts);
       for (const std::string& problem : read.problems) {
         LogError("Settings store " + path.string() + ": " + problem + "; it reads as its default");
       }
@@ -148,6 +176,7 @@ void KeyValueStore::Save() {
   }
   nlohmann::json json = nlohmann::json::object();
   for (const auto& [key, value] : values_) json[key] = value;
+  for (const auto& [key, text] : texts_) json[key] = text;
   if (auto result = WriteFileAtomically(path, json.dump(2) + "\n"); !result.ok) fail(result.error);
 }
 
