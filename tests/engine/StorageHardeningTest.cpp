@@ -308,6 +308,22 @@ TEST_P(BadStoreValueTest, ReadsAsTheDefaultWithAnErrorAndTheOthersKeepTheirValue
 INSTANTIATE_TEST_SUITE_P(Values, BadStoreValueTest, testing::ValuesIn(kBadValues),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SettingsStoreTest, OnlyTheTextKeysHoldTexts) {
+  {
+    engine::KeyValueStore store(folder.path());
+    store.SetInt("Gold", 40);
+    store.SetText("AnalyticsPlayerId", "0123456789abcdef0123456789abcdef");
+    store.SetText("Gold", "forty");  // an integer key
+  }
+  ASSERT_THAT(Errors(), SizeIs(1));
+  EXPECT_THAT(Errors()[0], HasSubstr("\"Gold\" holds an integer, not a text"));
+  const engine::KeyValueStore again(folder.path());
+  EXPECT_EQ(again.GetText("AnalyticsPlayerId"), "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(again.GetInt("Gold"), 40);
+  EXPECT_EQ(again.GetInt("AnalyticsPlayerId", 7), 7) << "a text is no integer";
+  EXPECT_THAT(Errors(), SizeIs(1)) << "the texts read back without a complaint";
+}
+
 TEST_F(SettingsStoreTest, TheEdgesOfTheRangeAreKept) {
   Write(StorePath(), R"({"Max": 2147483647, "Min": -2147483648, "Zero": 0})");
 

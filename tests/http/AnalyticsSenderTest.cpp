@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/commands/Commands.h"
 #include "engine/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/device/Analytics.h"
@@ -237,6 +238,18 @@ TEST_F(AnalyticsSenderTest, ARefusedBatchIsDroppedAndLogged) {
   EXPECT_TRUE(QueuedLines(folder.path()).empty()) << "sending them again would be refused again";
   EXPECT_EQ(collector.batches.size(), 2u) << "each refused once, never resent";
   EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "Analytics: the collector refused a batch (HTTP 400); its 1 event is dropped"));
+}
+
+TEST_F(AnalyticsSenderTest, SimSendsToTheCollectorItIsGivenAndLeavesNothingQueued) {
+  const std::string data = folder.path().string();
+  const std::string url = collector.url();
+  const char* args[] = {"--data", data.c_str(), "--levels", "2", "--collector", url.c_str()};
+  ASSERT_EQ(ledgerdash::RunSim(args), 0);
+  std::vector<std::string> names;
+  for (const json& event : collector.Events()) names.push_back(event["event"]);
+  EXPECT_THAT(names, testing::ElementsAre("Level_start", testing::_, "Level_length", "Level_start", testing::_, "Level_length"));
+  EXPECT_EQ(Seqs(collector.Events()), (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_TRUE(QueuedLines(folder.path()).empty()) << "flushed before the run ended";
 }
 
 TEST(AnalyticsAnswers, OnlyAStoredOrMalformedBatchLeavesTheQueue) {
