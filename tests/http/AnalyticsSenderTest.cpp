@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <filesystem>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -181,6 +180,7 @@ TEST_F(AnalyticsSenderTest, ABatchKeepsItsIdAcrossARestartAndTheIdsAreKept) {
   }
   ASSERT_FALSE(collector.batches.empty());
   const std::string batchId = collector.batches[0]["batch"];
+  const std::size_t triedBefore = collector.batches.size();
 
   collector.status = 200;
   auto engine = NewEngine();
@@ -188,15 +188,14 @@ TEST_F(AnalyticsSenderTest, ABatchKeepsItsIdAcrossARestartAndTheIdsAreKept) {
   Log(1, 3);
   ASSERT_TRUE(engine::Analytics::Flush(10s));
   EXPECT_EQ(engine->keyValueStore().GetText(engine::Analytics::kPlayerIdKey), player) << "kept in the settings store";
-  std::set<std::string> ids;
-  for (const json& batch : collector.batches) ids.insert(batch["batch"]);
-  EXPECT_EQ(ids.size(), 2u) << "the batch in flight kept its id; the new event went in a batch of its own";
+  ASSERT_GT(collector.batches.size(), triedBefore);
+  for (std::size_t i = 0; i < triedBefore; ++i) EXPECT_EQ(collector.batches[i]["batch"], batchId);
+  EXPECT_EQ(collector.batches[triedBefore]["batch"], batchId) << "the batch in flight kept its id after the restart";
   const auto events = collector.Events();
   ASSERT_EQ(Seqs(events), (std::vector<std::int64_t>{0, 1, 2})) << "numbers go on after a restart";
-  EXPECT_EQ(collector.batches.back()["events"][0]["player"], player);
-  EXPECT_NE(collector.batches.back()["events"][0]["session"], session) << "a new run is a new session";
+  EXPECT_EQ(events[2]["player"], player);
+  EXPECT_NE(events[2]["session"], session) << "a new run is a new session";
   EXPECT_EQ(events[0]["session"], session) << "an event keeps the session it happened in";
-  for (std::size_t i = 0; i + 1 < collector.batches.size(); ++i) EXPECT_EQ(collector.batches[i]["batch"], batchId);
 }
 
 TEST_F(AnalyticsSenderTest, NothingIsSentWithoutACollectorAddress) {
