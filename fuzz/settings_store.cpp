@@ -19,7 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   nlohmann::json json = nlohmann::json::object();
   for (const auto& [key, value] : read.values) json[key] = value;
   for (const auto& [key, text] : read.texts) json[key] = text;
-  const engine::PreferencesRead again = engine::ReadPreferences(json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
-  if (!again.readable || !again.problems.empty() || again.values != read.values || again.texts != read.texts) std::abort();
+  const engine::PreferencesRead again =
+      engine::ReadPreferences(json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace));
+  if (!again.readable || !again.problems.empty() || again.values != read.values || again.texts != read.texts)
+    std::abort();
   return 0;
 }

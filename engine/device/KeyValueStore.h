@@ -26,7 +26,7 @@ struct PreferencesRead {
   std::string fault;
   std::map<std::string, std::int32_t, std::less<>> values;
   std::map<std::string, std::string, std::less<>> texts;  // JSON strings
-  std::vector<std::string> problems;  // one per key left out: `key "Gold": ...`
+  std::vector<std::string> problems;                      // one per key left out: `key "Gold": ...`
 };
 PreferencesRead ReadPreferences(std::string_view text);
 
