@@ -1,7 +1,8 @@
 #pragma once
-// A TrueType font baked once into a signed-distance atlas: each glyph's texels hold
-// the distance to the outline (0.5 on it, more inside), so one atlas draws crisp text
-// at any size and the outline comes from the same texels.
+// A TrueType font baked into a signed-distance atlas: each glyph's texels hold the
+// distance to the outline (0.5 on it, more inside), so one atlas draws crisp text at
+// any size and the outline comes from the same texels. The shipped font's atlas comes
+// baked from the build; another font file is baked when loaded.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -9,24 +10,14 @@
 #include <unordered_map>
 #include <vector>
 
-#include "render/MeshData.h"
+#include "render/FontBake.h"
 
 namespace render {
 
-struct Glyph {
-  // The glyph's box relative to the pen on the baseline, y up, in baked pixels.
-  Vec2 min{0.0f};
-  Vec2 max{0.0f};
-  Vec2 uvMin{0.0f};  // atlas texture coordinates, v down
-  Vec2 uvMax{0.0f};
-  float advance = 0;
-  bool visible = false;  // false for spaces
-};
-
 class Font {
  public:
-  static constexpr float kBakeSize = 48;    // pixels of the em height baked
-  static constexpr int kSpread = 6;         // distance range either side, baked pixels
+  static constexpr float kBakeSize = FontBake::kBakeSize;
+  static constexpr int kSpread = FontBake::kSpread;
 
   // Null with `error` when the file is missing or no font.
   static std::unique_ptr<Font> Load(const std::filesystem::path& file, std::string& error);
@@ -45,6 +36,8 @@ class Font {
   [[nodiscard]] int atlasWidth() const { return atlasWidth_; }
   [[nodiscard]] int atlasHeight() const { return atlasHeight_; }
   [[nodiscard]] const std::vector<std::uint8_t>& atlas() const { return atlas_; }
+  // True when the atlas came baked from the build, false when it was baked on loading.
+  [[nodiscard]] bool prebaked() const { return prebaked_; }
 
  private:
   Font();
@@ -58,6 +51,7 @@ class Font {
   int atlasWidth_ = 1024;
   int atlasHeight_ = 1024;
   std::vector<std::uint8_t> atlas_;
+  bool prebaked_ = false;
 };
 
 }  // namespace render
