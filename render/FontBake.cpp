@@ -117,11 +117,13 @@ std::string FontBakeSource(const FontBake& bake) {
   std::size_t rows = 1;
   for (std::size_t y = 0; y * width < bake.atlas.size(); ++y) {
     const auto begin = bake.atlas.begin() + static_cast<std::ptrdiff_t>(y * width);
-    if (std::any_of(begin, begin + static_cast<std::ptrdiff_t>(width), [](std::uint8_t b) { return b != 0; })) rows = y + 1;
+    if (std::any_of(begin, begin + static_cast<std::ptrdiff_t>(width), [](std::uint8_t b) { return b != 0; }))
+      rows = y + 1;
   }
   std::string out;
   out.reserve(rows * width * 2 + bake.glyphs.size() * 160 + 4096);
-  out += "// Written by bake_font at build time; do not edit.\n#include <cstring>\n\n#include \"render/FontBake.h\"\n\n";
+  out +=
+      "// Written by bake_font at build time; do not edit.\n#include <cstring>\n\n#include \"render/FontBake.h\"\n\n";
   out += "namespace render {\n\nnamespace {\n\n";
   out += "struct BakedGlyph {\n  char32_t codepoint;\n  float box[9];\n  bool visible;\n};\n\n";
   out += "constexpr BakedGlyph kGlyphs[] = {\n";
@@ -152,12 +154,16 @@ std::string FontBakeSource(const FontBake& bake) {
   out += "  bake.atlasHeight = " + std::to_string(bake.atlasHeight) + ";\n";
   out += "  const auto width = static_cast<std::size_t>(bake.atlasWidth);\n";
   out += "  bake.atlas.assign(width * static_cast<std::size_t>(bake.atlasHeight), 0);\n";
-  out += "  for (std::size_t y = 0; y < std::size(kAtlasRows); ++y) std::memcpy(bake.atlas.data() + y * width, kAtlasRows[y], width);\n";
+  out +=
+      "  for (std::size_t y = 0; y < std::size(kAtlasRows); ++y) std::memcpy(bake.atlas.data() + y * width, "
+      "kAtlasRows[y], width);\n";
   if (!bake.glyphs.empty()) {
     out += "  bake.glyphs.reserve(std::size(kGlyphs));\n";
     out += "  for (const BakedGlyph& g : kGlyphs) {\n";
     out += "    const float* v = g.box;\n";
-    out += "    bake.glyphs.emplace_back(g.codepoint, Glyph{{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], v[7]}, v[8], g.visible});\n";
+    out +=
+        "    bake.glyphs.emplace_back(g.codepoint, Glyph{{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, {v[6], v[7]}, v[8], "
+        "g.visible});\n";
     out += "  }\n";
   }
   out += "  return bake;\n}\n\n}  // namespace render\n";

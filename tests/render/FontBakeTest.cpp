@@ -12,7 +12,8 @@
 
 namespace {
 
-const std::filesystem::path kShippedFont = std::filesystem::path(LEDGER_SOURCE_DIR) / "content/fonts/DejaVuSans-Bold.ttf";
+const std::filesystem::path kShippedFont =
+    std::filesystem::path(LEDGER_SOURCE_DIR) / "content/fonts/DejaVuSans-Bold.ttf";
 
 std::vector<unsigned char> ReadBytes(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -37,7 +38,8 @@ TEST(FontBakeTest, TheBuildsBakeIsAFreshBakeOfTheShippedFont) {
   EXPECT_EQ(shipped.lineGap, fresh.lineGap);
   ASSERT_EQ(shipped.glyphs.size(), fresh.glyphs.size());
   for (std::size_t i = 0; i < fresh.glyphs.size(); ++i) {
-    EXPECT_EQ(shipped.glyphs[i], fresh.glyphs[i]) << "glyph U+" << std::hex << static_cast<std::uint32_t>(fresh.glyphs[i].first);
+    EXPECT_EQ(shipped.glyphs[i], fresh.glyphs[i])
+        << "glyph U+" << std::hex << static_cast<std::uint32_t>(fresh.glyphs[i].first);
   }
   EXPECT_TRUE(shipped.atlas == fresh.atlas) << "the atlas's texels differ";
   EXPECT_GT(fresh.glyphs.size(), 190u);  // ASCII and Latin-1 at least
