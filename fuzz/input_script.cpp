@@ -5,16 +5,17 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "engine/input/InputScript.h"
+#include "app/headless/InputScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  const engine::InputScriptResult parsed = engine::ParseInputScript(text);
+  const ledgerdash::InputScriptResult parsed = ledgerdash::ParseInputScript(text);
   if (!parsed.script) {
     if (parsed.error.empty()) std::abort();
     return 0;
   }
-  const engine::InputScriptResult again = engine::ParseInputScript(engine::FormatInputScript(*parsed.script));
+  const ledgerdash::InputScriptResult again =
+      ledgerdash::ParseInputScript(ledgerdash::FormatInputScript(*parsed.script));
   if (!again.script || !(*again.script == *parsed.script)) std::abort();
   return 0;
 }

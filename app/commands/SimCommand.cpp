@@ -119,7 +119,7 @@ int RunSim(std::span<const char* const> args) {
     PrintError("sim", error.empty() ? "no level was loaded from the splash" : error);
     return kExitFault;
   }
-  engine::InputScript recording;
+  InputScript recording;
   LevelRunner runner(session);
   if (options.Has("record")) runner.SetRecording(&recording);
   int exitCode = kExitOk;
@@ -148,7 +148,7 @@ int RunSim(std::span<const char* const> args) {
     exitCode = kExitUsage;
   }
   if (const auto path = options.Value("record")) {
-    const engine::WriteResult written = engine::WriteOutputFile(*path, engine::FormatInputScript(recording));
+    const engine::WriteResult written = engine::WriteOutputFile(*path, FormatInputScript(recording));
     if (!written.ok) {
       PrintError("sim", "cannot write the recording " + *path + ": " + written.error);
       exitCode = kExitUsage;

@@ -145,8 +145,8 @@ void LevelRunner::SteerWhile(std::int32_t playIndex, Steering& steering, const s
   const float step = session_.step();
   const double startTime = watch_->startTime;
   steering.BeginLevel(playIndex);
-  engine::InputScriptSection* recorded = nullptr;
-  if (recording_) recorded = &recording_->sections.emplace_back(engine::InputScriptSection{playIndex, {}});
+  InputScriptSection* recorded = nullptr;
+  if (recording_) recorded = &recording_->sections.emplace_back(InputScriptSection{playIndex, {}});
 
   std::vector<engine::TimedPointerReport> due;
   for (int frame = 0; frame < maxFrames; ++frame) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/headless/HeadlessSession.h"
-#include "engine/input/InputScript.h"
+#include "app/headless/InputScript.h"
 
 namespace ledgerdash {
 
@@ -47,7 +47,7 @@ class LevelRunner {
   LevelRunner& operator=(const LevelRunner&) = delete;
 
   // Records every report fed during the runs, by level played; null to stop.
-  void SetRecording(engine::InputScript* recording) { recording_ = recording; }
+  void SetRecording(InputScript* recording) { recording_ = recording; }
 
   // Plays the level that is loaded now to its end and leaves it the player's way.
   // `playIndex` is 1 for the first level of the run. Empty with `error` when the
@@ -78,13 +78,13 @@ class LevelRunner {
 
   HeadlessSession& session_;
   std::unique_ptr<Watch> watch_;
-  engine::InputScript* recording_ = nullptr;
+  InputScript* recording_ = nullptr;
 };
 
 // Steering that replays a script's section for each level.
 class ScriptSteering : public Steering {
  public:
-  explicit ScriptSteering(engine::InputScript script) : script_(std::move(script)) {}
+  explicit ScriptSteering(InputScript script) : script_(std::move(script)) {}
   void BeginLevel(std::int32_t playIndex) override {
     reports_ = &script_.ForLevel(playIndex);
     next_ = 0;
@@ -92,7 +92,7 @@ class ScriptSteering : public Steering {
   void Steer(double levelTime, std::vector<engine::TimedPointerReport>& out) override;
 
  private:
-  engine::InputScript script_;
+  InputScript script_;
   const std::vector<engine::TimedPointerReport>* reports_ = nullptr;
   std::size_t next_ = 0;
 };

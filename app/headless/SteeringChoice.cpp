@@ -16,7 +16,7 @@ std::unique_ptr<Steering> ChooseSteering(const std::string& nameOrFile, std::str
     error += ") nor a steering file";
     return nullptr;
   }
-  if (std::filesystem::file_size(nameOrFile, ec) > engine::InputScript::kMaxBytes) {
+  if (std::filesystem::file_size(nameOrFile, ec) > InputScript::kMaxBytes) {
     error = "the steering file " + nameOrFile + " is too large";
     return nullptr;
   }
@@ -25,7 +25,7 @@ std::unique_ptr<Steering> ChooseSteering(const std::string& nameOrFile, std::str
     error = "cannot read the steering file " + nameOrFile;
     return nullptr;
   }
-  engine::InputScriptResult parsed = engine::ParseInputScript(*text);
+  InputScriptResult parsed = ParseInputScript(*text);
   if (!parsed.script) {
     error = "the steering file " + nameOrFile + " is not a steering script: " + parsed.error;
     return nullptr;

@@ -16,12 +16,12 @@
 #include "app/commands/CommonOptions.h"
 #include "app/demo/DemoScene.h"
 #include "app/headless/HeadlessSession.h"
+#include "app/headless/InputScript.h"
 #include "app/window/GlWindow.h"
 #include "core/Game.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/openal/OpenAlDevice.h"
 #include "engine/device/Storage.h"
-#include "engine/input/InputScript.h"
 #include "engine/ui/Picture.h"
 #include "render/Gl.h"
 #include "render/Renderer.h"
@@ -104,7 +104,7 @@ struct LevelClock {
   bool playing = false;
   double startTime = 0;
   std::int32_t playIndex = 0;
-  engine::InputScript* recording = nullptr;
+  InputScript* recording = nullptr;
   engine::Engine* engine = nullptr;
 
   void OnStateChanged(Larkspan::LevelState state, Larkspan::LevelData& /*level*/) {
@@ -208,7 +208,7 @@ int RunWindow(std::span<const char* const> args) {
     return kExitFault;
   }
 
-  engine::InputScript recording;
+  InputScript recording;
   LevelClock clock;
   clock.engine = &engine;
   if (options.Has("record")) clock.recording = &recording;
@@ -276,7 +276,7 @@ int RunWindow(std::span<const char* const> args) {
 
   if (inUse) return kExitUsage;
   if (const auto path = options.Value("record")) {
-    const engine::WriteResult written = engine::WriteOutputFile(*path, engine::FormatInputScript(recording));
+    const engine::WriteResult written = engine::WriteOutputFile(*path, FormatInputScript(recording));
     if (!written.ok) {
       PrintError("window", "cannot write the recording " + *path + ": " + written.error);
       return kExitUsage;

@@ -15,7 +15,7 @@
 #include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "engine/camera/Camera.h"
-#include "engine/input/InputScript.h"
+#include "app/headless/InputScript.h"
 #include "engine/scene/World.h"
 #include "runner/Money.h"
 #include "tests/support/EngineFixture.h"
@@ -173,7 +173,7 @@ TEST(ContentLevelIcon, TheMoneyIconStartsAtThePickupsPlaceOnTheScreen) {
 // the five pickups of the right lane there are taken.
 TEST(ContentLevelSteering, ADragOnAStretchAlongWorldXMovesTheRunnerAcrossTheTrack) {
   const std::string turn = "[[0, 0, 0], [0, 0, 10], [10, 0, 20], [50, 0, 20], [60, 0, 30], [60, 0, 90]]";
-  const auto parsed = engine::ParseInputScript(
+  const auto parsed = ledgerdash::ParseInputScript(
       "0.2 down 0.5 0.25\n"
       "4.2 move 0.82 0.25\n"
       "9 up 0.82 0.25\n");

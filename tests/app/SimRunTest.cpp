@@ -22,7 +22,7 @@ const std::filesystem::path kContent = std::filesystem::path(LEDGER_SOURCE_DIR) 
 struct PlayedRun {
   std::vector<LevelOutcome> outcomes;
   std::string trace;
-  engine::InputScript recording;
+  ledgerdash::InputScript recording;
 };
 
 // Plays `levels` levels in a row from the splash; every level must end.
@@ -85,7 +85,7 @@ TEST(SimRunTest, ARecordedRunReplaysToTheSameTraceByteForByte) {
   ASSERT_FALSE(recorded.recording.sections.empty());
 
   // The recording goes through its text form, as --record and --steer FILE do.
-  const auto parsed = engine::ParseInputScript(engine::FormatInputScript(recorded.recording));
+  const auto parsed = ledgerdash::ParseInputScript(ledgerdash::FormatInputScript(recorded.recording));
   ASSERT_TRUE(parsed.script) << parsed.error;
   ledgerdash::ScriptSteering replay(*parsed.script);
   const PlayedRun replayed = Play(second.path(), 2, replay, ledgerdash::CollectChoice::Plain);

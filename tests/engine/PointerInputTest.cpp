@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/input/PointerInput.h"
+#include "engine/input/TimedPointer.h"
 
 namespace {
 
@@ -62,6 +63,20 @@ TEST(PointerInputTest, APressAndReleaseWithinOneFrameIsStillSeen) {
   input.BeginFrame();
   ASSERT_NE(input.Find(0), nullptr);
   EXPECT_TRUE(input.Find(0)->pressedThisFrame);
+  EXPECT_TRUE(input.Find(0)->releasedThisFrame);
+}
+
+TEST(PointerInputTest, TimedReportsAreFedInPixelsOfTheScreen) {
+  engine::PointerInput input;
+  const engine::Screen screen{1000, 2000};
+  engine::Feed({0, engine::PointerPhase::Down, {0.5f, 0.25f}}, input, screen);
+  engine::Feed({0, engine::PointerPhase::Move, {0.25f, 0.25f}}, input, screen);
+  input.BeginFrame();
+  ASSERT_NE(input.Find(0), nullptr);
+  EXPECT_EQ(input.Find(0)->position, engine::Vec2(250, 500));
+  EXPECT_EQ(input.Find(0)->pressPosition, engine::Vec2(500, 500));
+  engine::Feed({1, engine::PointerPhase::Up, {0.25f, 0.25f}}, input, screen);
+  input.BeginFrame();
   EXPECT_TRUE(input.Find(0)->releasedThisFrame);
 }
 

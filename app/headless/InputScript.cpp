@@ -1,11 +1,14 @@
-#include "engine/input/InputScript.h"
+#include "app/headless/InputScript.h"
 
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <system_error>
 
-namespace engine {
+namespace ledgerdash {
+
+using engine::PointerPhase;
+using engine::Vec2;
 
 namespace {
 
@@ -157,13 +160,4 @@ std::string FormatInputScript(const InputScript& script) {
   return out;
 }
 
-void Feed(const TimedPointerReport& report, PointerInput& input, const Screen& screen) {
-  const Vec2 pixels = report.position * Vec2(static_cast<float>(screen.width), static_cast<float>(screen.height));
-  switch (report.phase) {
-    case PointerPhase::Down: input.Press(0, pixels); break;
-    case PointerPhase::Move: input.MoveTo(0, pixels); break;
-    case PointerPhase::Up: input.Release(0, pixels); break;
-  }
-}
-
-}  // namespace engine
+}  // namespace ledgerdash

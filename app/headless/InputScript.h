@@ -1,6 +1,7 @@
 #pragma once
-// A script of timed pointer reports: what a steering file holds, what a recorded run
-// writes, and what a headless run feeds into the engine's pointer input.
+// A script of timed pointer reports: what a steering file of `ledgerdash sim` holds,
+// what a recorded run writes, and what a headless run feeds into the engine's pointer
+// input (engine::Feed, one finger).
 //
 // Text, one report a line; blank lines and lines starting with '#' are ignored:
 //
@@ -20,18 +21,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/device/Screen.h"
-#include "engine/input/PointerInput.h"
+#include "engine/input/TimedPointer.h"
 
-namespace engine {
+namespace ledgerdash {
 
-struct TimedPointerReport {
-  double time = 0;
-  PointerPhase phase = PointerPhase::Down;
-  Vec2 position{0.0f};  // screen fractions
-
-  friend bool operator==(const TimedPointerReport&, const TimedPointerReport&) = default;
-};
+using engine::TimedPointerReport;
 
 struct InputScriptSection {
   std::int32_t level = 0;  // 0: every level without a section of its own
@@ -60,8 +54,4 @@ InputScriptResult ParseInputScript(std::string_view text);
 // The text form; parsing it gives the same script back, times and positions exactly.
 std::string FormatInputScript(const InputScript& script);
 
-// Reports one timed report to pointer input, in pixels of `screen`, as finger 0
-// (a script is one finger).
-void Feed(const TimedPointerReport& report, PointerInput& input, const Screen& screen);
-
-}  // namespace engine
+}  // namespace ledgerdash

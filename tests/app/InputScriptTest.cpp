@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "engine/input/InputScript.h"
+#include "app/headless/InputScript.h"
 
 namespace {
 
-using engine::InputScript;
-using engine::ParseInputScript;
+using ledgerdash::InputScript;
+using ledgerdash::ParseInputScript;
 using engine::PointerPhase;
 
 TEST(InputScriptTest, ReadsSectionsAndPicksTheOneOfALevel) {
@@ -33,7 +33,7 @@ TEST(InputScriptTest, FormattingReadsBackExactly) {
   InputScript script;
   script.sections.push_back({0, {{0.1, PointerPhase::Down, {0.3f, 1.0f / 3.0f}}, {1.0 / 60.0 * 7, PointerPhase::Move, {0.123456789f, 0}}}});
   script.sections.push_back({4, {{2.5, PointerPhase::Up, {1, 0.5f}}}});
-  const auto again = ParseInputScript(engine::FormatInputScript(script));
+  const auto again = ParseInputScript(ledgerdash::FormatInputScript(script));
   ASSERT_TRUE(again.script) << again.error;
   EXPECT_EQ(*again.script, script);
 }
@@ -73,20 +73,6 @@ TEST(InputScriptTest, RefusesWhatIsNotAScriptWithTheLine) {
   }
   EXPECT_FALSE(ParseInputScript(std::string("1 down 0 0\n") + '\0' + "\n").script);
   EXPECT_FALSE(ParseInputScript(std::string(5000, '1')).script);
-}
-
-TEST(InputScriptTest, ReportsAreFedInPixelsOfTheScreen) {
-  engine::PointerInput input;
-  const engine::Screen screen{1000, 2000};
-  engine::Feed({0, PointerPhase::Down, {0.5f, 0.25f}}, input, screen);
-  engine::Feed({0, PointerPhase::Move, {0.25f, 0.25f}}, input, screen);
-  input.BeginFrame();
-  ASSERT_NE(input.Find(0), nullptr);
-  EXPECT_EQ(input.Find(0)->position, engine::Vec2(250, 500));
-  EXPECT_EQ(input.Find(0)->pressPosition, engine::Vec2(500, 500));
-  engine::Feed({1, PointerPhase::Up, {0.25f, 0.25f}}, input, screen);
-  input.BeginFrame();
-  EXPECT_TRUE(input.Find(0)->releasedThisFrame);
 }
 
 }  // namespace
