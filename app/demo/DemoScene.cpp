@@ -17,8 +17,8 @@
 #include "engine/visual/BlobShadow.h"
 #include "engine/visual/ParticleEmitter.h"
 #include "engine/visual/PrimitiveMesh.h"
-#include "engine/visual/PrimitivePose.h"
 #include "engine/visual/TrackLook.h"
+#include "runner/PrimitivePose.h"
 
 namespace ledgerdash {
 
@@ -59,7 +59,7 @@ Object& Character(Scene& scene, Vec3 at, Quat facing, float debt) {
   auto& animator = root.AddComponent<engine::Animator>();
   auto& hold = root.AddComponent<engine::RigWeight>();
   hold.SetWeight(debt > 0 ? 1.0f : 0.0f);
-  auto& pose = root.AddComponent<engine::PrimitivePose>();
+  auto& pose = root.AddComponent<PrimitivePose>();
   pose.animator = animator;
   pose.holdRig = hold;
   engine::Transform* r = &root.transform();

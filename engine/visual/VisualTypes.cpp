@@ -5,7 +5,6 @@
 #include "engine/visual/BlobShadow.h"
 #include "engine/visual/ParticleEmitter.h"
 #include "engine/visual/PrimitiveMesh.h"
-#include "engine/visual/PrimitivePose.h"
 #include "engine/visual/TrackLook.h"
 
 namespace engine {
@@ -27,14 +26,6 @@ void RegisterVisualTypes(TypeRegistry& registry) {
       Field("size", &ParticleEmitter::size), Field("spin", &ParticleEmitter::spin),
       Field("colors", &ParticleEmitter::colors), Field("look", &ParticleEmitter::look),
       Field("maxParticles", &ParticleEmitter::maxParticles)));
-  registry.Add(DescribeComponent<PrimitivePose>(
-      "PrimitivePose", Field("animator", &PrimitivePose::animator), Field("holdRig", &PrimitivePose::holdRig),
-      Field("hangRig", &PrimitivePose::hangRig), Field("leftArm", &PrimitivePose::leftArm),
-      Field("rightArm", &PrimitivePose::rightArm), Field("leftLeg", &PrimitivePose::leftLeg),
-      Field("rightLeg", &PrimitivePose::rightLeg), Field("stepsPerSecond", &PrimitivePose::stepsPerSecond),
-      Field("swing", &PrimitivePose::swing), Field("blendSpeed", &PrimitivePose::blendSpeed),
-      Field("phaseOffset", &PrimitivePose::phaseOffset), Field("body", &PrimitivePose::body),
-      Field("stateOffsets", &PrimitivePose::stateOffsets), Field("hangProps", &PrimitivePose::hangProps)));
   registry.Add(DescribeComponent<TrackLook>(
       "TrackLook", Field("width", &TrackLook::width), Field("edgeWidth", &TrackLook::edgeWidth),
       Field("edgeHeight", &TrackLook::edgeHeight), Field("lanes", &TrackLook::lanes),

@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "engine/anim/Animator.h"
-#include "engine/visual/PrimitivePose.h"
+#include "runner/PrimitivePose.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
 
-using engine::PoseKind;
+using ::PoseKind;
 using engine::Vec3;
 
 struct StateCase {
@@ -17,7 +17,7 @@ struct StateCase {
 
 class PoseOfStateTest : public ::testing::TestWithParam<StateCase> {};
 
-TEST_P(PoseOfStateTest, TheStateNameChoosesThePose) { EXPECT_EQ(engine::PoseOfState(GetParam().state), GetParam().pose); }
+TEST_P(PoseOfStateTest, TheStateNameChoosesThePose) { EXPECT_EQ(PoseOfState(GetParam().state), GetParam().pose); }
 
 INSTANTIATE_TEST_SUITE_P(Names, PoseOfStateTest,
                          ::testing::Values(StateCase{"Idle", PoseKind::Stand}, StateCase{"Walk", PoseKind::Walk},
@@ -39,7 +39,7 @@ class PrimitivePoseTest : public testing_support::EngineFixture {
       end.transform().SetLocalPosition({0, -0.8f, 0});
       return &joint.transform();
     };
-    pose = &body.AddComponent<engine::PrimitivePose>();
+    pose = &body.AddComponent<PrimitivePose>();
     pose->animator = animator;
     pose->holdRig = hold;
     pose->leftArm = limb("ArmL", -0.3f, 1.4f);
@@ -54,7 +54,7 @@ class PrimitivePoseTest : public testing_support::EngineFixture {
 
   engine::Animator* animator = nullptr;
   engine::RigWeight* hold = nullptr;
-  engine::PrimitivePose* pose = nullptr;
+  PrimitivePose* pose = nullptr;
 };
 
 TEST_F(PrimitivePoseTest, WalkingSwingsTheLegsInTurn) {
