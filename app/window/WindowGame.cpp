@@ -22,6 +22,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/openal/OpenAlDevice.h"
 #include "engine/device/Storage.h"
+#include "engine/time/FramePacer.h"
 #include "engine/ui/Picture.h"
 #include "render/Gl.h"
 #include "render/Renderer.h"
@@ -44,9 +45,6 @@ constexpr OptionInfo kOptions[] = {
 // recording is still written.
 std::atomic<bool> stopRequested{false};
 void OnStopSignal(int /*signal*/) { stopRequested = true; }
-
-// A frame that took longer than this (a stall, a dragged window) is not caught up.
-constexpr double kMaxCatchUpSeconds = 0.25;
 
 // Mouse reports gathered by the window's callbacks between steps, in framebuffer
 // pixels with the origin at the bottom left.
@@ -215,16 +213,15 @@ int RunWindow(std::span<const char* const> args) {
   Larkspan::Game::LevelData().StateChanged.Subscribe(&clock, &LevelClock::OnStateChanged);
 
   const float step = session.step();
-  double last = glfwGetTime();
-  double owed = 0;
+  engine::FramePacer pacer(step);
+  pacer.Restart(glfwGetTime());
   while (!glfwWindowShouldClose(handle) && !stopRequested) {
     const double frameStart = glfwGetTime();
     if (!mouse.focused) {
       // Paused: no steps, no catching up afterwards.
       engine::audio::Device().SetSuspended(true);
       glfwWaitEventsTimeout(0.1);
-      last = glfwGetTime();
-      owed = 0;
+      pacer.Restart(glfwGetTime());
       if (!mouse.focused) continue;
     }
     engine::audio::Device().SetSuspended(false);
@@ -232,10 +229,8 @@ int RunWindow(std::span<const char* const> args) {
     glfwGetFramebufferSize(handle, &fbWidth, &fbHeight);
     if (fbWidth > 0 && fbHeight > 0) engine.screen() = {fbWidth, fbHeight};
 
-    const double now = glfwGetTime();
-    owed = std::min(owed + (now - last), kMaxCatchUpSeconds);
-    last = now;
-    while (owed >= step) {
+    pacer.Tick(glfwGetTime());
+    while (pacer.TakeStep()) {
       // The reports gathered so far belong to the next step.
       for (const engine::PointerEvent& e : mouse.events) {
         const engine::Vec2 fraction(e.position.x / static_cast<float>(engine.screen().width),
@@ -246,7 +241,6 @@ int RunWindow(std::span<const char* const> args) {
       }
       mouse.events.clear();
       session.Step();
-      owed -= step;
     }
     engine::audio::Pump();
 

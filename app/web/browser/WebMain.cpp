@@ -28,6 +28,7 @@
 #include "engine/device/Analytics.h"
 #include "engine/device/Persistence.h"
 #include "engine/device/VibrationHaptics.h"
+#include "engine/time/FramePacer.h"
 #include "engine/ui/Picture.h"
 #include "render/Gl.h"
 #include "render/Renderer.h"
@@ -42,8 +43,6 @@ constexpr const char* kDataFolder = "/data";
 // The analytics file, in a store of its own and capped (the oldest events go first).
 constexpr const char* kAnalyticsFolder = "/analytics";
 constexpr std::size_t kMaxAnalyticsBytes = 256 * 1024;
-// A frame that took longer than this (a stall, a tab in the background) is not caught up.
-constexpr double kMaxCatchUpSeconds = 0.25;
 
 // The browser's side, in JavaScript. Two IndexedDB stores, each an IDBFS folder
 // copied into memory before the game boots and written back after every write: the
@@ -305,7 +304,7 @@ class WebGame {
   std::unique_ptr<AutopilotDriver> autopilot_;
   int width_ = 0, height_ = 0;  // the canvas's pixels
   double cssWidth_ = 1, cssHeight_ = 1;
-  double last_ = 0, owed_ = 0;
+  engine::FramePacer pacer_;  // the session's steps out of the page's clock
   bool hidden_ = false;
   bool audioAllowed_ = false;  // a tap or click has started the page's audio
   bool contextLost_ = false;  // nothing is drawn until the browser gives it back
@@ -369,7 +368,8 @@ bool WebGame::Start(std::string& error) {
     autopilot_ = std::make_unique<AutopilotDriver>(engine, MakeAutopilot(options_.autopilot), session_->step());
   }
   if (!session_->Boot(error)) return false;
-  last_ = emscripten_get_now() / 1000.0;
+  pacer_ = engine::FramePacer(session_->step(), options_.speed);
+  pacer_.Restart(emscripten_get_now() / 1000.0);
   return true;
 }
 
@@ -443,14 +443,10 @@ void WebGame::Frame() {
   engine.screen() = {width_, height_};
   if (engine.time().frameCount() % 30 == 0) FitSafeArea();
 
-  const double now = emscripten_get_now() / 1000.0;
-  owed_ = std::min(owed_ + (now - last_) * options_.speed, kMaxCatchUpSeconds * options_.speed);
-  last_ = now;
-  const float step = session_->step();
-  while (owed_ >= step) {
+  pacer_.Tick(emscripten_get_now() / 1000.0);
+  while (pacer_.TakeStep()) {
     if (autopilot_) autopilot_->BeforeStep();
     session_->Step();
-    owed_ -= step;
   }
   engine::audio::Pump();
   if (contextLost_ || !renderer_) return;
@@ -545,8 +541,7 @@ void WebGame::OnVisibility(bool hidden) {
     std::printf("ledgerdash: paused\n");
   } else {
     // No catching up for the time away.
-    last_ = emscripten_get_now() / 1000.0;
-    owed_ = 0;
+    pacer_.Restart(emscripten_get_now() / 1000.0);
     engine::audio::Device().SetSuspended(false);
     if (audioAllowed_) SetAudioRunning(1);
     std::printf("ledgerdash: resumed\n");
