@@ -117,6 +117,34 @@ struct RibbonEntry {
   std::uint64_t frame = 0;  // the last frame it was drawn in
 };
 
+// What every pass of the scene needs of the camera.
+struct SceneView {
+  Mat4 viewProj{1.0f};
+  Vec3 eye{0.0f};
+  Quat rotation;
+  float fogStart = 0, fogEnd = 0;
+
+  static SceneView Of(const CameraSetup& cam, int width, int height);
+};
+
+SceneView SceneView::Of(const CameraSetup& cam, int width, int height) {
+  // The camera: its object's placement is the eye (local z forward, y up). The view
+  // matrix turns that frame into the renderer's (looking down -z).
+  SceneView v;
+  const float farClip = std::clamp(cam.farClip, cam.nearClip + 1.0f, kViewDistance * 1.5f);
+  const Mat4 flipZ = glm::scale(Mat4(1.0f), Vec3(1, 1, -1));
+  const Mat4 view = flipZ * glm::mat4_cast(glm::inverse(cam.rotation)) * glm::translate(Mat4(1.0f), -cam.position);
+  const Mat4 projection = glm::perspective(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)),
+                                           static_cast<float>(width) / static_cast<float>(height),
+                                           std::max(0.01f, cam.nearClip), farClip);
+  v.viewProj = projection * view;
+  v.eye = cam.position;
+  v.rotation = cam.rotation;
+  v.fogEnd = std::min(kViewDistance, farClip);
+  v.fogStart = v.fogEnd * kFogStartShare;
+  return v;
+}
+
 }  // namespace
 
 struct Renderer::Impl {
@@ -143,6 +171,22 @@ struct Renderer::Impl {
     glUniform2f(p["uFog"], start, end);
   }
   void DrawUi(const std::vector<UiItem>& items, int width, int height, FrameStats& stats);
+
+  // The scene's passes, in the order DrawScene runs them.
+  void ClearFrame(int width, int height);
+  // Tracks and opaque meshes near to far; returns the see-through meshes in view.
+  std::vector<const MeshItem*> DrawSolids(const FrameScene& scene, const SceneView& view, FrameStats& stats);
+  void DrawSky(const SceneView& view, FrameStats& stats);
+  void DrawShadows(const std::vector<ShadowItem>& shadows, const SceneView& view, FrameStats& stats);
+  void DrawSeeThrough(std::vector<const MeshItem*> transparent, const SceneView& view, FrameStats& stats);
+  void DrawParticles(const std::vector<ParticleItem>& items, const SceneView& view, FrameStats& stats);
+
+  // One solid with the mesh program in use (its uniforms looked up by DrawSolids).
+  void DrawMesh(const GpuMesh& gpu, const Mat4& model, const Vec4& color, bool unlit, FrameStats& stats);
+  void DropUnusedRibbons();
+  struct MeshUniforms {
+    GLint model = -1, normal = -1, color = -1, unlit = -1;
+  } meshUniforms;
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -302,27 +346,40 @@ FrameStats Renderer::DrawScene(const engine::World& world, int width, int height
   ++r.frame;
   if (width <= 0 || height <= 0) return stats;
   const FrameScene scene = CollectFrameScene(world);
+  const SceneView view = SceneView::Of(scene.camera, width, height);
+  r.ClearFrame(width, height);
+  const std::vector<const MeshItem*> transparent = r.DrawSolids(scene, view, stats);
+  r.DrawSky(view, stats);
+  r.DrawShadows(scene.shadows, view, stats);
+  r.DrawSeeThrough(transparent, view, stats);
+  r.DrawParticles(scene.particles, view, stats);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  return stats;
+}
 
-  // The camera: its object's placement is the eye (local z forward, y up). The view
-  // matrix turns that frame into the renderer's (looking down -z).
-  const CameraSetup& cam = scene.camera;
-  const float farClip = std::clamp(cam.farClip, cam.nearClip + 1.0f, kViewDistance * 1.5f);
-  const Mat4 flipZ = glm::scale(Mat4(1.0f), Vec3(1, 1, -1));
-  const Mat4 view = flipZ * glm::mat4_cast(glm::inverse(cam.rotation)) * glm::translate(Mat4(1.0f), -cam.position);
-  const Mat4 projection = glm::perspective(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)),
-                                           static_cast<float>(width) / static_cast<float>(height),
-                                           std::max(0.01f, cam.nearClip), farClip);
-  const Mat4 viewProj = projection * view;
-  const float fogEnd = std::min(kViewDistance, farClip);
-  const float fogStart = fogEnd * kFogStartShare;
-
+void Renderer::Impl::ClearFrame(int width, int height) {
   glViewport(0, 0, width, height);
   glDisable(GL_SCISSOR_TEST);
   glClearColor(kSkyHorizon.r, kSkyHorizon.g, kSkyHorizon.b, 1.0f);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
 
+void Renderer::Impl::DrawMesh(const GpuMesh& gpu, const Mat4& model, const Vec4& color, bool unlit, FrameStats& stats) {
+  const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+  glUniformMatrix4fv(meshUniforms.model, 1, GL_FALSE, glm::value_ptr(model));
+  glUniformMatrix3fv(meshUniforms.normal, 1, GL_FALSE, glm::value_ptr(normal));
+  glUniform4fv(meshUniforms.color, 1, glm::value_ptr(color));
+  glUniform1f(meshUniforms.unlit, unlit ? 1.0f : 0.0f);
+  gpu.Draw();
+  ++stats.drawCalls;
+}
+
+std::vector<const MeshItem*> Renderer::Impl::DrawSolids(const FrameScene& scene, const SceneView& view,
+                                                        FrameStats& stats) {
   // Opaque solids: tracks, then meshes.
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
@@ -330,35 +387,23 @@ FrameStats Renderer::DrawScene(const engine::World& world, int width, int height
   glCullFace(GL_BACK);
   // The z flip of the view mirrors the picture: outward faces wind clockwise on screen.
   glFrontFace(GL_CW);
-  glUseProgram(r.mesh.id);
-  glUniformMatrix4fv(r.mesh["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
-  glUniform3fv(r.mesh["uLightDir"], 1, glm::value_ptr(kLightDirection));
-  r.SetFog(r.mesh, cam.position, kSkyHorizon, fogStart, fogEnd);
-  const GLint uModel = r.mesh["uModel"];
-  const GLint uNormal = r.mesh["uNormalMatrix"];
-  const GLint uColor = r.mesh["uColor"];
-  const GLint uUnlit = r.mesh["uUnlit"];
-  const auto drawMesh = [&](const GpuMesh& gpu, const Mat4& model, const Vec4& color, bool unlit) {
-    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
-    glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(model));
-    glUniformMatrix3fv(uNormal, 1, GL_FALSE, glm::value_ptr(normal));
-    glUniform4fv(uColor, 1, glm::value_ptr(color));
-    glUniform1f(uUnlit, unlit ? 1.0f : 0.0f);
-    gpu.Draw();
-    ++stats.drawCalls;
-  };
-  for (const TrackItem& track : scene.tracks) drawMesh(r.Ribbon(track), Mat4(1.0f), Vec4(1.0f), false);
+  glUseProgram(mesh.id);
+  glUniformMatrix4fv(mesh["uViewProj"], 1, GL_FALSE, glm::value_ptr(view.viewProj));
+  glUniform3fv(mesh["uLightDir"], 1, glm::value_ptr(kLightDirection));
+  SetFog(mesh, view.eye, kSkyHorizon, view.fogStart, view.fogEnd);
+  meshUniforms = {mesh["uModel"], mesh["uNormalMatrix"], mesh["uColor"], mesh["uUnlit"]};
+  for (const TrackItem& track : scene.tracks) DrawMesh(Ribbon(track), Mat4(1.0f), Vec4(1.0f), false, stats);
   // Solids near to far, so that the depth test spares the shading of hidden ones.
   std::vector<const MeshItem*> transparent;
   std::vector<std::pair<float, const MeshItem*>> opaque;
   opaque.reserve(scene.meshes.size());
-  const ViewVolume volume(viewProj);
+  const ViewVolume volume(view.viewProj);
   for (const MeshItem& m : scene.meshes) {
     if (!volume.MaySee(Vec3(m.model[3]), BoundingRadius(m.shape, m.model))) continue;  // wholly out of view
     if (m.color.a < 0.999f) {
       transparent.push_back(&m);
     } else {
-      opaque.emplace_back(glm::distance(Vec3(m.model[3]), cam.position), &m);
+      opaque.emplace_back(glm::distance(Vec3(m.model[3]), view.eye), &m);
     }
   }
   std::sort(opaque.begin(), opaque.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -367,36 +412,44 @@ FrameStats Renderer::DrawScene(const engine::World& world, int width, int height
     // A mirrored placement (negative scale) turns faces inside out.
     const bool mirrored = glm::determinant(glm::mat3(m.model)) < 0;
     if (mirrored) glFrontFace(GL_CCW);
-    drawMesh(r.primitives[static_cast<int>(m.shape)], m.model, m.color, m.unlit);
+    DrawMesh(primitives[static_cast<int>(m.shape)], m.model, m.color, m.unlit, stats);
     if (mirrored) glFrontFace(GL_CW);
   }
   stats.meshes = static_cast<int>(scene.meshes.size());
+  DropUnusedRibbons();
+  return transparent;
+}
+
+void Renderer::Impl::DropUnusedRibbons() {
   // Ribbons of tracks that are gone are dropped.
-  for (auto it = r.ribbons.begin(); it != r.ribbons.end();) {
-    if (it->second.frame == r.frame) {
+  for (auto it = ribbons.begin(); it != ribbons.end();) {
+    if (it->second.frame == frame) {
       ++it;
     } else {
       it->second.mesh.Release();
-      it = r.ribbons.erase(it);
+      it = ribbons.erase(it);
     }
   }
+}
 
+void Renderer::Impl::DrawSky(const SceneView& view, FrameStats& stats) {
   // Sky, where no solid is: at the far plane, behind everything drawn so far.
   glDepthFunc(GL_LEQUAL);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
-  glUseProgram(r.sky.id);
-  const Mat4 inverseViewProj = glm::inverse(viewProj);
-  glUniformMatrix4fv(r.sky["uInverseViewProj"], 1, GL_FALSE, glm::value_ptr(inverseViewProj));
-  glUniform3fv(r.sky["uEye"], 1, glm::value_ptr(cam.position));
-  glUniform3fv(r.sky["uSkyTop"], 1, glm::value_ptr(kSkyTop));
-  glUniform3fv(r.sky["uSkyHorizon"], 1, glm::value_ptr(kSkyHorizon));
-  glBindVertexArray(r.emptyVao);
+  glUseProgram(sky.id);
+  const Mat4 inverseViewProj = glm::inverse(view.viewProj);
+  glUniformMatrix4fv(sky["uInverseViewProj"], 1, GL_FALSE, glm::value_ptr(inverseViewProj));
+  glUniform3fv(sky["uEye"], 1, glm::value_ptr(view.eye));
+  glUniform3fv(sky["uSkyTop"], 1, glm::value_ptr(kSkyTop));
+  glUniform3fv(sky["uSkyHorizon"], 1, glm::value_ptr(kSkyHorizon));
+  glBindVertexArray(emptyVao);
   glDrawArrays(GL_TRIANGLES, 0, 3);
   ++stats.drawCalls;
   glDepthFunc(GL_LESS);
+}
 
-
+void Renderer::Impl::DrawShadows(const std::vector<ShadowItem>& shadows, const SceneView& view, FrameStats& stats) {
   // Blob shadows, over the ground and under everything see-through.
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -404,66 +457,66 @@ FrameStats Renderer::DrawScene(const engine::World& world, int width, int height
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(-2.0f, -2.0f);
   glDisable(GL_CULL_FACE);
-  glUseProgram(r.shadow.id);
-  glUniformMatrix4fv(r.shadow["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
-  r.SetFog(r.shadow, cam.position, kSkyHorizon, fogStart, fogEnd);
-  for (const ShadowItem& s : scene.shadows) {
+  glUseProgram(shadow.id);
+  glUniformMatrix4fv(shadow["uViewProj"], 1, GL_FALSE, glm::value_ptr(view.viewProj));
+  SetFog(shadow, view.eye, kSkyHorizon, view.fogStart, view.fogEnd);
+  for (const ShadowItem& s : shadows) {
     const Mat4 model = glm::scale(glm::translate(Mat4(1.0f), s.center), Vec3(s.radius, 1.0f, s.radius));
-    glUniformMatrix4fv(r.shadow["uModel"], 1, GL_FALSE, glm::value_ptr(model));
-    glUniform1f(r.shadow["uOpacity"], s.opacity);
-    r.disc.Draw();
+    glUniformMatrix4fv(shadow["uModel"], 1, GL_FALSE, glm::value_ptr(model));
+    glUniform1f(shadow["uOpacity"], s.opacity);
+    disc.Draw();
     ++stats.drawCalls;
   }
-  stats.shadows = static_cast<int>(scene.shadows.size());
+  stats.shadows = static_cast<int>(shadows.size());
   glDisable(GL_POLYGON_OFFSET_FILL);
+}
 
-  // See-through solids, far to near.
-  if (!transparent.empty()) {
-    std::sort(transparent.begin(), transparent.end(), [&](const MeshItem* a, const MeshItem* b) {
-      return glm::distance(Vec3(a->model[3]), cam.position) > glm::distance(Vec3(b->model[3]), cam.position);
-    });
-    glEnable(GL_CULL_FACE);
-    glUseProgram(r.mesh.id);
-    for (const MeshItem* m : transparent) drawMesh(r.primitives[static_cast<int>(m->shape)], m->model, m->color, m->unlit);
-  }
+void Renderer::Impl::DrawSeeThrough(std::vector<const MeshItem*> transparent, const SceneView& view,
+                                    FrameStats& stats) {
+  // See-through solids, far to near, with the mesh program's view, light and fog of
+  // the solids' pass.
+  if (transparent.empty()) return;
+  std::sort(transparent.begin(), transparent.end(), [&](const MeshItem* a, const MeshItem* b) {
+    return glm::distance(Vec3(a->model[3]), view.eye) > glm::distance(Vec3(b->model[3]), view.eye);
+  });
+  glEnable(GL_CULL_FACE);
+  glUseProgram(mesh.id);
+  for (const MeshItem* m : transparent) DrawMesh(primitives[static_cast<int>(m->shape)], m->model, m->color, m->unlit, stats);
+}
 
+void Renderer::Impl::DrawParticles(const std::vector<ParticleItem>& items, const SceneView& view, FrameStats& stats) {
   // Particles: billboards facing the camera.
-  if (!scene.particles.empty()) {
-    const Vec3 right = cam.rotation * Vec3(1, 0, 0);
-    const Vec3 up = cam.rotation * Vec3(0, 1, 0);
-    r.particleVertices.clear();
-    r.particleVertices.reserve(scene.particles.size() * 6);
-    for (const ParticleItem& p : scene.particles) {
-      const float a = glm::radians(p.angle);
-      const float c = std::cos(a), s = std::sin(a);
-      const bool round = p.look == engine::ParticleLook::Disc;
-      // Confetti tumbles: its width swings with its turn.
-      const float sx = p.size * 0.5f * (round ? 1.0f : 0.35f + 0.65f * std::abs(std::cos(a * 1.7f)));
-      const float sy = p.size * 0.5f;
-      const Vec3 ax = (right * c + up * s) * sx;
-      const Vec3 ay = (up * c - right * s) * sy;
-      const ParticleVertex corners[4] = {{p.position - ax - ay, {-1, -1}, p.color, round ? 1.0f : 0.0f},
-                                         {p.position + ax - ay, {1, -1}, p.color, round ? 1.0f : 0.0f},
-                                         {p.position + ax + ay, {1, 1}, p.color, round ? 1.0f : 0.0f},
-                                         {p.position - ax + ay, {-1, 1}, p.color, round ? 1.0f : 0.0f}};
-      for (int i : {0, 1, 2, 0, 2, 3}) r.particleVertices.push_back(corners[i]);
-    }
-    glDisable(GL_CULL_FACE);
-    glUseProgram(r.particle.id);
-    glUniformMatrix4fv(r.particle["uViewProj"], 1, GL_FALSE, glm::value_ptr(viewProj));
-    r.SetFog(r.particle, cam.position, kSkyHorizon, fogStart, fogEnd);
-    glBindVertexArray(r.particles.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, r.particles.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(r.particleVertices.size() * sizeof(ParticleVertex)),
-                 r.particleVertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(r.particleVertices.size()));
-    ++stats.drawCalls;
+  stats.particles = static_cast<int>(items.size());
+  if (items.empty()) return;
+  const Vec3 right = view.rotation * Vec3(1, 0, 0);
+  const Vec3 up = view.rotation * Vec3(0, 1, 0);
+  particleVertices.clear();
+  particleVertices.reserve(items.size() * 6);
+  for (const ParticleItem& p : items) {
+    const float a = glm::radians(p.angle);
+    const float c = std::cos(a), s = std::sin(a);
+    const bool round = p.look == engine::ParticleLook::Disc;
+    // Confetti tumbles: its width swings with its turn.
+    const float sx = p.size * 0.5f * (round ? 1.0f : 0.35f + 0.65f * std::abs(std::cos(a * 1.7f)));
+    const float sy = p.size * 0.5f;
+    const Vec3 ax = (right * c + up * s) * sx;
+    const Vec3 ay = (up * c - right * s) * sy;
+    const ParticleVertex corners[4] = {{p.position - ax - ay, {-1, -1}, p.color, round ? 1.0f : 0.0f},
+                                       {p.position + ax - ay, {1, -1}, p.color, round ? 1.0f : 0.0f},
+                                       {p.position + ax + ay, {1, 1}, p.color, round ? 1.0f : 0.0f},
+                                       {p.position - ax + ay, {-1, 1}, p.color, round ? 1.0f : 0.0f}};
+    for (int i : {0, 1, 2, 0, 2, 3}) particleVertices.push_back(corners[i]);
   }
-  stats.particles = static_cast<int>(scene.particles.size());
-  glDepthMask(GL_TRUE);
-  glBindVertexArray(0);
-  glUseProgram(0);
-  return stats;
+  glDisable(GL_CULL_FACE);
+  glUseProgram(particle.id);
+  glUniformMatrix4fv(particle["uViewProj"], 1, GL_FALSE, glm::value_ptr(view.viewProj));
+  SetFog(particle, view.eye, kSkyHorizon, view.fogStart, view.fogEnd);
+  glBindVertexArray(particles.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, particles.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleVertices.size() * sizeof(ParticleVertex)),
+               particleVertices.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particleVertices.size()));
+  ++stats.drawCalls;
 }
 
 void Renderer::Impl::DrawUi(const std::vector<UiItem>& items, int width, int height, FrameStats& stats) {
