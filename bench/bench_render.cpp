@@ -1,4 +1,4 @@
-// Frame render time of a shipped level and of the demo scene at 720x1280 on this
+// Frame render time of a shipped level, of the demo scene and of its runner alone at 720x1280 on this
 // machine's OpenGL (llvmpipe under a virtual display in CI). Run under xvfb-run where
 // there is no display; without one the benchmark reports that it was skipped.
 #include <benchmark/benchmark.h>
@@ -47,7 +47,19 @@ Context& SharedContext() {
   return context;
 }
 
-void RenderFrame(benchmark::State& state, int samples) {
+// The demo's track, a runner and the camera behind it: the character's meshes alone.
+void OpenDemoRunner(engine::World& world) {
+  auto owned = world.NewScene("Runner");
+  const ledgerdash::DemoTrack track = ledgerdash::AddDemoTrack(*owned);
+  const engine::TrackSample at = track.At(8);
+  ledgerdash::AddDemoRunner(*owned, at.position, at.rotation, 1.0f);
+  ledgerdash::AddDemoCamera(*owned, track.At(5));
+  world.OpenScene(std::move(owned));
+}
+
+void OpenWholeDemo(engine::World& world) { ledgerdash::OpenDemoScene(world); }
+
+void RenderFrame(benchmark::State& state, int samples, void (*open)(engine::World&) = OpenWholeDemo) {
   Context& context = SharedContext();
   if (!context.window) {
     state.SkipWithError("no OpenGL context (run under xvfb-run)");
@@ -55,7 +67,7 @@ void RenderFrame(benchmark::State& state, int samples) {
   }
   engine::Engine engine({.dataFolder = {}, .seed = 1, .logToStderr = false});
   engine.screen() = {720, 1280};
-  ledgerdash::OpenDemoScene(engine.world());
+  open(engine.world());
   engine.RunFrames(30, 1.0f / 60.0f);
   std::string error;
   auto renderer = render::Renderer::Create(LEDGER_SOURCE_DIR "/content", error);
@@ -135,6 +147,7 @@ void BM_RenderEndScreenFrame1170x2532(benchmark::State& state) { RenderLevelFram
 
 void BM_RenderDemoFrame720x1280(benchmark::State& state) { RenderFrame(state, 1); }
 void BM_RenderDemoFrame720x1280Msaa4(benchmark::State& state) { RenderFrame(state, 4); }
+void BM_RenderDemoRunner720x1280(benchmark::State& state) { RenderFrame(state, 1, OpenDemoRunner); }
 
 }  // namespace
 
@@ -142,3 +155,4 @@ BENCHMARK(BM_RenderLevelFrame720x1280)->Unit(benchmark::kMillisecond)->UseRealTi
 BENCHMARK(BM_RenderEndScreenFrame1170x2532)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderDemoFrame720x1280)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderDemoFrame720x1280Msaa4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderDemoRunner720x1280)->Unit(benchmark::kMillisecond)->UseRealTime();

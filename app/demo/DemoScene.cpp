@@ -49,9 +49,9 @@ Object& Solid(Scene& scene, const char* name, PrimitiveShape shape, Color color,
   return o;
 }
 
-// A runner about 1.8 units tall, its origin at the feet, bent by `debt` (0 to 1),
-// walking: its pose comes from its animator and hold rig.
-Object& Character(Scene& scene, Vec3 at, Quat facing, float debt) {
+}  // namespace
+
+Object& AddDemoRunner(Scene& scene, Vec3 at, Quat facing, float debt) {
   Object& root = scene.CreateObject("Runner");
   root.transform().SetPosition(at);
   root.transform().SetRotation(facing);
@@ -77,7 +77,8 @@ Object& Character(Scene& scene, Vec3 at, Quat facing, float debt) {
   spine.transform().SetLocalEulerAngles({35.0f * debt, 0, 0});
   Solid(scene, "Body", PrimitiveShape::Capsule, shirt, {0, 0.33f, 0}, {0.46f, 0.36f, 0.32f}, &spine.transform());
   Solid(scene, "Head", PrimitiveShape::Sphere, skin, {0, 0.86f, 0.02f}, Vec3(0.34f), &spine.transform());
-  Solid(scene, "Hair", PrimitiveShape::Sphere, Hex(0x5A3A22), {0, 0.93f, -0.03f}, {0.35f, 0.26f, 0.33f}, &spine.transform());
+  Solid(scene, "Hair", PrimitiveShape::Sphere, Hex(0x5A3A22), {0, 0.93f, -0.03f}, {0.35f, 0.26f, 0.33f},
+        &spine.transform());
   for (int side : {-1, 1}) {
     Object& arm = scene.CreateObject(side < 0 ? "ArmL" : "ArmR", &spine.transform());
     arm.transform().SetLocalPosition({0.3f * static_cast<float>(side), 0.6f, 0});
@@ -97,6 +98,8 @@ Object& Character(Scene& scene, Vec3 at, Quat facing, float debt) {
   animator.SetTrigger("Walk");
   return root;
 }
+
+namespace {
 
 // A coin picture made in code: a gold disc with a darker rim, for the gold counter.
 engine::ui::Picture CoinPicture() {
@@ -129,40 +132,41 @@ engine::ui::RectPlacement& Rect(Object& o, Vec2 anchor, Vec2 position, Vec2 size
 
 }  // namespace
 
-DemoSceneParts OpenDemoScene(engine::World& world, float balance, float distance) {
-  const float debt = balance < 0 ? std::min(1.0f, -balance / 100000.0f) : 0.0f;
-  const float profit = balance > 0 ? std::min(1.0f, balance / 100000.0f) : 0.0f;
-  DemoSceneParts parts;
-  auto owned = world.NewScene("Demo");
-  Scene& scene = *owned;
-
+DemoTrack AddDemoTrack(Scene& scene) {
   Solid(scene, "Ground", PrimitiveShape::Plane, Hex(0x9BD77A), {0, -0.45f, 60}, {30, 1, 30});
   Object& trackObject = scene.CreateObject("Track");
   auto& track = trackObject.AddComponent<engine::Track>();
   track.SetPoints({{{0, 0, -10}}, {{0, 0, 20}}, {{6, 0, 45}}, {{-4, 0, 75}}, {{0, 0, 110}}, {{0, 0, 130}}});
   trackObject.AddComponent<engine::TrackLook>();
+  return DemoTrack{&track};
+}
 
-  const auto along = [&track](float d) { return track.Evaluate(track.Travel(d + 10)); };
-  const auto place = [&](float d, float x, float y) {
-    const engine::TrackSample s = along(d);
-    return s.position + s.right() * x + s.up() * y;
-  };
+engine::TrackSample DemoTrack::At(float distance) const { return track->Evaluate(track->Travel(distance + 10)); }
 
-  // Money pickups: green notes with gold rims, in a line.
+Vec3 DemoTrack::Place(float distance, float right, float up) const {
+  const engine::TrackSample s = At(distance);
+  return s.position + s.right() * right + s.up() * up;
+}
+
+void AddDemoMoney(Scene& scene, const DemoTrack& track) {
+  // Green notes with gold rims, in a line.
   for (int i = 0; i < 6; ++i) {
     const float d = 16.0f + 3.0f * static_cast<float>(i);
-    Object& note = Solid(scene, "Money", PrimitiveShape::Box, Hex(0x3CCB5A), place(d, -1.8f, 0.7f), {0.7f, 0.12f, 0.4f},
-                         nullptr, {0, 20.0f * static_cast<float>(i), 0});
+    Object& note = Solid(scene, "Money", PrimitiveShape::Box, Hex(0x3CCB5A), track.Place(d, -1.8f, 0.7f),
+                         {0.7f, 0.12f, 0.4f}, nullptr, {0, 20.0f * static_cast<float>(i), 0});
     Solid(scene, "Rim", PrimitiveShape::Cylinder, Hex(0xFFD54A), {0, 0, 0}, {0.45f, 0.6f, 0.45f}, &note.transform());
     note.AddComponent<engine::BlobShadow>().radius = 0.5f;
   }
+}
+
+void AddDemoGates(Scene& scene, const DemoTrack& track) {
   // A debt gate on the right half, a bonus gate on the left.
   for (int side : {-1, 1}) {
     const float x = 1.5f * static_cast<float>(side);
     const Color color = side > 0 ? Hex(0xF0524F) : Hex(0x3CCB5A);
-    const engine::TrackSample s = along(40);
-    Object& gate = Solid(scene, side > 0 ? "Debt" : "Bonus", PrimitiveShape::Box, Hex(0xFFFFFF, 1), place(40, x, 1.2f),
-                         {2.6f, 2.4f, 0.15f});
+    const engine::TrackSample s = track.At(40);
+    Object& gate = Solid(scene, side > 0 ? "Debt" : "Bonus", PrimitiveShape::Box, Hex(0xFFFFFF, 1),
+                         track.Place(40, x, 1.2f), {2.6f, 2.4f, 0.15f});
     gate.transform().SetRotation(s.rotation);
     gate.GetComponent<engine::PrimitiveMesh>()->color = Color{color.r, color.g, color.b, 0.55f};
     for (int post : {-1, 1}) {
@@ -170,55 +174,63 @@ DemoSceneParts OpenDemoScene(engine::World& world, float balance, float distance
             &gate.transform());
     }
   }
-  // Stairs: purple steps with white tread edges.
+}
+
+void AddDemoStairs(Scene& scene, const DemoTrack& track) {
+  // Purple steps with white tread edges.
   for (int i = 0; i < 6; ++i) {
     const float d = 58.0f + 1.2f * static_cast<float>(i);
     const float h = 0.3f * static_cast<float>(i + 1);
-    const engine::TrackSample s = along(d);
-    Object& step = Solid(scene, "Step", PrimitiveShape::Box, Hex(0xB98BE6), place(d, 0, h * 0.5f), {5.2f, h, 1.2f});
+    const engine::TrackSample s = track.At(d);
+    Object& step =
+        Solid(scene, "Step", PrimitiveShape::Box, Hex(0xB98BE6), track.Place(d, 0, h * 0.5f), {5.2f, h, 1.2f});
     step.transform().SetRotation(s.rotation);
-    Solid(scene, "Tread", PrimitiveShape::Box, Hex(0xFFFFFF), {0, 0.5f, -0.45f}, {1.0f, 0.04f / h, 0.1f}, &step.transform());
+    Solid(scene, "Tread", PrimitiveShape::Box, Hex(0xFFFFFF), {0, 0.5f, -0.45f}, {1.0f, 0.04f / h, 0.1f},
+          &step.transform());
   }
-  // The finish: the line, the chair, the jail, the water.
-  const engine::TrackSample finish = along(105);
-  Object& line = Solid(scene, "Finish", PrimitiveShape::Box, Hex(0xFFFFFF), place(105, 0, 0.03f), {6, 0.05f, 0.8f});
+}
+
+void AddDemoFinish(Scene& scene, const DemoTrack& track) {
+  // The line, the chair, the jail, the water and the minions.
+  const engine::TrackSample finish = track.At(105);
+  Object& line =
+      Solid(scene, "Finish", PrimitiveShape::Box, Hex(0xFFFFFF), track.Place(105, 0, 0.03f), {6, 0.05f, 0.8f});
   line.transform().SetRotation(finish.rotation);
-  Object& chair = Solid(scene, "Chair", PrimitiveShape::Box, Hex(0xC8833A), place(112, 0, 0.5f), {1, 0.15f, 1});
+  Object& chair = Solid(scene, "Chair", PrimitiveShape::Box, Hex(0xC8833A), track.Place(112, 0, 0.5f), {1, 0.15f, 1});
   Solid(scene, "Back", PrimitiveShape::Box, Hex(0xC8833A), {0, 4, -0.45f}, {1, 6, 0.1f}, &chair.transform());
   for (int k = 0; k < 4; ++k) {
-    Solid(scene, "Leg", PrimitiveShape::Cylinder, Hex(0xA5692D),
-          {k % 2 ? 0.4f : -0.4f, -1.8f, k / 2 ? 0.4f : -0.4f}, {0.08f, 1.6f, 0.08f}, &chair.transform());
+    Solid(scene, "Leg", PrimitiveShape::Cylinder, Hex(0xA5692D), {k % 2 ? 0.4f : -0.4f, -1.8f, k / 2 ? 0.4f : -0.4f},
+          {0.08f, 1.6f, 0.08f}, &chair.transform());
   }
   chair.AddComponent<engine::BlobShadow>().radius = 0.8f;
   Object& jail = scene.CreateObject("Jail");
-  jail.transform().SetPosition(place(118, -2.5f, 0));
+  jail.transform().SetPosition(track.Place(118, -2.5f, 0));
   for (int k = 0; k < 7; ++k) {
     Solid(scene, "Bar", PrimitiveShape::Cylinder, Hex(0x5B5F6B), {-0.9f + 0.3f * static_cast<float>(k), 1.2f, 0},
           {0.08f, 1.2f, 0.08f}, &jail.transform());
   }
   Solid(scene, "Roof", PrimitiveShape::Box, Hex(0x5B5F6B), {0, 2.45f, 0}, {2.1f, 0.12f, 0.6f}, &jail.transform());
-  Solid(scene, "Water", PrimitiveShape::Plane, Hex(0x3FA9F5), place(120, 5, -0.35f), {0.5f, 1, 0.6f});
+  Solid(scene, "Water", PrimitiveShape::Plane, Hex(0x3FA9F5), track.Place(120, 5, -0.35f), {0.5f, 1, 0.6f});
   for (int k = 0; k < 3; ++k) {
-    Solid(scene, "Minion", PrimitiveShape::Capsule, Hex(0xF0524F), place(108, 2.0f + 0.8f * static_cast<float>(k), 0.55f),
-          {0.5f, 0.55f, 0.5f})
+    Solid(scene, "Minion", PrimitiveShape::Capsule, Hex(0xF0524F),
+          track.Place(108, 2.0f + 0.8f * static_cast<float>(k), 0.55f), {0.5f, 0.55f, 0.5f})
         .AddComponent<engine::BlobShadow>()
         .radius = 0.4f;
   }
+}
 
-  // The runner, with its camera: 6 back, 5 up, looking 25 degrees down.
-  const engine::TrackSample at = along(distance);
-  Object& runner = Character(scene, at.position + at.right() * 0.4f, at.rotation, debt);
-  parts.runner = &runner;
+Object& AddDemoCamera(Scene& scene, const engine::TrackSample& at) {
   Object& camera = scene.CreateObject("Main Camera");
   camera.SetTag(std::string(engine::Camera::kMainCameraTag));
   camera.transform().SetPosition(at.position + at.up() * 5.0f - at.forward() * 6.0f);
   camera.transform().SetRotation(at.rotation * engine::QuatFromEuler({25, 0, 0}));
   camera.AddComponent<engine::Camera>().fieldOfView = 60;
-  parts.camera = &camera;
+  return camera;
+}
 
-  // Confetti bursting over the track ahead.
+Object& AddDemoConfetti(Scene& scene, Vec3 at) {
   Object& confetti = scene.CreateObject("Confetti");
-  confetti.transform().SetPosition(place(distance + 7, 0, 2.5f));
+  confetti.transform().SetPosition(at);
   auto& emitter = confetti.AddComponent<engine::ParticleEmitter>();
   emitter.burst = 120;
   emitter.spread = 60;
@@ -227,9 +239,13 @@ DemoSceneParts OpenDemoScene(engine::World& world, float balance, float distance
   emitter.gravity = 6;
   emitter.lifetime = 3;
   emitter.colors = {Hex(0x3CCB5A), Hex(0xFFD54A), Hex(0xF0524F), Hex(0x4A7BF7), Hex(0xB98BE6)};
-  parts.confetti = &confetti;
+  return confetti;
+}
 
-  // The HUD: level text, the money bar with its fills and the balance.
+Object& AddDemoHud(Scene& scene, float balance) {
+  const float debt = DemoDebt(balance);
+  const float profit = balance > 0 ? std::min(1.0f, balance / 100000.0f) : 0.0f;
+  // The level text, the money bar with its fills and the balance.
   Object& canvasObject = scene.CreateObject("Canvas");
   canvasObject.AddComponent<engine::ui::Canvas>();
   engine::Transform* canvas = &canvasObject.transform();
@@ -258,7 +274,6 @@ DemoSceneParts OpenDemoScene(engine::World& world, float balance, float distance
   balanceText.text = balance < 0 ? "$" + amount : "$+" + amount;
   balanceText.fontSize = 50;
   balanceText.color = Hex(0x2B2D42);
-  parts.balanceText = &balanceObject;
   // The total gold, top right, with its coin.
   Object& gold = scene.CreateObject("Gold", canvas);
   Rect(gold, {1, 1}, {-230, -150}, {150, 70});
@@ -274,7 +289,27 @@ DemoSceneParts OpenDemoScene(engine::World& world, float balance, float distance
   auto& tapText = tap.AddComponent<engine::ui::Text>();
   tapText.text = "TAP TO START";
   tapText.fontSize = 80;
+  return balanceObject;
+}
 
+float DemoDebt(float balance) { return balance < 0 ? std::min(1.0f, -balance / 100000.0f) : 0.0f; }
+
+DemoSceneParts OpenDemoScene(engine::World& world, float balance, float distance) {
+  DemoSceneParts parts;
+  auto owned = world.NewScene("Demo");
+  Scene& scene = *owned;
+  const DemoTrack track = AddDemoTrack(scene);
+  AddDemoMoney(scene, track);
+  AddDemoGates(scene, track);
+  AddDemoStairs(scene, track);
+  AddDemoFinish(scene, track);
+  // The runner, with its camera: 6 back, 5 up, looking 25 degrees down.
+  const engine::TrackSample at = track.At(distance);
+  parts.runner = &AddDemoRunner(scene, at.position + at.right() * 0.4f, at.rotation, DemoDebt(balance));
+  parts.camera = &AddDemoCamera(scene, at);
+  // Confetti bursting over the track ahead.
+  parts.confetti = &AddDemoConfetti(scene, track.Place(distance + 7, 0, 2.5f));
+  parts.balanceText = &AddDemoHud(scene, balance);
   world.OpenScene(std::move(owned));
   return parts;
 }

@@ -113,4 +113,31 @@ TEST_F(FrameSceneTest, TheDemoSceneShowsItsParts) {
   ASSERT_NE(parts.runner, nullptr);
 }
 
+// The builders put together only the parts asked for; the runner carries a paper stack
+// as high as its debt, and none out of debt.
+TEST_F(FrameSceneTest, TheDemoBuildersMakeOnlyTheirParts) {
+  struct Case {
+    float debt;
+    std::size_t papers;
+  };
+  for (const Case c : {Case{0, 0}, Case{0.5f, 5}, Case{1, 10}}) {
+    auto owned = engine.world().NewScene("Runner");
+    const ledgerdash::DemoTrack track = ledgerdash::AddDemoTrack(*owned);
+    const engine::TrackSample at = track.At(8);
+    engine::Object& runner = ledgerdash::AddDemoRunner(*owned, at.position, at.rotation, c.debt);
+    ledgerdash::AddDemoCamera(*owned, at);
+    engine.world().OpenScene(std::move(owned));
+    Frames(2);
+    std::size_t papers = 0;
+    for (const auto& object : runner.scene().objects()) papers += object->name() == "Paper";
+    EXPECT_EQ(papers, c.papers) << c.debt;
+    const render::FrameScene scene = render::CollectFrameScene(engine.world());
+    EXPECT_TRUE(scene.camera.found);
+    EXPECT_EQ(scene.tracks.size(), 1u);
+    EXPECT_EQ(scene.meshes.size(), 12u + c.papers) << "ground, eleven body parts and the papers";
+    EXPECT_EQ(scene.shadows.size(), 1u);
+    EXPECT_TRUE(scene.particles.empty());
+  }
+}
+
 }  // namespace
