@@ -170,7 +170,19 @@ struct Renderer::Impl {
     glUniform3fv(p["uFogColor"], 1, glm::value_ptr(fogColor));
     glUniform2f(p["uFog"], start, end);
   }
+  // The interface pass: consecutive items with the same texture, mode and outline go
+  // in one draw.
   void DrawUi(const std::vector<UiItem>& items, int width, int height, FrameStats& stats);
+  struct UiBatch {
+    GLuint texture = 0;
+    int mode = -1;
+    float outline = 0;
+    Vec4 outlineColor{0.0f};
+  } uiBatch;
+  // Draws the batch so far when `batch` differs from it, and goes on with `batch`.
+  void UseUiBatch(const UiBatch& batch, FrameStats& stats);
+  void FlushUiBatch(FrameStats& stats);
+  void AddUiText(const UiText& text, FrameStats& stats);
 
   // The scene's passes, in the order DrawScene runs them.
   void ClearFrame(int width, int height);
@@ -533,68 +545,68 @@ void Renderer::Impl::DrawUi(const std::vector<UiItem>& items, int width, int hei
   glBindVertexArray(uiBuffer.vao);
   glBindBuffer(GL_ARRAY_BUFFER, uiBuffer.vbo);
 
-  // Consecutive items with the same texture, mode and outline go in one draw.
-  GLuint batchTexture = 0;
-  int batchMode = -1;
-  float batchOutline = 0;
-  Vec4 batchOutlineColor(0.0f);
+  uiBatch = UiBatch{};
   uiVertices.clear();
-  const auto flush = [&] {
-    if (uiVertices.empty()) return;
-    glBindTexture(GL_TEXTURE_2D, batchTexture);
-    glUniform1i(ui["uMode"], batchMode);
-    glUniform1f(ui["uOutlineWidth"], batchOutline);
-    glUniform4fv(ui["uOutline"], 1, glm::value_ptr(batchOutlineColor));
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices.size() * sizeof(UiVertex)), uiVertices.data(),
-                 GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVertices.size()));
-    ++stats.drawCalls;
-    uiVertices.clear();
-  };
-  const auto use = [&](GLuint texture, int mode, float outline, Vec4 outlineColor) {
-    if (texture == batchTexture && mode == batchMode && outline == batchOutline && outlineColor == batchOutlineColor) return;
-    flush();
-    batchTexture = texture;
-    batchMode = mode;
-    batchOutline = outline;
-    batchOutlineColor = outlineColor;
-  };
   for (const UiItem& item : items) {
     if (item.kind == UiItem::Kind::Shape) {
-      use(PictureTexture(item.shape.picture), item.shape.drawn ? 2 : 0, 0.0f, Vec4(0.0f));
+      UseUiBatch({PictureTexture(item.shape.picture), item.shape.drawn ? 2 : 0, 0.0f, Vec4(0.0f)}, stats);
       uiVertices.insert(uiVertices.end(), item.shape.triangles.begin(), item.shape.triangles.end());
-      continue;
+    } else if (font) {
+      AddUiText(item.text, stats);
     }
-    if (!font) continue;
-    const UiText& text = item.text;
-    const float outline = std::clamp(text.outlineWidth * kOutlinePerEm, 0.0f, 0.45f);
-    const Vec4 outlineColor(text.outlineColor.r, text.outlineColor.g, text.outlineColor.b, text.outlineColor.a);
-    const TextBlock block = FitText(*font, ParseRichText(text.text, text.color), text.pixelSize, text.minPixelSize,
-                                    text.boxMin, text.boxMax);
-    const auto emit = [&](Vec2 offset, const engine::Color* only) {
-      for (const GlyphQuad& q : block.quads) {
-        const engine::Color& k = only ? *only : q.color;
-        const Vec4 c(k.r, k.g, k.b, k.a);
-        const Vec2 lo = q.min + offset;
-        const Vec2 hi = q.max + offset;
-        const UiVertex v[4] = {{lo, {q.uvMin.x, q.uvMax.y}, c},
-                               {{hi.x, lo.y}, {q.uvMax.x, q.uvMax.y}, c},
-                               {hi, {q.uvMax.x, q.uvMin.y}, c},
-                               {{lo.x, hi.y}, {q.uvMin.x, q.uvMin.y}, c}};
-        for (int i : {0, 1, 2, 0, 2, 3}) uiVertices.push_back(v[i]);
-      }
-    };
-    if (text.shadowColor.a > 0) {
-      // The shadow: the glyphs and their outline in the shadow's colour, offset.
-      const Vec4 shadow(text.shadowColor.r, text.shadowColor.g, text.shadowColor.b, text.shadowColor.a);
-      use(fontTexture, 1, outline, shadow);
-      emit(text.shadowOffset, &text.shadowColor);
-    }
-    use(fontTexture, 1, outline, outlineColor);
-    emit(Vec2(0.0f), nullptr);
   }
-  flush();
+  FlushUiBatch(stats);
   glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Renderer::Impl::UseUiBatch(const UiBatch& batch, FrameStats& stats) {
+  if (batch.texture == uiBatch.texture && batch.mode == uiBatch.mode && batch.outline == uiBatch.outline &&
+      batch.outlineColor == uiBatch.outlineColor) {
+    return;
+  }
+  FlushUiBatch(stats);
+  uiBatch = batch;
+}
+
+void Renderer::Impl::FlushUiBatch(FrameStats& stats) {
+  if (uiVertices.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, uiBatch.texture);
+  glUniform1i(ui["uMode"], uiBatch.mode);
+  glUniform1f(ui["uOutlineWidth"], uiBatch.outline);
+  glUniform4fv(ui["uOutline"], 1, glm::value_ptr(uiBatch.outlineColor));
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices.size() * sizeof(UiVertex)), uiVertices.data(),
+               GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVertices.size()));
+  ++stats.drawCalls;
+  uiVertices.clear();
+}
+
+void Renderer::Impl::AddUiText(const UiText& text, FrameStats& stats) {
+  const float outline = std::clamp(text.outlineWidth * kOutlinePerEm, 0.0f, 0.45f);
+  const Vec4 outlineColor(text.outlineColor.r, text.outlineColor.g, text.outlineColor.b, text.outlineColor.a);
+  const TextBlock block = FitText(*font, ParseRichText(text.text, text.color), text.pixelSize, text.minPixelSize,
+                                  text.boxMin, text.boxMax);
+  const auto emit = [&](Vec2 offset, const engine::Color* only) {
+    for (const GlyphQuad& q : block.quads) {
+      const engine::Color& k = only ? *only : q.color;
+      const Vec4 c(k.r, k.g, k.b, k.a);
+      const Vec2 lo = q.min + offset;
+      const Vec2 hi = q.max + offset;
+      const UiVertex v[4] = {{lo, {q.uvMin.x, q.uvMax.y}, c},
+                             {{hi.x, lo.y}, {q.uvMax.x, q.uvMax.y}, c},
+                             {hi, {q.uvMax.x, q.uvMin.y}, c},
+                             {{lo.x, hi.y}, {q.uvMin.x, q.uvMin.y}, c}};
+      for (int i : {0, 1, 2, 0, 2, 3}) uiVertices.push_back(v[i]);
+    }
+  };
+  if (text.shadowColor.a > 0) {
+    // The shadow: the glyphs and their outline in the shadow's colour, offset.
+    const Vec4 shadow(text.shadowColor.r, text.shadowColor.g, text.shadowColor.b, text.shadowColor.a);
+    UseUiBatch({fontTexture, 1, outline, shadow}, stats);
+    emit(text.shadowOffset, &text.shadowColor);
+  }
+  UseUiBatch({fontTexture, 1, outline, outlineColor}, stats);
+  emit(Vec2(0.0f), nullptr);
 }
 
 std::vector<std::uint8_t> ReadPixels(int width, int height) {
