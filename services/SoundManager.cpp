@@ -70,7 +70,12 @@ void OnLevelLoaded(Larkspan::SceneDataPtr /*scene*/) {
   }
 }
 
-void OnButton(engine::ui::Button& /*button*/) { OnMoment(GameMoment::Button); }
+void OnButton(engine::ui::Button& button) {
+  // The tap to start is heard as the level's start (TapToStart): one tap, one sound.
+  const EndScreenController* controller = EndScreenController::Instance();
+  if (controller && controller->tapToStartButton.get() == &button.object()) return;
+  OnMoment(GameMoment::Button);
+}
 
 void OnSettingChanged(FeedbackSetting setting) {
   if (setting == FeedbackSetting::Music) {

@@ -11,6 +11,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/device/KeyValueStore.h"
+#include "engine/ui/Button.h"
 #include "services/FeedbackSettings.h"
 #include "services/GameMoments.h"
 #include "services/HapticManager.h"
@@ -173,6 +174,21 @@ TEST_F(SoundManagerTest, APickupStreakClimbsInPitchAndATickRateHoldsBackEveryFra
     Frames(1);
   }
   EXPECT_EQ(Count("CountUp"), 5);
+}
+
+TEST_F(SoundManagerTest, ATapOnTheTapToStartPlaysOneSoundAndOtherButtonsClick) {
+  BuildAndActivate();
+  auto& startButton = level.tapToStart->AddComponent<engine::ui::Button>();
+  startButton.target = level.controller;
+  startButton.method = "TappedToStart";
+  auto& other = level.controller->object().AddComponent<engine::ui::Button>();
+  records.clear();
+  startButton.Click();
+  Frames(1);
+  EXPECT_EQ(Sounds(), std::vector<std::string>({"TapToStart", "LevelStart"}));
+  records.clear();
+  other.Click();
+  EXPECT_EQ(Sounds(), std::vector<std::string>({"Button"}));
 }
 
 TEST_F(SoundManagerTest, SettingsOffSilenceSoundsMusicAndHaptics) {
