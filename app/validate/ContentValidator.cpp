@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/Engine.h"
+#include "engine/audio/SoundBank.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/reflect/ContentError.h"
 #include "engine/content/ContentFolder.h"
@@ -14,6 +15,7 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/World.h"
 #include "scenes/SceneDataContainer.h"
+#include "services/SoundCues.h"
 
 namespace ledgerdash {
 
@@ -73,6 +75,7 @@ class Validator {
         if (!scenes_.contains(key)) Report(file, "names the scene \"" + key + "\", which is not a scene file of the folder");
       }
     }
+    for (const auto& [file, cues] : cueTables_) CheckCues(file, *cues);
     return std::move(problems_);
   }
 
@@ -130,6 +133,11 @@ class Validator {
       return;
     }
     const std::shared_ptr<void> asset = engine::BuildAsset(file, *type);
+    if (type->type == typeid(DefaultNamespace::SoundCues)) {
+      cueTables_[file.fileName] = std::static_pointer_cast<const DefaultNamespace::SoundCues>(asset);
+    } else if (type->type == typeid(engine::audio::SoundBank)) {
+      soundBanks_[file.key] = std::static_pointer_cast<const engine::audio::SoundBank>(asset);
+    }
     if (type->type == typeid(Larkspan::SceneDataContainer)) {
       const auto& catalogue = *std::static_pointer_cast<Larkspan::SceneDataContainer>(asset);
       std::vector<std::string>& keys = sceneReferences_[file.fileName];
@@ -144,8 +152,30 @@ class Validator {
     }
   }
 
+  // A cue names a sound (and the table its loop) of the bank it names; the game would
+  // play silence for a name the bank does not have.
+  void CheckCues(const std::string& file, const DefaultNamespace::SoundCues& cues) {
+    const auto bank = soundBanks_.find(cues.bank);
+    if (bank == soundBanks_.end()) {
+      Report(file, "names the sound bank \"" + cues.bank + "\", which is not a SoundBank asset of the folder");
+      return;
+    }
+    const engine::audio::SoundBank& sounds = *bank->second;
+    for (const DefaultNamespace::SoundCue& cue : cues.cues) {
+      if (!sounds.FindParams(cue.sound)) {
+        Report(file, "the cue of " + std::string(ToString(cue.moment)) + " names the sound \"" + cue.sound +
+                         "\", which " + cues.bank + " does not have");
+      }
+    }
+    if (!cues.music.empty() && !sounds.FindMusicParams(cues.music)) {
+      Report(file, "names the music \"" + cues.music + "\", which " + cues.bank + " does not have");
+    }
+  }
+
   engine::ContentFolder folder_;
   FolderSource source_;
+  std::map<std::string, std::shared_ptr<const DefaultNamespace::SoundCues>> cueTables_;
+  std::map<std::string, std::shared_ptr<const engine::audio::SoundBank>, std::less<>> soundBanks_;
   std::vector<ContentProblem> problems_;
   std::set<std::string, std::less<>> scenes_;
   std::map<std::string, std::vector<std::string>> sceneReferences_;

@@ -93,6 +93,41 @@ TEST_F(ContentValidatorTest, EveryBadValueOfAFileIsReported) {
   EXPECT_TRUE(Mentions(problems, "Scenes/Level1.json", "object \"C\""));
 }
 
+// A cue table's names must be sounds and music of the bank it names: a typo would
+// play silence in the game, so it is a content error.
+TEST_F(ContentValidatorTest, CueNamesAreCheckedAgainstTheSoundBank) {
+  struct Case {
+    const char* name;
+    const char* cues;      // the cue table's fields
+    const char* reported;  // "" when the table is right
+  };
+  const Case cases[] = {
+      {"every name known", R"("bank": "Audio/Sounds", "music": "Theme", "cues": [{"moment": "Button", "sound": "Click"}])", ""},
+      {"no music is fine", R"("bank": "Audio/Sounds", "cues": [{"moment": "Button", "sound": "Click"}])", ""},
+      {"unknown sound", R"("bank": "Audio/Sounds", "cues": [{"moment": "Button", "sound": "Clack"}])",
+       "Button names the sound \"Clack\""},
+      {"a loop is no sound", R"("bank": "Audio/Sounds", "cues": [{"moment": "CountUp", "sound": "Theme"}])",
+       "\"Theme\""},
+      {"unknown music", R"("bank": "Audio/Sounds", "music": "Thyme", "cues": [])", "music \"Thyme\""},
+      {"unknown bank", R"("bank": "Audio/Noises", "cues": [])", "sound bank \"Audio/Noises\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteGoodFolder();
+    content.Write("Audio/Sounds", R"({"kind": "asset", "type": "SoundBank", "fields": {
+        "sounds": [{"name": "Click", "sustain": 0.01, "decay": 0.01}],
+        "music": [{"name": "Theme", "tracks": [{"notes": "C4"}]}]}})");
+    content.Write("Audio/Cues", std::string(R"({"kind": "asset", "type": "SoundCues", "fields": {)") + c.cues + "}}");
+    const auto problems = Validate();
+    if (std::string_view(c.reported).empty()) {
+      EXPECT_TRUE(problems.empty()) << problems.front().message;
+    } else {
+      ASSERT_EQ(problems.size(), 1u);
+      EXPECT_TRUE(Mentions(problems, "Audio/Cues.json", c.reported)) << problems.front().message;
+    }
+  }
+}
+
 TEST_F(ContentValidatorTest, AFileWhoseNameIsNoKeyIsReportedAndNotRead) {
   WriteGoodFolder();
   content.Write(".hidden", R"({"kind": "poem"})");
