@@ -1,6 +1,9 @@
 // `ledgerdash types`: the field reference read from the type registry.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "app/commands/TypeReference.h"
@@ -59,6 +62,24 @@ TEST(TypeReferenceTest, TheMarkdownFormHasATableForEachType) {
   const std::string markdown = ledgerdash::TypeReferenceMarkdown();
   EXPECT_NE(markdown.find("#### `Track` (component)\n\n| field | value | default | allowed | required |"), std::string::npos);
   EXPECT_NE(markdown.find("| `sampleSpacing` | a number | `0.1` | above 0 |  |"), std::string::npos);
+}
+
+// docs/content.md ends with the generated reference: it must be what the registry
+// gives today, or a field added to a type is missing from the content writer's doc.
+TEST(TypeReferenceTest, TheContentDocHoldsTheCurrentReference) {
+  std::ifstream file(std::filesystem::path(LEDGER_SOURCE_DIR) / "docs" / "content.md");
+  ASSERT_TRUE(file) << "docs/content.md cannot be read";
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string doc = text.str();
+  const std::size_t section = doc.find("\n## Field reference\n");
+  ASSERT_NE(section, std::string::npos) << "docs/content.md has no field reference";
+  const std::size_t first = doc.find("\n#### `", section);
+  ASSERT_NE(first, std::string::npos) << "docs/content.md's field reference has no types";
+  // The generated text runs to the end of the file.
+  EXPECT_TRUE(doc.substr(first + 1) == ledgerdash::TypeReferenceMarkdown())
+      << "docs/content.md's field reference is stale: replace everything from its first \"#### \" line with "
+         "the output of `ledgerdash types --markdown`";
 }
 
 }  // namespace
