@@ -114,14 +114,14 @@ TEST_F(ShotTest, TheMoneyBarTellsADebtRunFromAProfitRun) {
 }
 
 TEST_F(ShotTest, TheLoadingScreenAndTheEndScreenAreDrawn) {
-  // The loading screen's bar fills with progress; the end screen's panel and buttons
-  // stand in the middle of the screen.
+  // The loading screen's bar fills with progress; the end screen's card and buttons
+  // are drawn low on the screen.
   const Picture loading = Shot("--boot 2.5 --size 180x320", "loading");
   ASSERT_EQ(loading.width, 180);
   EXPECT_GT(loading.Colours(0, 0, loading.width, loading.height), 8u);
   const Picture end = Shot("--level 3 --at 40 --steer seek-money --size 180x320", "end");
   ASSERT_EQ(end.height, 320);
-  EXPECT_GT(end.Colours(20, 60, 160, 240), 20u);
+  EXPECT_GT(end.Colours(20, 180, 160, 310), 20u);
 }
 
 // The interface's rectangles as `shot --ui` writes them.
@@ -253,6 +253,15 @@ TEST_F(UiLayoutTest, TheTapToStartTheEndScreenAndTheLoadingScreenFitEveryShape) 
     const std::vector<UiRect> buttons = end.Under("Canvas/End Panel/Panel Area/Win Buttons");
     ASSERT_EQ(buttons.size(), 6u);  // collect, collect x2 and next, with their labels
     ExpectInsideSafeArea(end, end.Under("Canvas/End Panel/Panel Area"), "end screen");
+    // The card leaves the ending in view: below the middle of a portrait screen (the
+    // end camera frames the ending above it), right of the middle of a landscape one.
+    for (const UiRect& r : end.Under("Canvas/End Panel/Panel Area")) {
+      if (end.height > end.width) {
+        EXPECT_LE(r.y1, 0.45f * end.height) << r.path;
+      } else {
+        EXPECT_GE(r.x0, 0.5f * end.width) << r.path;
+      }
+    }
     for (const UiRect& r : buttons) {
       if (r.kind == "button" && end.height > end.width) {
         EXPECT_GE(r.y1 - r.y0, 0.09f * end.width) << r.path;
