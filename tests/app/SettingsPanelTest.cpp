@@ -7,6 +7,7 @@
 
 #include "app/headless/HeadlessSession.h"
 #include "engine/device/KeyValueStore.h"
+#include "engine/device/Screen.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectPlacement.h"
@@ -110,6 +111,49 @@ TEST_F(SettingsPanelTest, WhileOpenTheDimmedScreenTakesTheTapsMeantForTheGame) {
   const engine::Vec3 at = runner->transform().position();
   session.RunUntil([] { return false; }, 30);
   EXPECT_EQ(runner->transform().position(), at);  // ... and does not start the level
+}
+
+// On a portrait phone and a landscape one, each with its notch and home indicator,
+// the open panel's dim covers the whole screen (so a tap anywhere beside the card
+// closes it) and the card with its buttons stands inside the safe area.
+TEST_F(SettingsPanelTest, TheOpenPanelFitsPortraitAndLandscapeScreens) {
+  struct Shape {
+    const char* name;
+    engine::Screen screen;
+    engine::ScreenInsets insets;
+  };
+  const Shape shapes[] = {{"portrait", {1170, 2532}, {0, 0, 141, 102}},
+                          {"landscape", {2532, 1170}, {141, 141, 0, 63}},
+                          {"wide landscape", {3200, 1000}, {0, 0, 0, 0}}};
+  for (const Shape& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    engine().screen() = shape.screen;
+    engine().safeArea() = shape.insets;
+    session.RunUntil([] { return false; }, 2);
+    Tap("Open");
+    SettingsPanel* panel = engine().world().FindFirst<SettingsPanel>();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->IsOpen());
+    const auto w = static_cast<float>(shape.screen.width), h = static_cast<float>(shape.screen.height);
+    for (auto* button : engine().world().FindAll<engine::ui::Button>()) {
+      const auto* rect = button->object().GetComponent<engine::ui::RectPlacement>();
+      if (!rect || !button->object().activeInHierarchy()) continue;
+      const engine::ui::ScreenRect bounds = rect->ScreenBounds();
+      if (button->object().name() == "Settings Panel") {  // the dim
+        EXPECT_LE(bounds.min.x, 0.0f);
+        EXPECT_LE(bounds.min.y, 0.0f);
+        EXPECT_GE(bounds.max.x, w);
+        EXPECT_GE(bounds.max.y, h);
+      } else if (button->method != "TappedToStart") {  // the card, the toggles, done; the gear
+        EXPECT_GE(bounds.min.x, shape.insets.left - 0.5f) << button->object().name();
+        EXPECT_LE(bounds.max.x, w - shape.insets.right + 0.5f) << button->object().name();
+        EXPECT_GE(bounds.min.y, shape.insets.bottom - 0.5f) << button->object().name();
+        EXPECT_LE(bounds.max.y, h - shape.insets.top + 0.5f) << button->object().name();
+      }
+    }
+    Tap("Close", "Done");
+    EXPECT_FALSE(panel->IsOpen());
+  }
 }
 
 }  // namespace
