@@ -17,7 +17,19 @@ constexpr OptionInfo kOptions[] = {
     {"trace", "WHAT", "trace records on the console: none, main (default) or all"},
     {"seed", "N", "the random seed (default 1)"},
     {"scene-pixels", "N", "the most pixels the 3D scene is drawn at (default 1100000; 0: the canvas's own)"},
+    {"collector", "URL", "send analytics to a collector on this machine (http://127.0.0.1:PORT), for tests"},
 };
+
+// Only the loopback address: a link must not send a player's events elsewhere.
+bool IsLoopbackCollector(std::string_view url) {
+  for (const std::string_view host : {"http://127.0.0.1", "http://localhost"}) {
+    if (url.starts_with(host)) {
+      const std::string_view rest = url.substr(host.size());
+      if (rest.empty() || rest[0] == ':' || rest[0] == '/') return true;
+    }
+  }
+  return false;
+}
 
 constexpr std::array<std::string_view, 10> kMainTraceKinds = {
     "log", "state", "save", "scene", "analytics", "haptic", "settings", "ending", "endscreen", "gold",
@@ -44,6 +56,10 @@ bool ParsePageOptions(std::span<const char* const> args, PageOptions& out, std::
   if (const auto trace = options.Value("trace")) {
     if (*trace == "none" || *trace == "main" || *trace == "all") out.trace = *trace;
     else error = "trace must be none, main or all, not \"" + *trace + "\"";
+  }
+  if (const auto collector = options.Value("collector")) {
+    if (IsLoopbackCollector(*collector)) out.collector = *collector;
+    else error = "collector must be on this machine (http://127.0.0.1:PORT), not \"" + *collector + "\"";
   }
   std::string seedError;
   if (const auto seed = options.Integer("seed", 0, std::numeric_limits<long long>::max(), seedError)) {

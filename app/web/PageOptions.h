@@ -16,6 +16,9 @@ struct PageOptions {
   // The most pixels the 3D scene is drawn at; a larger canvas draws the scene smaller
   // and stretches it, the interface stays sharp at the canvas's own pixels. 0: no cap.
   std::int64_t scenePixels = 1'100'000;
+  // An analytics collector on this machine ("http://127.0.0.1:PORT", for tests);
+  // empty: the content's address.
+  std::string collector;
 };
 
 // Reads the words into `out`. A value that is wrong is left at its default and named

@@ -1,6 +1,7 @@
 #include "engine/device/AnalyticsSender.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -16,6 +17,17 @@ std::string BatchUrl(std::string_view collector) {
   while (!url.empty() && url.back() == '/') url.pop_back();
   return url + "/v1/batch";
 }
+
+void AnalyticsSender::WarnRefused(const AnalyticsBatch& batch, long status) {
+  queue_->Warn("Analytics: the collector refused a batch (HTTP " + std::to_string(status) + "); its " +
+               std::to_string(batch.events) + (batch.events == 1 ? " event is" : " events are") + " dropped");
+}
+
+}  // namespace engine
+
+#ifndef __EMSCRIPTEN__
+
+namespace engine {
 
 AnalyticsSender::AnalyticsSender(std::shared_ptr<AnalyticsQueue> queue, AnalyticsIdentity identity, std::string collector,
                                  std::string apiKey, std::unique_ptr<HttpPoster> poster)
@@ -58,7 +70,6 @@ bool AnalyticsSender::Flush(std::chrono::milliseconds timeout) {
 
 void AnalyticsSender::Run() {
   using namespace std::chrono_literals;
-  constexpr auto kFirstDelay = 1000ms, kLongestDelay = std::chrono::milliseconds(5min), kFlushDelay = 250ms;
   auto delay = 0ms;
   while (!stop_) {
     const std::optional<AnalyticsBatch> batch = queue_->NextBatch(identity_, kMaxBodyBytes);
@@ -78,10 +89,7 @@ void AnalyticsSender::Run() {
     if (stop_) break;
     const BatchVerdict verdict = JudgeAnswer(answer.status);
     if (verdict != BatchVerdict::Retry) {
-      if (verdict == BatchVerdict::Refused) {
-        queue_->Warn("Analytics: the collector refused a batch (HTTP " + std::to_string(answer.status) + "); its " +
-                     std::to_string(batch->events) + (batch->events == 1 ? " event is" : " events are") + " dropped");
-      }
+      if (verdict == BatchVerdict::Refused) WarnRefused(*batch, answer.status);
       queue_->Remove(*batch);
       delay = 0ms;
       continue;
@@ -104,9 +112,94 @@ void AnalyticsSender::Run() {
 
 }  // namespace engine
 
-#ifdef __EMSCRIPTEN__
+#else  // __EMSCRIPTEN__: the page's fetch, answered on the page's one thread
+
+#include <emscripten.h>
+
 namespace engine {
-// The page has no thread for a blocking client: the web build sends with fetch.
+
+namespace {
+
+AnalyticsSender* g_sender = nullptr;  // the page's one sender
+int g_token = 0;                      // the post it waits for
+
+// keepalive lets a post outlive the page, up to 64 KiB of bodies in flight.
+EM_JS(void, PostBatchFromPage, (int token, const char* url, const char* key, const char* body), {
+  const answer = function(status) { _ledgerdash_analytics_answer(token, status); };
+  const text = UTF8ToString(body);
+  try {
+    fetch(UTF8ToString(url), {
+      method: "POST",
+      keepalive: text.length < 60000,
+      headers: {"Content-Type": "application/json", "X-Api-Key": UTF8ToString(key)},
+      body: text,
+    }).then(function(response) { answer(response.status); }, function() { answer(0); });
+  } catch (e) {
+    setTimeout(function() { answer(0); }, 0);
+  }
+});
+
+void PumpLater(void*) {
+  if (g_sender) g_sender->Wake();
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void ledgerdash_analytics_answer(int token, int status) {
+  if (g_sender && token == g_token) g_sender->Answered(status);
+}
+
 std::unique_ptr<HttpPoster> MakeHttpPoster() { return nullptr; }
+
+AnalyticsSender::AnalyticsSender(std::shared_ptr<AnalyticsQueue> queue, AnalyticsIdentity identity, std::string collector,
+                                 std::string apiKey, std::unique_ptr<HttpPoster> poster)
+    : queue_(std::move(queue)),
+      identity_(std::move(identity)),
+      url_(BatchUrl(collector)),
+      apiKey_(std::move(apiKey)),
+      poster_(std::move(poster)) {
+  g_sender = this;
+  Pump(false);
+}
+
+AnalyticsSender::~AnalyticsSender() {
+  if (g_sender == this) g_sender = nullptr;
+}
+
+void AnalyticsSender::Wake() { Pump(false); }
+
+bool AnalyticsSender::Flush(std::chrono::milliseconds /*timeout*/) {
+  Pump(true);  // the page may be going: send now, whatever the back-off
+  return !queue_->HasWaiting();
+}
+
+void AnalyticsSender::Pump(bool now) {
+  if (inFlight_ && !now) return;
+  if (!now && emscripten_get_now() < retryAt_) return;
+  if (!inFlight_) inFlight_ = queue_->NextBatch(identity_, kMaxWebBodyBytes);
+  if (!inFlight_) return;
+  PostBatchFromPage(++g_token, url_.c_str(), apiKey_.c_str(), inFlight_->body.c_str());
+}
+
+void AnalyticsSender::Answered(long status) {
+  if (!inFlight_) return;
+  const AnalyticsBatch batch = *std::exchange(inFlight_, std::nullopt);
+  const BatchVerdict verdict = JudgeAnswer(status);
+  if (verdict == BatchVerdict::Retry) {
+    if (delay_.count() == 0) {
+      queue_->Warn("Analytics: cannot reach the collector (" + (status ? "HTTP " + std::to_string(status) : std::string("no answer")) +
+                   "); trying again later");
+    }
+    delay_ = std::clamp(delay_ * 2, kFirstDelay, kLongestDelay);
+    retryAt_ = emscripten_get_now() + static_cast<double>(delay_.count());
+    emscripten_async_call(PumpLater, nullptr, static_cast<int>(delay_.count()));
+    return;
+  }
+  if (verdict == BatchVerdict::Refused) WarnRefused(batch, status);
+  queue_->Remove(batch);
+  delay_ = {};
+  Pump(false);
+}
+
 }  // namespace engine
 #endif

@@ -6,7 +6,10 @@
 // longer after each failure (1 s doubling up to 5 min).
 //
 // On the desktop the work runs on a thread of its own: the game's thread only
-// appends to the queue and wakes the sender, and never waits on the network.
+// appends to the queue and wakes the sender, and never waits on the network. On the
+// web the page's fetch posts (keepalive, so a post outlives a closing page) and its
+// answer comes back on the page's thread; Flush sends at once (the page is hidden).
+#include <optional>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +45,8 @@ std::string BatchUrl(std::string_view collector);
 class AnalyticsSender {
  public:
   static constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+  static constexpr std::size_t kMaxWebBodyBytes = 60 * 1024;  // keepalive's limit is 64 KiB
+  static constexpr std::chrono::milliseconds kFirstDelay{1000}, kLongestDelay{300000}, kFlushDelay{250};
 
   AnalyticsSender(std::shared_ptr<AnalyticsQueue> queue, AnalyticsIdentity identity, std::string collector,
                   std::string apiKey, std::unique_ptr<HttpPoster> poster);
@@ -51,11 +56,20 @@ class AnalyticsSender {
 
   // New events wait.
   void Wake();
-  // Sends until nothing waits or `timeout` passes; true when nothing waits.
+  // Sends until nothing waits or `timeout` passes; true when nothing waits. On the
+  // web: sends what waits at once and returns.
   bool Flush(std::chrono::milliseconds timeout);
+#ifdef __EMSCRIPTEN__
+  // The page's fetch answered.
+  void Answered(long status);
+#endif
 
  private:
   void Run();
+#ifdef __EMSCRIPTEN__
+  void Pump(bool now);
+#endif
+  void WarnRefused(const AnalyticsBatch& batch, long status);
 
   std::shared_ptr<AnalyticsQueue> queue_;
   AnalyticsIdentity identity_;
@@ -70,6 +84,9 @@ class AnalyticsSender {
   bool waiting_ = true;  // events may wait to be sent
   std::atomic<bool> stop_{false};
   std::thread thread_;
+  std::optional<AnalyticsBatch> inFlight_;  // web: the post awaiting its answer
+  double retryAt_ = 0;                      // web: page milliseconds
+  std::chrono::milliseconds delay_{0};
 };
 
 }  // namespace engine

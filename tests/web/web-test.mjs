@@ -21,6 +21,7 @@
 //   node web-test.mjs --url http://127.0.0.1:8080/ [--chromium /usr/bin/chromium] [--shots DIR] [--server-pid PID]
 import { chromium } from "playwright-core";
 import { mkdirSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
 import { inflateSync } from "node:zlib";
 import { join } from "node:path";
 
@@ -471,6 +472,36 @@ try {
   const refusedNotice = await page.evaluate(() => window.ledgerdash.storage().notice);
   check(/nothing is saved/.test(refusedNotice ?? ""), "and the page says that nothing is saved", refusedNotice);
   await refused.close();
+
+  // 12. With a collector address on the page (loopback only), the events reach it.
+  // A small collector of the test's own: it answers the page's CORS preflight.
+  const arrived = [];
+  const collector = createServer((request, response) => {
+    response.setHeader("Access-Control-Allow-Origin", "*");
+    response.setHeader("Access-Control-Allow-Headers", "Content-Type, X-Api-Key");
+    response.setHeader("Access-Control-Allow-Methods", "POST");
+    if (request.method === "OPTIONS") return response.writeHead(204).end();
+    let body = "";
+    request.on("data", (chunk) => (body += chunk));
+    request.on("end", () => {
+      try {
+        arrived.push({ key: request.headers["x-api-key"], batch: JSON.parse(body) });
+      } catch {}
+      response.writeHead(200, { "Content-Type": "application/json" }).end('{"stored": 1, "duplicate": false}');
+    });
+  });
+  await new Promise((done) => collector.listen(0, "127.0.0.1", done));
+  const sending = await phoneContext();
+  page = await openGame(sending, `?collector=http://127.0.0.1:${collector.address().port}`);
+  await tapToStart(page);
+  const events = () => arrived.flatMap((a) => a.batch.events);
+  for (let i = 0; i < 100 && !events().some((e) => e.event === "Level_start"); i++) await page.waitForTimeout(100);
+  const start = events().find((e) => e.event === "Level_start");
+  check(start && start.platform === "web" && /^[0-9a-f]{32}$/.test(start.player) && /^[0-9a-f]{32}$/.test(arrived[0].batch.batch)
+    && arrived[0].key === "ledger-dash-analytics-dev", "the page sends its events to a collector on the loopback address",
+    JSON.stringify(start));
+  await sending.close();
+  collector.close();
 
   // 7. A browser without audio plays silently and says so once.
   const mute = await phoneContext();

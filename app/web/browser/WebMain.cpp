@@ -9,6 +9,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -352,6 +353,7 @@ bool WebGame::Start(std::string& error) {
     });
   }
   engine::Analytics::SetClient(std::make_unique<engine::JsonLinesAnalytics>(kAnalyticsFolder, kMaxAnalyticsBytes));
+  if (!options_.collector.empty()) engine::Analytics::SetCollector(options_.collector);
   engine::SetHapticsDevice(std::make_unique<engine::VibrationHapticsDevice>(
       [](std::span<const int> pattern) { Vibrate(pattern.data(), static_cast<int>(pattern.size())); }));
   engine::ui::Picture::SetKeepPixels(true);
@@ -538,6 +540,8 @@ void WebGame::OnVisibility(bool hidden) {
     ReleaseAll();
     engine::audio::Device().SetSuspended(true);
     SetAudioRunning(0);
+    // The page may not come back: what waits is sent now (a keepalive post outlives it).
+    if (session_) engine::Analytics::Flush(std::chrono::milliseconds(0));
     std::printf("ledgerdash: paused\n");
   } else {
     // No catching up for the time away.
