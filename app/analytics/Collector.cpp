@@ -53,6 +53,12 @@ Collector::Collector(BatchStore& store, std::string apiKey, LogSink log)
     int yes = 1;
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // A game page posts from its own origin: every answer allows it, and the browser's
+  // preflight for the JSON body and the key header is answered without a body.
+  server_->set_default_headers({{"Access-Control-Allow-Origin", "*"},
+                                {"Access-Control-Allow-Methods", "POST"},
+                                {"Access-Control-Allow-Headers", "Content-Type, X-Api-Key"}});
+  server_->Options("/v1/batch", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
   server_->Post("/v1/batch", [this](const httplib::Request& request, httplib::Response& response) {
     const bool hasKey = request.has_header("X-Api-Key");
     const std::string key = hasKey ? request.get_header_value("X-Api-Key") : std::string();

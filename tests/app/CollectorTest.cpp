@@ -233,6 +233,21 @@ TEST(Collector, AnswersAsTheProtocolSaysAndABadBatchChangesNothing) {
   EXPECT_EQ(Json::parse(again->body), (Json{{"stored", 0}, {"duplicate", true}}));
   EXPECT_TRUE(server.log().empty()) << "accepted batches are not logged";
 
+  // A page on another origin may post: the preflight and every answer allow it.
+  httplib::Client page("127.0.0.1", server.port());
+  const auto preflight = page.Options("/v1/batch", {{"Origin", "http://127.0.0.1:9"},
+                                                    {"Access-Control-Request-Method", "POST"},
+                                                    {"Access-Control-Request-Headers", "content-type, x-api-key"}});
+  ASSERT_TRUE(preflight);
+  EXPECT_EQ(preflight->status, 204);
+  const httplib::Response* const answers[] = {&*preflight, &*again};
+  for (const httplib::Response* answer : answers) {
+    EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), "*");
+    EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Methods"), "POST");
+    EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Headers"), "Content-Type, X-Api-Key");
+  }
+  EXPECT_TRUE(server.log().empty()) << "a preflight is not a refusal";
+
   const auto before = Snapshot(store.path());
   const struct {
     const char* name;
@@ -251,6 +266,7 @@ TEST(Collector, AnswersAsTheProtocolSaysAndABadBatchChangesNothing) {
     const auto answer = Post(server.port(), c.body, c.key);
     ASSERT_TRUE(answer) << c.name;
     EXPECT_EQ(answer->status, c.status) << c.name;
+    EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), "*") << c.name << ": the page may read a refusal";
     const Json body = Json::parse(answer->body, nullptr, false);
     EXPECT_TRUE(body.contains("error")) << c.name << ": " << answer->body;
     const auto log = server.log();
