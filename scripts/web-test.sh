@@ -51,6 +51,15 @@ if [ ! -d tests/web/node_modules/playwright-core ]; then
   (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 fi
 
+# The page sends analytics to a real collector: the desktop game's own command. The
+# newest desktop build is taken (CI has just built build/ci); without one, a debug build.
+collector_exe=$(ls -t build/{ci,debug,release}/app/ledgerdash 2>/dev/null | head -n 1 || true)
+if [ -z "$collector_exe" ]; then
+  cmake --preset debug >/dev/null
+  cmake --build --preset debug -j "${LEDGER_JOBS:-$(nproc)}" --target ledgerdash
+  collector_exe=build/debug/app/ledgerdash
+fi
+
 # A port nobody listens on, then the page's own small server on it.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 python3 scripts/web-server.py --bind 127.0.0.1 --port "$port" --directory build/web 2>"$work/server.log" &
@@ -63,4 +72,5 @@ done
 shots=()
 [ -z "${LEDGER_WEB_SHOTS:-}" ] || shots=(--shots "$LEDGER_WEB_SHOTS")
 # The test stops the server near its end, to play offline from the service worker.
-node tests/web/web-test.mjs --url "http://127.0.0.1:$port/" --chromium "$(command -v chromium)" --server-pid "$server" "${shots[@]}"
+node tests/web/web-test.mjs --url "http://127.0.0.1:$port/" --chromium "$(command -v chromium)" --server-pid "$server" \
+  --collector-exe "$collector_exe" "${shots[@]}"

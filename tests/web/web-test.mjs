@@ -14,14 +14,18 @@
 //  11. on a 390x844 phone at pixel ratio 3 the HUD's rectangles lie in the top fifth,
 //      inside the screen, none over another; the frame rate over 5 s is reported;
 //  12. the service worker serves the game offline: the server is stopped
-//      (--server-pid) and the page reloads and plays.
+//      (--server-pid) and the page reloads and plays;
+//  13. with ?collector= the page's events reach a real collector on the loopback
+//      address (--collector-exe: a desktop ledgerdash), and are in its store.
 // Also checked on the way: the canvas has the device's pixels, no scrolling on a
 // drag, a hidden page pauses, haptics reach navigator.vibrate.
 //
 //   node web-test.mjs --url http://127.0.0.1:8080/ [--chromium /usr/bin/chromium] [--shots DIR] [--server-pid PID]
+//                   [--collector-exe build/ci/app/ledgerdash]
 import { chromium } from "playwright-core";
-import { mkdirSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { inflateSync } from "node:zlib";
 import { join } from "node:path";
 
@@ -473,35 +477,43 @@ try {
   check(/nothing is saved/.test(refusedNotice ?? ""), "and the page says that nothing is saved", refusedNotice);
   await refused.close();
 
-  // 12. With a collector address on the page (loopback only), the events reach it.
-  // A small collector of the test's own: it answers the page's CORS preflight.
-  const arrived = [];
-  const collector = createServer((request, response) => {
-    response.setHeader("Access-Control-Allow-Origin", "*");
-    response.setHeader("Access-Control-Allow-Headers", "Content-Type, X-Api-Key");
-    response.setHeader("Access-Control-Allow-Methods", "POST");
-    if (request.method === "OPTIONS") return response.writeHead(204).end();
-    let body = "";
-    request.on("data", (chunk) => (body += chunk));
-    request.on("end", () => {
-      try {
-        arrived.push({ key: request.headers["x-api-key"], batch: JSON.parse(body) });
-      } catch {}
-      response.writeHead(200, { "Content-Type": "application/json" }).end('{"stored": 1, "duplicate": false}');
+  // 13. With a collector address on the page (loopback only), the events reach a real
+  // collector (`ledgerdash collect --collector-exe`), which answers the page's CORS
+  // preflight, checks the content's key and stores them.
+  if (args["collector-exe"]) {
+    const store = mkdtempSync(join(tmpdir(), "ledger-web-store-"));
+    const collector = spawn(args["collector-exe"], ["collect", "--store", store, "--listen", "127.0.0.1:0",
+      "--api-key", "ledger-dash-analytics-dev"], { stdio: ["ignore", "pipe", "inherit"] });
+    const listening = await new Promise((done) => {
+      let text = "";
+      collector.stdout.on("data", (chunk) => {
+        text += chunk;
+        if (text.includes("\n")) done(text);
+      });
+      collector.on("exit", () => done(text));
     });
-  });
-  await new Promise((done) => collector.listen(0, "127.0.0.1", done));
-  const sending = await phoneContext();
-  page = await openGame(sending, `?collector=http://127.0.0.1:${collector.address().port}`);
-  await tapToStart(page);
-  const events = () => arrived.flatMap((a) => a.batch.events);
-  for (let i = 0; i < 100 && !events().some((e) => e.event === "Level_start"); i++) await page.waitForTimeout(100);
-  const start = events().find((e) => e.event === "Level_start");
-  check(start && start.platform === "web" && /^[0-9a-f]{32}$/.test(start.player) && /^[0-9a-f]{32}$/.test(arrived[0].batch.batch)
-    && arrived[0].key === "ledger-dash-analytics-dev", "the page sends its events to a collector on the loopback address",
-    JSON.stringify(start));
-  await sending.close();
-  collector.close();
+    const address = /http:\/\/127\.0\.0\.1:\d+/.exec(listening)?.[0];
+    check(Boolean(address), "the collector listens on the loopback address", listening.trim());
+    const stored = () => readdirSync(store).filter((day) => day.startsWith("date="))
+      .flatMap((day) => readdirSync(join(store, day)).map((part) => readFileSync(join(store, day, part), "utf8")))
+      .join("").split("\n").filter(Boolean).map((line) => JSON.parse(line));
+    if (address) {
+      const sending = await phoneContext();
+      page = await openGame(sending, `?collector=${address}`);
+      await tapToStart(page);
+      for (let i = 0; i < 100 && !stored().some((e) => e.event === "Level_start"); i++) await page.waitForTimeout(100);
+      const start = stored().find((e) => e.event === "Level_start");
+      check(start && start.platform === "web" && /^[0-9a-f]{32}$/.test(start.player) && /^[0-9a-f]{32}$/.test(start.batch)
+        && start.seq >= 0, "the page sends its events to a collector on the loopback address, which stores them",
+        start ? JSON.stringify(start) : page.log.filter((line) => /nalytics|collector/.test(line)).slice(-3).join(" | "));
+      await sending.close();
+    }
+    collector.kill("SIGTERM");
+    await new Promise((done) => (collector.exitCode !== null ? done() : collector.on("exit", done)));
+    rmSync(store, { recursive: true, force: true });
+  } else {
+    check(false, "the page sends its events to a collector", "no --collector-exe given");
+  }
 
   // 7. A browser without audio plays silently and says so once.
   const mute = await phoneContext();
