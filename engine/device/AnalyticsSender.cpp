@@ -23,19 +23,23 @@ void AnalyticsSender::WarnRefused(const AnalyticsBatch& batch, long status) {
                std::to_string(batch.events) + (batch.events == 1 ? " event is" : " events are") + " dropped");
 }
 
+AnalyticsSender::AnalyticsSender(std::shared_ptr<AnalyticsQueue> queue, AnalyticsIdentity identity,
+                                 std::string collector, std::string apiKey, std::unique_ptr<HttpPoster> poster)
+    : queue_(std::move(queue)),
+      identity_(std::move(identity)),
+      url_(BatchUrl(collector)),
+      apiKey_(std::move(apiKey)),
+      poster_(std::move(poster)) {
+  Begin();
+}
+
 }  // namespace engine
 
 #ifndef __EMSCRIPTEN__
 
 namespace engine {
 
-AnalyticsSender::AnalyticsSender(std::shared_ptr<AnalyticsQueue> queue, AnalyticsIdentity identity, std::string collector,
-                                 std::string apiKey, std::unique_ptr<HttpPoster> poster)
-    : queue_(std::move(queue)),
-      identity_(std::move(identity)),
-      url_(BatchUrl(collector)),
-      apiKey_(std::move(apiKey)),
-      poster_(std::move(poster)) {
+void AnalyticsSender::Begin() {
   if (poster_) thread_ = std::thread([this] { Run(); });
 }
 
@@ -123,7 +127,9 @@ namespace {
 AnalyticsSender* g_sender = nullptr;  // the page's one sender
 int g_token = 0;                      // the post it waits for
 
-// keepalive lets a post outlive the page, up to 64 KiB of bodies in flight.
+// keepalive lets a post outlive the page, up to 64 KiB of bodies in flight. The
+// page's JavaScript is laid out as JavaScript.
+// clang-format off
 EM_JS(void, PostBatchFromPage, (int token, const char* url, const char* key, const char* body), {
   const answer = function(status) { _ledgerdash_analytics_answer(token, status); };
   const text = UTF8ToString(body);
@@ -138,6 +144,7 @@ EM_JS(void, PostBatchFromPage, (int token, const char* url, const char* key, con
     setTimeout(function() { answer(0); }, 0);
   }
 });
+// clang-format on
 
 void PumpLater(void*) {
   if (g_sender) g_sender->Wake();
@@ -151,13 +158,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void ledgerdash_analytics_answer(int token, int 
 
 std::unique_ptr<HttpPoster> MakeHttpPoster() { return nullptr; }
 
-AnalyticsSender::AnalyticsSender(std::shared_ptr<AnalyticsQueue> queue, AnalyticsIdentity identity, std::string collector,
-                                 std::string apiKey, std::unique_ptr<HttpPoster> poster)
-    : queue_(std::move(queue)),
-      identity_(std::move(identity)),
-      url_(BatchUrl(collector)),
-      apiKey_(std::move(apiKey)),
-      poster_(std::move(poster)) {
+void AnalyticsSender::Begin() {
   g_sender = this;
   Pump(false);
 }
@@ -187,8 +188,8 @@ void AnalyticsSender::Answered(long status) {
   const BatchVerdict verdict = JudgeAnswer(status);
   if (verdict == BatchVerdict::Retry) {
     if (delay_.count() == 0) {
-      queue_->Warn("Analytics: cannot reach the collector (" + (status ? "HTTP " + std::to_string(status) : std::string("no answer")) +
-                   "); trying again later");
+      queue_->Warn("Analytics: cannot reach the collector (" +
+                   (status ? "HTTP " + std::to_string(status) : std::string("no answer")) + "); trying again later");
     }
     delay_ = std::clamp(delay_ * 2, kFirstDelay, kLongestDelay);
     retryAt_ = emscripten_get_now() + static_cast<double>(delay_.count());

@@ -9,12 +9,12 @@
 // appends to the queue and wakes the sender, and never waits on the network. On the
 // web the page's fetch posts (keepalive, so a post outlives a closing page) and its
 // answer comes back on the page's thread; Flush sends at once (the page is hidden).
-#include <optional>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -70,6 +70,8 @@ class AnalyticsSender {
   void Pump(bool now);
 #endif
   void WarnRefused(const AnalyticsBatch& batch, long status);
+  // Starts sending: the desktop's thread, or the page's first post.
+  void Begin();
 
   std::shared_ptr<AnalyticsQueue> queue_;
   AnalyticsIdentity identity_;
@@ -84,9 +86,11 @@ class AnalyticsSender {
   bool waiting_ = true;  // events may wait to be sent
   std::atomic<bool> stop_{false};
   std::thread thread_;
-  std::optional<AnalyticsBatch> inFlight_;  // web: the post awaiting its answer
-  double retryAt_ = 0;                      // web: page milliseconds
+#ifdef __EMSCRIPTEN__
+  std::optional<AnalyticsBatch> inFlight_;  // the post awaiting its answer
+  double retryAt_ = 0;                      // page milliseconds
   std::chrono::milliseconds delay_{0};
+#endif
 };
 
 }  // namespace engine
