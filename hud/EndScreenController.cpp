@@ -125,7 +125,7 @@ void EndScreenController::OnEnabled() {
   _prefIndex = Larkspan::DataHelper::LevelNo();
   const std::string level = std::to_string(_prefIndex);
   SetText(levelText, "LEVEL " + level);
-  _countTotal = engine::Engine::Current().keyValueStore().GetInt(kGoldKey, 0);
+  _countTotal = object().world().engine().keyValueStore().GetInt(kGoldKey, 0);
   SetText(totalValueText, std::to_string(_countTotal));
   SetText(inLevelText, "LEVEL " + level);
   SetText(currentLevelText, level);
@@ -242,7 +242,7 @@ engine::Task<> EndScreenController::ShowEndButton(bool win) {
       });
   int lit = 0;
   for (const auto& star : stars) lit += OwnActive(star.get()) ? 1 : 0;
-  engine::CurrentTrace().Emit("endscreen", {{"title", endText ? endText->text : std::string()}, {"stars", lit}});
+  object().world().engine().trace().Emit("endscreen", {{"title", endText ? endText->text : std::string()}, {"stars", lit}});
   co_await engine::WaitSeconds{1};
   Show(win ? winButton : loseButton, true);
 }
@@ -295,7 +295,7 @@ void EndScreenController::MoneyCollected(std::int32_t number, engine::Vec3 posit
   }
   const engine::Vec3 screen = _mainCam ? _mainCam->WorldToScreenPoint(position) : position;
   const engine::Vec3 start(screen.x, screen.y, 0);
-  engine::World& world = engine::Engine::Current().world();
+  engine::World& world = object().world();
   engine::Object& copy = world.Instantiate(icon->object(), start, engine::kIdentityRotation);
   copy.transform().SetParent(transform().parent(), false);
   if (auto* rect = copy.GetComponent<engine::ui::RectPlacement>()) {
@@ -363,7 +363,7 @@ void EndScreenController::SpawnCollectables(float spawnCount, bool single) {
     return;
   }
   const float stepAngle = 360.0f / spawnCount;
-  engine::Engine& engine = engine::Engine::Current();
+  engine::Engine& engine = object().world().engine();
   const engine::Ref<EndScreenController> self(this);
   for (int i = 0; static_cast<float>(i) < spawnCount; ++i) {
     const engine::Vec2 pointer = engine.input().position();
@@ -389,7 +389,7 @@ void EndScreenController::CollectCollectables(engine::ui::Image& collectable) {
   engine::Object* target = OwnActive(gemStat.get()) ? gemStat.get() : goldStat.get();
   if (!target) {
     // No counter to fly to (a level built in code): the icon arrives at once.
-    engine::Engine::Current().world().Destroy(collectable.object());
+    object().world().Destroy(collectable.object());
     GoldCollectedTotal(_countLevel);
     return;
   }
@@ -398,7 +398,7 @@ void EndScreenController::CollectCollectables(engine::ui::Image& collectable) {
   engine::tween::Move(collectable.transform(), target->transform().position(), 0.5f)
       .SetEase(engine::Ease::InCubic)
       .OnComplete([self, icon] {
-        if (engine::ui::Image* image = icon.get()) engine::Engine::Current().world().Destroy(image->object());
+        if (engine::ui::Image* image = icon.get()) image->object().world().Destroy(image->object());
         DefaultNamespace::GameMoments::Raise(DefaultNamespace::GameMoment::RewardIcon);
         if (EndScreenController* controller = self.get()) controller->GoldCollectedTotal(controller->_countLevel);
       })
@@ -425,11 +425,11 @@ void EndScreenController::GoldCollectedTotal(std::int32_t number) {
 }
 
 void EndScreenController::StoreGold(std::int32_t total) {
-  engine::KeyValueStore& store = engine::Engine::Current().keyValueStore();
+  engine::KeyValueStore& store = object().world().engine().keyValueStore();
   // Every icon of a burst ends with the same total: write it once.
   if (store.HasKey(kGoldKey) && store.GetInt(kGoldKey) == total) return;
   store.SetInt(kGoldKey, total);
-  engine::CurrentTrace().Emit("gold", {{"total", total}});
+  object().world().engine().trace().Emit("gold", {{"total", total}});
 }
 
 void EndScreenController::ChangeToGold() {

@@ -22,7 +22,7 @@ void Ending::OnFirstFrame() {
   _endScreenController = EndScreenController::Instance();
   _player = Player::Instance();
   if (randomObjects.empty()) return;
-  const int chosen = engine::CurrentRandom().Range(0, static_cast<int>(randomObjects.size()));
+  const int chosen = object().world().engine().random().Range(0, static_cast<int>(randomObjects.size()));
   if (engine::Object* shown = randomObjects[static_cast<std::size_t>(chosen)].get()) shown->SetActive(true);
 }
 
@@ -56,7 +56,7 @@ engine::Task<> Ending::SpawnObjects(std::int32_t successLevel) {
     if (glm::length(away) > 1e-6f) towardsRunner = glm::normalize(away);
   }
   const engine::Vec3 at = q + 5.0f * engine::Vec3(0, 1, 0) + 2.0f * towardsRunner;
-  engine::World& world = engine::Engine::Current().world();
+  engine::World& world = object().world();
   engine::Object& burst = world.Instantiate(*particle, at, particle->transform().rotation());
   world.Destroy(burst, 2);
 }

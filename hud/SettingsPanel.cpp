@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/reflect/TypeRegistry.h"
+#include "engine/scene/World.h"
 #include "services/FeedbackSettings.h"
 
 using DefaultNamespace::FeedbackSetting;
@@ -38,7 +39,7 @@ void SettingsPanel::OnDisabled() {
 void SettingsPanel::Open() {
   if (_open) return;
   _open = true;
-  engine::Time& time = engine::Engine::Current().time();
+  engine::Time& time = object().world().engine().time();
   _timeScale = time.timeScale();
   time.SetTimeScale(0);
   ShowLabels();
@@ -48,7 +49,7 @@ void SettingsPanel::Open() {
 void SettingsPanel::Close() {
   if (!_open) return;
   _open = false;
-  engine::Engine::Current().time().SetTimeScale(_timeScale);
+  object().world().engine().time().SetTimeScale(_timeScale);
   if (engine::Object* p = panel.get()) p->SetActive(false);
 }
 

@@ -1,6 +1,5 @@
 #include "runner/DebtObject.h"
 
-#include "engine/Engine.h"
 #include "engine/camera/Camera.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/physics/Physics.h"
@@ -61,7 +60,7 @@ void DebtObject::OnFirstFrame() {
   _endScreenController = EndScreenController::Instance();
   _ge = GameEngine::Instance();
   _mainCam = engine::Camera::Main();
-  if (const engine::Track* track = engine::Engine::Current().world().FindFirst<engine::Track>()) {
+  if (const engine::Track* track = object().world().FindFirst<engine::Track>()) {
     const engine::TrackSample s = track->Project(transform().position());
     const engine::Vec3 local = glm::inverse(s.rotation) * (transform().position() - s.position);
     if (local.x < 0) _onLeft = true;
@@ -80,7 +79,7 @@ void DebtObject::OnTriggerEnter(engine::Collider& /*other*/) {
   }
   DebtCollected();
   if (isCollectable) {
-    engine::Engine::Current().world().Destroy(object());
+    object().world().Destroy(object());
     _twMove.Kill();
     _twRotate.Kill();
     return;
@@ -98,7 +97,7 @@ void DebtObject::OnTriggerExit(engine::Collider& /*other*/) {
 }
 
 void DebtObject::DebtCollected() {
-  engine::World& world = engine::Engine::Current().world();
+  engine::World& world = object().world();
   Player* runner = _player.get();
   const engine::Object* effect = activatedParticle.root();
   const float shakeTime = isContinuous ? kContinuousShake : kShake;

@@ -1,6 +1,5 @@
 #include "runner/Money.h"
 
-#include "engine/Engine.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/World.h"
@@ -30,7 +29,7 @@ void Money::OnTriggerEnter(engine::Collider& /*other*/) {
   if (!object().IsAlive()) return;  // taken already this frame
   _twMove.Kill();
   _twRotate.Kill();
-  engine::World& world = engine::Engine::Current().world();
+  engine::World& world = object().world();
   const engine::Object* effect = collectedParticle.root();
   if (Player* runner = _player.get(); effect && runner) {
     engine::Object& copy = world.Instantiate(*effect, runner->transform().position() + engine::Vec3(0, 2, 0),

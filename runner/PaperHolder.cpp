@@ -68,7 +68,7 @@ void PaperHolder::OnFinishLine() {
 }
 
 void PaperHolder::DropPaper(engine::Vec3 pos) {
-  engine::Engine& engine = engine::Engine::Current();
+  engine::Engine& engine = object().world().engine();
   const engine::Object* paperTemplate = droppedPaper.root();
   Player* runner = player.get();
   if (!paperTemplate || !runner) return;

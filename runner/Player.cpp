@@ -123,7 +123,7 @@ void Player::OnFirstFrame() {
   if (EndScreenController* controller = endScreenController.get()) {
     controller->LevelStarted.Subscribe(this, &Player::LevelStarted);
   }
-  _ending = engine::Engine::Current().world().FindFirst<Ending>();
+  _ending = object().world().FindFirst<Ending>();
 }
 
 void Player::OnDisabled() {
@@ -157,7 +157,7 @@ Vec2 Player::GetCurrentOffset(const engine::TrackSample& sample) const {
 
 void Player::OnLateUpdate() {
   if (!_levelStarted || _isJumping || !_canMove || !computer) return;
-  const float dt = engine::Engine::Current().time().deltaTime();
+  const float dt = object().world().engine().time().deltaTime();
   if (_isWalking) {
     Walk(dt);
   } else {
@@ -340,7 +340,7 @@ void Player::OnFinish(engine::Collider& finish) {
   // The finish's look goes, except at the deepest debt, where the hanging uses it.
   if (_money > kHangDebt) line.SetActive(false);
   if (_money >= 0 || _money <= kFightDebt) OnFight.Raise(false);
-  engine::Engine::Current().world().Destroy(finish);
+  object().world().Destroy(finish);
   if (engine::MultiFingerUpdater* updater = dragUpdater.get()) updater->deltaMultiplier = 0;
   OnFinishLine.Raise();
   moveSpeed = 0;
@@ -353,7 +353,7 @@ engine::TweenHandle Player::TurnBack() {
 }
 
 void Player::OnFinishAnimation() {
-  engine::Trace& trace = engine::Engine::Current().trace();
+  engine::Trace& trace = object().world().engine().trace();
   if (trace.HasSinks()) trace.Emit("ending", {{"ending", EndingOf(_money)}, {"balance", _money}});
   GameMoments::RaiseEnding(EndingOf(_money));
   if (_money >= 0) {
@@ -456,7 +456,7 @@ void Player::ReleaseChair() {
   if (Transform* chair = _chair.get()) {
     if (auto* body = chair->object().GetComponent<Rigidbody>()) {
       body->isKinematic = false;
-      const float side = Engine::Current().random().Range(0, 2) == 0 ? -1.0f : 1.0f;
+      const float side = object().world().engine().random().Range(0, 2) == 0 ? -1.0f : 1.0f;
       const Vec3 centre = chair->position() - kWorldForward + kWorldRight * 0.25f * side;
       body->AddExplosionForce(1000.0f, centre, 5.0f);
     }

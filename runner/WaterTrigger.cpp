@@ -1,6 +1,5 @@
 #include "runner/WaterTrigger.h"
 
-#include "engine/Engine.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/World.h"
@@ -14,7 +13,7 @@ const bool kRegistered =
 void WaterTrigger::OnFirstFrame() { _endScreenController = EndScreenController::Instance(); }
 
 void WaterTrigger::OnTriggerEnter(engine::Collider& other) {
-  engine::World& world = engine::Engine::Current().world();
+  engine::World& world = object().world();
   engine::Object& fallen = other.object();
   const engine::Vec3 splashAt = other.ClosestPoint(transform().position());
   // The collider goes at the end of this frame, so it cannot enter again.

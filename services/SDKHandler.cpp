@@ -1,7 +1,6 @@
 #include "services/SDKHandler.h"
 
 #include "core/Game.h"
-#include "engine/Engine.h"
 #include "engine/base/Log.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/device/Analytics.h"
@@ -15,7 +14,7 @@ const bool kRegistered =
                                           engine::Field("ANALYTICS_COLLECTOR", &SDKHandler::ANALYTICS_COLLECTOR));
 }  // namespace
 
-void SDKHandler::OnCreated() { engine::Engine::Current().world().KeepAcrossLoads(object()); }
+void SDKHandler::OnCreated() { object().world().KeepAcrossLoads(object()); }
 
 void SDKHandler::OnEnabled() { Larkspan::Game::LevelData().StateChanged.Subscribe(this, &SDKHandler::OnStateChanged); }
 

@@ -145,7 +145,7 @@ class Seek : public LateralPilot {
       const engine::TrackSample s = track.Project(at);
       targets_.push_back({track.CalculateLength(s.percent), glm::dot(at - s.position, s.right()), &target});
     };
-    const engine::World& world = engine::Engine::Current().world();
+    const engine::World& world = track.object().world();
     if (money_) {
       for (::Money* pickup : world.FindAll<::Money>()) add(*pickup);
     }

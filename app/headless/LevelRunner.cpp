@@ -25,8 +25,8 @@ constexpr double kAfterCollectSeconds = 2.0;
 int Frames(double seconds, float step) { return static_cast<int>(std::ceil(seconds / step)); }
 
 // The shown button bound to `method`, null when there is none.
-engine::ui::Button* ButtonBoundTo(std::string_view method) {
-  for (engine::ui::Button* button : engine::Engine::Current().world().FindAll<engine::ui::Button>()) {
+engine::ui::Button* ButtonBoundTo(const engine::World& world, std::string_view method) {
+  for (engine::ui::Button* button : world.FindAll<engine::ui::Button>()) {
     if (button->method == method && button->interactable) return button;
   }
   return nullptr;
@@ -39,17 +39,19 @@ struct LevelRunner::Watch {
   Larkspan::LevelState state = Larkspan::LevelState::None;
   std::string ending;
   int traceSink = -1;
+  engine::Time* time = nullptr;  // the session's clock
 
   double startTime = 0;  // game time of the frame in which the level started
 
   void OnStateChanged(Larkspan::LevelState newState, Larkspan::LevelData& /*level*/) {
     state = newState;
-    if (newState == Larkspan::LevelState::Started) startTime = engine::Engine::Current().time().time();
+    if (newState == Larkspan::LevelState::Started) startTime = time->time();
   }
 };
 
 LevelRunner::LevelRunner(HeadlessSession& session) : session_(session), watch_(std::make_unique<Watch>()) {
   Watch* watch = watch_.get();
+  watch->time = &session_.engine().time();
   watch_->traceSink = session_.engine().trace().AddSink([watch](const engine::Json& record) {
     if (record.value("kind", "") == "ending") watch->ending = record.value("ending", "");
   });
@@ -62,7 +64,7 @@ LevelRunner::~LevelRunner() {
 }
 
 bool LevelRunner::Tap(std::string_view method, std::string& error) {
-  engine::ui::Button* button = ButtonBoundTo(method);
+  engine::ui::Button* button = ButtonBoundTo(session_.engine().world(), method);
   const engine::ui::RectPlacement* rect = button ? button->object().GetComponent<engine::ui::RectPlacement>() : nullptr;
   if (!rect) {
     error = "the scene shows no button bound to " + std::string(method);
@@ -111,7 +113,7 @@ std::optional<LevelOutcome> LevelRunner::PlayLevel(std::int32_t playIndex, Steer
   session_.RunUntil([] { return false; }, Frames(kEndScreenSeconds, step));
   // The end screen offers collect after a win; a level that offers none is left as it is.
   const char* collectMethod = collect == CollectChoice::Double ? "DoubleCollectButtonTapped" : "CollectButtonTapped";
-  if (collect != CollectChoice::None && ButtonBoundTo(collectMethod)) {
+  if (collect != CollectChoice::None && ButtonBoundTo(session_.engine().world(), collectMethod)) {
     if (!Tap(collectMethod, error)) return std::nullopt;
     session_.RunUntil([] { return false; }, Frames(kAfterCollectSeconds, step));
   }

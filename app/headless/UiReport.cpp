@@ -48,7 +48,7 @@ engine::Json UiReportJson(const engine::World& world, int width, int height) {
                         {"kind", e.kind},
                         {"rect", {e.rect.min.x, e.rect.min.y, e.rect.max.x, e.rect.max.y}}});
   }
-  const engine::ScreenInsets& safe = engine::Engine::Current().safeArea();
+  const engine::ScreenInsets& safe = world.engine().safeArea();
   return {{"screen", {width, height}},
           {"safeArea", {safe.left, safe.top, safe.right, safe.bottom}},
           {"elements", std::move(elements)}};
