@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/CountingAllocator.h"
-#include "engine/audio/Mixer.h"
+#include "engine/audio/internal/Mixer.h"
 #include "engine/audio/Synth.h"
 
 namespace {

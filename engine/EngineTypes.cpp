@@ -12,8 +12,8 @@
 #include "engine/tween/TweenAnimation.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
-#include "engine/visual/VisualTypes.h"
-#include "engine/ui/UiTypes.h"
+#include "engine/visual/internal/VisualTypes.h"
+#include "engine/ui/internal/UiTypes.h"
 
 namespace engine {
 

@@ -3,10 +3,14 @@
 
 A file may include headers of its own folder and of the folders its folder's rule
 lists; anything else is a back-up include and fails the check, unless the rules'
-exceptions list names that exact file and header. Prints each bad include as
+exceptions list names that exact file and header. A folder's `internal/` folder holds
+the headers that are only its own business: it shares its folder's rule, the two may
+include each other, and other folders reach it only through a rule that names an
+`internal` folder (`engine/*` does not cover `engine/tween/internal`). Prints each bad include as
 `file: includes header (folder -> folder)` and exits 1 when there is one.
   scripts/check-includes.py [root]
 """
+import fnmatch
 import os
 import re
 import sys
@@ -32,9 +36,21 @@ def read_rules(path):
     return allowed, exceptions
 
 
+def is_internal(folder):
+    return "internal" in folder.split("/")
+
+
+def home(folder):
+    # An internal folder belongs to the folder it sits in.
+    return folder[: -len("/internal")] if folder.endswith("/internal") else folder
+
+
 def matches(pattern, folder):
-    if pattern.endswith("/*"):
-        return folder.startswith(pattern[:-1])
+    # "a/*" covers every folder below a, but internal ones only when the pattern names one.
+    if is_internal(folder) != is_internal(pattern):
+        return False
+    if "*" in pattern:
+        return fnmatch.fnmatchcase(folder, pattern)
     return folder == pattern
 
 
@@ -62,14 +78,14 @@ def main():
                     continue
                 path = os.path.relpath(os.path.join(directory, name), root)
                 source = os.path.dirname(path)
-                rule = rule_for(allowed, folders, source)
+                rule = rule_for(allowed, folders, home(source))
                 if rule is None:
                     bad.append(f"{path}: its folder {source} has no rule")
                     continue
                 text = open(os.path.join(root, path), encoding="utf-8", errors="replace").read()
                 for header in INCLUDE.findall(text):
                     target = os.path.dirname(header)
-                    if header.split("/")[0] not in known_roots or target == source:
+                    if header.split("/")[0] not in known_roots or home(target) == home(source):
                         continue
                     if any(matches(p, target) for p in rule):
                         continue

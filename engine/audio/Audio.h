@@ -12,7 +12,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/audio/Mixer.h"
+#include "engine/audio/internal/Mixer.h"
 #include "engine/audio/SoundBank.h"
 
 namespace engine::audio {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/base/SinkList.h"
+#include "engine/base/internal/SinkList.h"
 
 namespace engine {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/base/SinkList.h"
+#include "engine/base/internal/SinkList.h"
 
 namespace engine {
 

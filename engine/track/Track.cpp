@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "engine/reflect/TypeRegistry.h"
-#include "engine/track/TrackAnchor.h"
-#include "engine/track/TrackScenery.h"
+#include "engine/track/internal/TrackAnchor.h"
+#include "engine/track/internal/TrackScenery.h"
 
 namespace engine {
 

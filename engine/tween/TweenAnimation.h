@@ -13,7 +13,7 @@
 #include "engine/scene/Ref.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/TweenHandle.h"
-#include "engine/tween/TweenKinds.h"
+#include "engine/tween/internal/TweenKinds.h"
 
 namespace engine {
 

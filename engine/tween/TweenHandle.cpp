@@ -2,7 +2,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/scene/Object.h"
-#include "engine/tween/SequenceCore.h"
+#include "engine/tween/internal/SequenceCore.h"
 #include "engine/tween/TweenManager.h"
 
 namespace engine {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "engine/tween/TweenCore.h"
+#include "engine/tween/internal/TweenCore.h"
 
 namespace engine {
 

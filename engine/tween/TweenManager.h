@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/tween/Ease.h"
-#include "engine/tween/TweenPool.h"
+#include "engine/tween/internal/TweenPool.h"
 
 namespace engine {
 

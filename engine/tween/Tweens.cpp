@@ -1,6 +1,6 @@
 #include "engine/tween/Tweens.h"
 
-#include "engine/tween/SequenceCore.h"
+#include "engine/tween/internal/SequenceCore.h"
 
 namespace engine::tween {
 

@@ -20,7 +20,7 @@
 #include "engine/scene/Transform.h"
 #include "engine/tween/Ease.h"
 #include "engine/tween/TweenHandle.h"
-#include "engine/tween/TweenKinds.h"
+#include "engine/tween/internal/TweenKinds.h"
 #include "engine/tween/TweenManager.h"
 
 namespace engine::tween {

@@ -8,7 +8,7 @@
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectPlacement.h"
-#include "engine/ui/SafeArea.h"
+#include "engine/ui/internal/SafeArea.h"
 #include "engine/ui/UiEventTrigger.h"
 
 namespace engine::ui {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/audio/Audio.h"
-#include "engine/audio/Mixer.h"
+#include "engine/audio/internal/Mixer.h"
 #include "engine/base/Log.h"
 #include "tests/support/EngineFixture.h"
 

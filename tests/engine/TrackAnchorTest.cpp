@@ -9,7 +9,7 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/World.h"
 #include "engine/track/Track.h"
-#include "engine/track/TrackAnchor.h"
+#include "engine/track/internal/TrackAnchor.h"
 #include "tests/support/ContentSupport.h"
 
 namespace {

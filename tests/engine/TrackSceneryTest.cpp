@@ -7,7 +7,7 @@
 #include "engine/base/Random.h"
 #include "engine/scene/World.h"
 #include "engine/track/Track.h"
-#include "engine/track/TrackScenery.h"
+#include "engine/track/internal/TrackScenery.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Picture.h"
 #include "engine/ui/RectPlacement.h"
-#include "engine/ui/SafeArea.h"
+#include "engine/ui/internal/SafeArea.h"
 #include "engine/ui/TextFormat.h"
 #include "engine/ui/UiEventTrigger.h"
 #include "tests/support/ContentSupport.h"

@@ -5,7 +5,7 @@
 // property hand over correctly and a rewind restores the first start value last.
 #include <vector>
 
-#include "engine/tween/TweenCore.h"
+#include "engine/tween/internal/TweenCore.h"
 
 namespace engine::detail {
 

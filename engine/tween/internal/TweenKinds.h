@@ -11,7 +11,7 @@
 #include "engine/base/Color.h"
 #include "engine/base/MathUtil.h"
 #include "engine/scene/Transform.h"
-#include "engine/tween/TweenCore.h"
+#include "engine/tween/internal/TweenCore.h"
 
 namespace engine {
 

@@ -1,4 +1,4 @@
-#include "engine/tween/TweenKinds.h"
+#include "engine/tween/internal/TweenKinds.h"
 
 #include <algorithm>
 #include <numbers>

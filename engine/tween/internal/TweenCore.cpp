@@ -1,4 +1,4 @@
-#include "engine/tween/TweenCore.h"
+#include "engine/tween/internal/TweenCore.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/track/TrackAnchor.h"
+#include "engine/track/internal/TrackAnchor.h"
 
 #include <cmath>
 

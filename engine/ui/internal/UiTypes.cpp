@@ -5,9 +5,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectPlacement.h"
-#include "engine/ui/SafeArea.h"
+#include "engine/ui/internal/SafeArea.h"
 #include "engine/ui/UiEventTrigger.h"
-#include "engine/ui/UiTypes.h"
+#include "engine/ui/internal/UiTypes.h"
 
 namespace engine::ui {
 

@@ -1,4 +1,4 @@
-#include "engine/track/TrackScenery.h"
+#include "engine/track/internal/TrackScenery.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/World.h"
 #include "engine/track/Track.h"
-#include "engine/track/TrackAnchor.h"
+#include "engine/track/internal/TrackAnchor.h"
 
 namespace engine {
 

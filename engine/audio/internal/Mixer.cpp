@@ -1,4 +1,4 @@
-#include "engine/audio/Mixer.h"
+#include "engine/audio/internal/Mixer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "engine/tween/Ease.h"
-#include "engine/tween/TweenLink.h"
+#include "engine/tween/internal/TweenLink.h"
 
 namespace engine {
 

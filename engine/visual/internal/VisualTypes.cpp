@@ -1,4 +1,4 @@
-#include "engine/visual/VisualTypes.h"
+#include "engine/visual/internal/VisualTypes.h"
 
 #include "engine/anim/Animator.h"
 #include "engine/reflect/TypeRegistry.h"

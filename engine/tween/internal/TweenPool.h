@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/tween/TweenCore.h"
+#include "engine/tween/internal/TweenCore.h"
 
 namespace engine::detail {
 
