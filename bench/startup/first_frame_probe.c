@@ -1,5 +1,6 @@
 // Preloaded into the window to time its start: the first glfwSwapBuffers prints the
-// milliseconds since the process was started (exec) and ends the process.
+// milliseconds since the process was started (exec), and the processor time its
+// threads spent (which a loaded machine inflates less), then ends the process.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdio.h>
@@ -39,6 +40,9 @@ void glfwSwapBuffers(void* window) {
   struct timespec now;
   clock_gettime(CLOCK_BOOTTIME, &now);
   const double ms = ((double)now.tv_sec + (double)now.tv_nsec * 1e-9 - StartedAtSeconds()) * 1000.0;
-  fprintf(stderr, "first frame after %.0f ms\n", ms);
+  struct timespec cpu;
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+  const double cpuMs = ((double)cpu.tv_sec + (double)cpu.tv_nsec * 1e-9) * 1000.0;
+  fprintf(stderr, "first frame after %.0f ms (processor %.0f ms)\n", ms, cpuMs);
   _exit(0);
 }
