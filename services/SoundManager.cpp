@@ -106,7 +106,6 @@ engine::Task<> LoadRoutine() {
 
 void SoundManager::Use(std::shared_ptr<const SoundCues> cues, std::shared_ptr<engine::audio::SoundBank> bank) {
   ManagerState& state = State();
-  if (bank) bank->Build();
   state.cues = std::move(cues);
   state.bank = bank;
   state.runs.assign(state.cues ? state.cues->cues.size() : 0, CueRun{});

@@ -16,6 +16,7 @@ struct AudioState {
   std::set<std::string, std::less<>> warned;
   std::uint64_t played = 0;
   std::string music;  // the loop playing or fading in; empty when none
+  float musicVolume = 1;
   ~AudioState() {
     // The device may still hold the mixer; it goes first.
     device.reset();
@@ -38,35 +39,36 @@ void SetSoundBank(std::shared_ptr<const SoundBank> bank) {
   state.bank = std::move(bank);
   state.music.clear();
   state.warned.clear();
+  // Rendered now for a device that plays, so that no sound is rendered mid-game.
+  if (state.bank && state.device->Plays()) state.bank->Build();
 }
 
 const SoundBank* CurrentSoundBank() { return State().bank.get(); }
 
 bool Play(std::string_view name, float volume, float pitch) {
   AudioState& state = State();
-  const SoundBuffer* sound = state.bank ? state.bank->FindSound(name) : nullptr;
-  if (!sound) {
+  if (!state.bank || !state.bank->FindParams(name)) {
     WarnOnce(state, "sound", name);
     return false;
   }
   Trace& trace = Engine::Current().trace();
   if (trace.HasSinks()) trace.Emit("sound", {{"name", name}, {"volume", volume}, {"pitch", pitch}});
   ++state.played;
-  state.mixer.Play(*sound, volume, pitch);
+  if (state.device->Plays()) state.mixer.Play(*state.bank->FindSound(name), volume, pitch);
   return true;
 }
 
 bool PlayMusic(std::string_view name, float volume, float fadeSeconds) {
   AudioState& state = State();
-  const SoundBuffer* music = state.bank ? state.bank->FindMusic(name) : nullptr;
-  if (!music) {
+  if (!state.bank || !state.bank->FindMusicParams(name)) {
     WarnOnce(state, "music", name);
     return false;
   }
   Trace& trace = Engine::Current().trace();
   if (state.music != name && trace.HasSinks()) trace.Emit("music", {{"op", "play"}, {"name", name}});
   state.music = name;
-  state.mixer.PlayMusic(*music, volume, fadeSeconds);
+  state.musicVolume = volume;
+  if (state.device->Plays()) state.mixer.PlayMusic(*state.bank->FindMusic(name), volume, fadeSeconds);
   return true;
 }
 
@@ -86,7 +88,11 @@ Mixer& CurrentMixer() { return State().mixer; }
 AudioDevice& Device() { return *State().device; }
 
 void SetAudioDevice(std::unique_ptr<AudioDevice> device) {
-  State().device = device ? std::move(device) : std::make_unique<SilentDevice>();
+  AudioState& state = State();
+  state.device = device ? std::move(device) : std::make_unique<SilentDevice>();
+  if (!state.bank || !state.device->Plays()) return;
+  state.bank->Build();
+  if (!state.music.empty()) state.mixer.PlayMusic(*state.bank->FindMusic(state.music), state.musicVolume, 0);
 }
 
 void Pump() {

@@ -4,7 +4,7 @@
 // Game code plays sounds by name; every request goes into the trace, whatever the
 // device, as a record of kind "sound" ({"name", "volume", "pitch"}) or "music"
 // ({"op": "play" | "stop", "name"}). The default device is silent: it pulls nothing,
-// so headless runs and tests only trace. A front-end installs a device that plays
+// so headless runs and tests only trace (and no sound is rendered). A front-end installs a device that plays
 // (OpenAL on the desktop and in the browser) and calls Pump() once a frame: the
 // device pulls the mixer's samples then, on the main thread, so the audio path needs
 // no lock and allocates nothing.
@@ -26,6 +26,9 @@ class AudioDevice {
   virtual void Pump(Mixer& mixer) = 0;
   // Stops the output while the game is hidden or paused; false lets it go on.
   virtual void SetSuspended(bool suspended) = 0;
+  // False for a device that never pulls samples: the bank then renders nothing and
+  // the mixer is left alone.
+  [[nodiscard]] virtual bool Plays() const { return true; }
 };
 
 class SilentDevice : public AudioDevice {
@@ -33,6 +36,7 @@ class SilentDevice : public AudioDevice {
   [[nodiscard]] std::string_view Name() const override { return "silent"; }
   void Pump(Mixer& /*mixer*/) override {}
   void SetSuspended(bool /*suspended*/) override {}
+  [[nodiscard]] bool Plays() const override { return false; }
 };
 
 // The bank sounds are played from; null takes it away (and silences everything).
@@ -51,7 +55,8 @@ void StopMusic(float fadeSeconds = 1);
 
 [[nodiscard]] Mixer& CurrentMixer();
 [[nodiscard]] AudioDevice& Device();
-// Installs a device for the current engine; null puts the silent one back.
+// Installs a device for the current engine; null puts the silent one back. A device
+// that plays has the bank rendered and picks up the music loop already asked for.
 void SetAudioDevice(std::unique_ptr<AudioDevice> device);
 // Lets the device pull from the mixer; the front-end calls it once a frame.
 void Pump();

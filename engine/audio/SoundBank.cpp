@@ -173,28 +173,38 @@ void from_json(const Json& value, MusicDesc& music) {
   }
 }
 
-void SoundBank::Build() {
-  if (renderedSounds_.size() != sounds.size()) {
-    renderedSounds_.clear();
-    for (const SoundDesc& s : sounds) renderedSounds_.push_back({s.name, Render(s.params)});
+namespace {
+// The kept buffer of entry `index` of `descs`, rendered on first ask.
+template <class Desc>
+const SoundBuffer& Rendered(const std::vector<Desc>& descs, std::vector<detail::KeptBuffer>& kept, std::size_t index) {
+  if (kept.size() != descs.size()) {
+    kept.clear();
+    kept.resize(descs.size());
   }
-  if (renderedMusic_.size() != music.size()) {
-    renderedMusic_.clear();
-    for (const MusicDesc& m : music) renderedMusic_.push_back({m.name, Render(m.params)});
+  detail::KeptBuffer& k = kept[index];
+  if (!k.rendered) {
+    k.buffer = {descs[index].name, Render(descs[index].params)};
+    k.rendered = true;
   }
+  return k.buffer;
 }
 
-namespace {
-const SoundBuffer* FindIn(const std::vector<SoundBuffer>& buffers, std::string_view name) {
-  for (const SoundBuffer& b : buffers) {
-    if (b.name == name) return &b;
+template <class Desc>
+const SoundBuffer* Find(const std::vector<Desc>& descs, std::vector<detail::KeptBuffer>& kept, std::string_view name) {
+  for (std::size_t i = 0; i < descs.size(); ++i) {
+    if (descs[i].name == name) return &Rendered(descs, kept, i);
   }
   return nullptr;
 }
 }  // namespace
 
-const SoundBuffer* SoundBank::FindSound(std::string_view name) const { return FindIn(renderedSounds_, name); }
-const SoundBuffer* SoundBank::FindMusic(std::string_view name) const { return FindIn(renderedMusic_, name); }
+void SoundBank::Build() const {
+  for (std::size_t i = 0; i < sounds.size(); ++i) (void)Rendered(sounds, renderedSounds_, i);
+  for (std::size_t i = 0; i < music.size(); ++i) (void)Rendered(music, renderedMusic_, i);
+}
+
+const SoundBuffer* SoundBank::FindSound(std::string_view name) const { return Find(sounds, renderedSounds_, name); }
+const SoundBuffer* SoundBank::FindMusic(std::string_view name) const { return Find(music, renderedMusic_, name); }
 
 const SynthParams* SoundBank::FindParams(std::string_view name) const {
   for (const SoundDesc& s : sounds) {

@@ -1,7 +1,9 @@
 #pragma once
 // The game's sounds as content: an asset of type "SoundBank" names each sound by its
-// synthesiser parameters and each music loop by its notes and instruments. Build()
-// renders them all once, when the content has loaded.
+// synthesiser parameters and each music loop by its notes and instruments. A sound
+// is rendered the first time its samples are asked for (FindSound, FindMusic) or all
+// at once by Build(); a device that plays nothing never asks, so headless runs render
+// nothing. Rendering happens on the game's own thread.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +34,13 @@ struct SoundBuffer {
   std::vector<std::int16_t> samples;
 };
 
+namespace detail {
+struct KeptBuffer {
+  SoundBuffer buffer;
+  bool rendered = false;
+};
+}  // namespace detail
+
 class SoundBank {
  public:
   static constexpr std::string_view AssetKey = "Audio/Sounds";
@@ -40,15 +49,20 @@ class SoundBank {
   std::vector<MusicDesc> music;
 
   // Renders every sound and loop that is not rendered yet.
-  void Build();
+  void Build() const;
+  // The rendered samples of a sound or loop, rendered now if not yet; null when the
+  // bank has no such name. A buffer stays where it is while the lists keep their size.
   [[nodiscard]] const SoundBuffer* FindSound(std::string_view name) const;
   [[nodiscard]] const SoundBuffer* FindMusic(std::string_view name) const;
+  // The descriptions alone: nothing is rendered.
   [[nodiscard]] const SynthParams* FindParams(std::string_view name) const;
   [[nodiscard]] const MusicParams* FindMusicParams(std::string_view name) const;
 
  private:
-  std::vector<SoundBuffer> renderedSounds_;
-  std::vector<SoundBuffer> renderedMusic_;
+  // Caches beside `sounds` and `music`, entry for entry; started again when a list
+  // changes its size.
+  mutable std::vector<detail::KeptBuffer> renderedSounds_;
+  mutable std::vector<detail::KeptBuffer> renderedMusic_;
 };
 
 // Content readers: unknown keys, wrong types and values out of range are errors.

@@ -113,7 +113,6 @@ class AudioLayerTest : public testing_support::EngineFixture {
     bank->sounds.push_back({"Blip", {}});
     bank->music.push_back({"Loop", {}});
     bank->music.back().params.tracks.push_back({{}, 1.0f, {60, 62}});
-    bank->Build();
     engine::audio::SetSoundBank(bank);
   }
   std::vector<engine::Json> records;
@@ -158,8 +157,15 @@ TEST_F(AudioLayerTest, AnInstalledDevicePullsTheMixerWhenPumped) {
     }
     void SetSuspended(bool) override {}
   };
+  // The silent device leaves the mixer alone; one that plays picks up the loop.
+  EXPECT_TRUE(engine::audio::PlayMusic("Loop", 0.5f, 0.0f));
+  EXPECT_TRUE(engine::audio::Play("Blip"));
+  EXPECT_EQ(engine::audio::CurrentMixer().ActiveVoices(), 0);
+  EXPECT_EQ(engine::audio::CurrentMixer().music(), nullptr);
   int pulls = 0;
   engine::audio::SetAudioDevice(std::make_unique<CountingDevice>(&pulls));
+  ASSERT_NE(engine::audio::CurrentMixer().music(), nullptr);
+  EXPECT_EQ(engine::audio::CurrentMixer().music()->name, "Loop");
   engine::audio::Play("Blip");
   EXPECT_EQ(engine::audio::CurrentMixer().ActiveVoices(), 1);
   engine::audio::Pump();

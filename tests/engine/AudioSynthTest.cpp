@@ -205,18 +205,22 @@ TEST(SoundBankTest, ContentRefusesWhatItCannotPlay) {
   }
 }
 
-TEST(SoundBankTest, BuildRendersEverySoundAndLoopByName) {
+TEST(SoundBankTest, ASoundRendersWhenFirstAskedForAndStaysWhereItIs) {
   engine::audio::SoundBank bank;
   bank.sounds.push_back(engine::Json::parse(R"({"name": "Blip", "sustain": 0.01, "decay": 0.01})").get<engine::audio::SoundDesc>());
   bank.music.push_back(
       engine::Json::parse(R"({"name": "Loop", "tempo": 240, "tracks": [{"notes": "C4 E4 | G4 ."}]})").get<engine::audio::MusicDesc>());
-  EXPECT_EQ(bank.FindSound("Blip"), nullptr);
+  const engine::audio::SoundBuffer* blip = bank.FindSound("Blip");
+  ASSERT_NE(blip, nullptr);
+  EXPECT_EQ(blip->samples.size(), 882u);
+  // Building the rest moves nothing already handed out (the mixer points into it).
   bank.Build();
-  ASSERT_NE(bank.FindSound("Blip"), nullptr);
-  EXPECT_EQ(bank.FindSound("Blip")->samples.size(), 882u);
+  EXPECT_EQ(bank.FindSound("Blip"), blip);
+  EXPECT_EQ(blip->samples.size(), 882u);
   ASSERT_NE(bank.FindMusic("Loop"), nullptr);
   EXPECT_EQ(bank.FindMusic("Loop")->samples.size(), static_cast<std::size_t>(engine::audio::kSampleRate / 2));
   EXPECT_EQ(bank.FindSound("Loop"), nullptr);
+  EXPECT_EQ(bank.FindMusic("Blip"), nullptr);
 }
 
 TEST(WavTest, TheHeaderDescribesSixteenBitMono) {
