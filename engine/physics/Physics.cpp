@@ -288,7 +288,7 @@ void Physics::DetectTriggers() {
     // in place until the end of the frame).
     const Object& object = self.object();
     for (std::size_t i = 0; i < object.components().size(); ++i) {
-      auto* b = dynamic_cast<Behaviour*>(object.components()[i].get());
+      auto* b = ComponentCast<Behaviour>(object.components()[i].get());
       if (!b || !b->isActiveAndEnabled()) continue;
       if (entered) {
         b->OnTriggerEnter(other);
@@ -359,7 +359,7 @@ bool Physics::CarriesBody(const Collider& collider) {
   // The body of the collider's own object, else of the nearest ancestor that has one.
   for (const Transform* t = &collider.transform(); t; t = t->parent()) {
     for (const auto& component : t->object().components()) {
-      if (component->IsAlive() && dynamic_cast<const Rigidbody*>(component.get())) return true;
+      if (component->IsAlive() && ComponentCast<Rigidbody>(component.get())) return true;
     }
   }
   return false;
@@ -382,7 +382,7 @@ void Physics::GatherIfChanged() {
       if (!object->IsAlive() || !object->activeInHierarchy()) continue;
       for (const auto& component : object->components()) {
         if (!component->IsAlive()) continue;
-        if (auto* c = dynamic_cast<Collider*>(component.get())) {
+        if (auto* c = ComponentCast<Collider>(component.get())) {
           shownColliders_.push_back(c);
           shownWithBody_.push_back(CarriesBody(*c) ? 1 : 0);
           KeptShape& kept = shownShapes_.emplace_back();
@@ -393,7 +393,7 @@ void Physics::GatherIfChanged() {
             break;
           }
         }
-        if (auto* body = dynamic_cast<Rigidbody*>(component.get())) shownBodies_.push_back(body);
+        if (auto* body = ComponentCast<Rigidbody>(component.get())) shownBodies_.push_back(body);
       }
     }
   }

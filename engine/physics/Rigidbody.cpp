@@ -39,7 +39,7 @@ void Rigidbody::AddExplosionForce(float force, Vec3 position, float radius, floa
   // explosion feels it fully.
   float distance = glm::length(centre - position);
   for (const auto& component : object().components()) {
-    const auto* collider = dynamic_cast<const Collider*>(component.get());
+    const auto* collider = ComponentCast<Collider>(component.get());
     if (collider && collider->IsAlive() && collider->enabled) {
       distance = std::min(distance, glm::length(collider->ClosestPoint(position) - position));
     }

@@ -24,9 +24,15 @@ void Object::SetActive(bool active) {
   world().OnHierarchyChanged(*this, was);
 }
 
-void Object::AttachComponent(std::unique_ptr<Component> component, Component::Cloner cloner) {
+std::uint32_t detail::NewComponentClassIndex() {
+  static std::atomic<std::uint32_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Object::AttachComponent(std::unique_ptr<Component> component, Component::Cloner cloner, std::uint32_t classIndex) {
   component->owner_ = this;
   component->cloner_ = cloner;
+  component->classIndex_ = classIndex;
   components_.push_back(std::move(component));
   world().OnComponentAttached(*this);
 }

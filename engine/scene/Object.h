@@ -2,6 +2,9 @@
 // Scene objects and their components. An object has a name, a tag, its own shown
 // state, a placement node and components; it belongs to one scene. Objects and
 // components are owned by the engine and referred to by plain pointers or Refs.
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,10 +45,13 @@ class Component {
   friend class Object;
   friend class World;
   using Cloner = std::unique_ptr<Component> (*)(const Component&);
+  template <class T>
+  friend T* ComponentCast(Component* component);
 
   Object* owner_ = nullptr;
   LifeToken token_ = NewLifeToken();
   Cloner cloner_ = nullptr;
+  std::uint32_t classIndex_ = 0;  // the number of its own class (0: not known)
   bool destroyPending_ = false;
 };
 
@@ -94,7 +100,7 @@ class Object {
   friend class Scene;
   friend class Transform;
 
-  void AttachComponent(std::unique_ptr<Component> component, Component::Cloner cloner);
+  void AttachComponent(std::unique_ptr<Component> component, Component::Cloner cloner, std::uint32_t classIndex);
   void OnParentChanged(bool wasActiveInHierarchy);
 
   std::string name_;
@@ -108,6 +114,23 @@ class Object {
 };
 
 namespace detail {
+// A number per component class, from 1, given when the class is first added to an
+// object.
+std::uint32_t NewComponentClassIndex();
+template <class T>
+std::uint32_t ComponentClassIndex() {
+  static const std::uint32_t index = NewComponentClassIndex();
+  return index;
+}
+
+// For each component class number, whether that class is a T: 0 not asked yet, 1 yes,
+// -1 no. Found by dynamic_cast once and kept; racing writers write the same answer.
+template <class T>
+struct IsAKept {
+  static constexpr std::uint32_t kClasses = 1024;
+  static inline std::array<std::atomic<std::int8_t>, kClasses> answers{};
+};
+
 template <class T>
 std::unique_ptr<Component> CloneComponent(const Component& source) {
   if constexpr (std::is_copy_constructible_v<T>) {
@@ -118,19 +141,44 @@ std::unique_ptr<Component> CloneComponent(const Component& source) {
 }
 }  // namespace detail
 
+// The component as a T, or null: dynamic_cast's answer, but asked once per pair of
+// classes (the answer is kept by the component's class number).
+template <class T>
+T* ComponentCast(Component* component) {
+  if constexpr (std::is_base_of_v<Component, T>) {
+    if (!component) return nullptr;
+    const std::uint32_t index = component->classIndex_;
+    if (index != 0 && index < detail::IsAKept<T>::kClasses) {
+      std::atomic<std::int8_t>& answer = detail::IsAKept<T>::answers[index];
+      const std::int8_t known = answer.load(std::memory_order_relaxed);
+      if (known > 0) return static_cast<T*>(component);
+      if (known < 0) return nullptr;
+      T* typed = dynamic_cast<T*>(component);
+      answer.store(typed ? 1 : -1, std::memory_order_relaxed);
+      return typed;
+    }
+  }
+  return dynamic_cast<T*>(component);
+}
+
+template <class T>
+const T* ComponentCast(const Component* component) {
+  return ComponentCast<const T>(const_cast<Component*>(component));
+}
+
 template <class T, class... Args>
 T& Object::AddComponent(Args&&... args) {
   static_assert(std::is_base_of_v<Component, T>);
   auto component = std::make_unique<T>(std::forward<Args>(args)...);
   T& ref = *component;
-  AttachComponent(std::move(component), &detail::CloneComponent<T>);
+  AttachComponent(std::move(component), &detail::CloneComponent<T>, detail::ComponentClassIndex<T>());
   return ref;
 }
 
 template <class T>
 T* Object::GetComponent() const {
   for (const auto& c : components_) {
-    if (auto* typed = dynamic_cast<T*>(c.get())) return typed;
+    if (auto* typed = ComponentCast<T>(c.get())) return typed;
   }
   return nullptr;
 }
@@ -139,7 +187,7 @@ template <class T>
 std::vector<T*> Object::GetComponents() const {
   std::vector<T*> found;
   for (const auto& c : components_) {
-    if (auto* typed = dynamic_cast<T*>(c.get())) found.push_back(typed);
+    if (auto* typed = ComponentCast<T>(c.get())) found.push_back(typed);
   }
   return found;
 }

@@ -81,7 +81,7 @@ void World::CloseSceneNow(Scene& scene) {
   DeactivateObjects(objects);
   for (Object* o : objects) {
     for (const auto& c : o->components_) {
-      if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->life_.created) {
+      if (auto* b = ComponentCast<Behaviour>(c.get()); b && b->life_.created) {
         b->OnDestroyed();
         Unregister(*b);
       }
@@ -139,6 +139,7 @@ Object& World::CloneTree(const Object& original, Scene& into, Transform* parent,
     if (!clone) continue;  // a component type that cannot be copied
     clone->owner_ = &copy;
     clone->cloner_ = c->cloner_;
+    clone->classIndex_ = c->classIndex_;
     map.components.emplace(c.get(), clone.get());
     copy.components_.push_back(std::move(clone));
   }
@@ -180,7 +181,7 @@ void World::ActivateObjects(const std::vector<Object*>& objects) {
   for (Object* o : objects) {
     if (!o->scene().isLive() || !o->activeInHierarchy()) continue;
     for (const auto& c : o->components_) {
-      if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && !c->destroyPending_) batch.emplace_back(b);
+      if (auto* b = ComponentCast<Behaviour>(c.get()); b && !c->destroyPending_) batch.emplace_back(b);
     }
   }
   for (const auto& ref : batch) {
@@ -211,7 +212,7 @@ void World::DeactivateObjects(const std::vector<Object*>& objects) {
   std::vector<Ref<Behaviour>> batch;
   for (Object* o : objects) {
     for (const auto& c : o->components_) {
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) batch.emplace_back(b);
+      if (auto* b = ComponentCast<Behaviour>(c.get())) batch.emplace_back(b);
     }
   }
   for (const auto& ref : batch) {
@@ -302,13 +303,13 @@ void World::DestroyNow(Object& object) {
     DeactivateObjects(objects);
     for (Object* o : objects) {
       for (const auto& c : o->components_) {
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->life_.created) b->OnDestroyed();
+        if (auto* b = ComponentCast<Behaviour>(c.get()); b && b->life_.created) b->OnDestroyed();
       }
     }
   }
   for (Object* o : objects) {
     for (const auto& c : o->components_) {
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) {
+      if (auto* b = ComponentCast<Behaviour>(c.get())) {
         engine_.routines().StopOwnedBy(b);
         Unregister(*b);
       }
@@ -327,7 +328,7 @@ void World::DestroyNow(Object& object) {
 void World::DestroyComponentNow(Component& component) {
   ++structureVersion_;
   Object& owner = component.object();
-  if (auto* b = dynamic_cast<Behaviour*>(&component)) {
+  if (auto* b = ComponentCast<Behaviour>(&component)) {
     engine_.routines().StopOwnedBy(b);
     if (b->life_.enabledHooked) DisableBehaviour(*b);
     if (b->life_.created) b->OnDestroyed();
@@ -391,7 +392,7 @@ void World::RunFirstFrameSteps() {
 void World::RunFirstFrameStepsOf(Object& object) {
   // By index: a first-frame step may add components.
   for (std::size_t i = 0; i < object.components().size(); ++i) {
-    auto* b = dynamic_cast<Behaviour*>(object.components()[i].get());
+    auto* b = ComponentCast<Behaviour>(object.components()[i].get());
     if (!b || b->life_.started || !b->IsAlive() || !b->isActiveAndEnabled()) continue;
     b->life_.started = true;
     b->OnFirstFrame();
