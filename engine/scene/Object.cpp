@@ -11,10 +11,18 @@ Object::~Object() = default;
 World& Object::world() const { return scene_->world(); }
 
 bool Object::activeInHierarchy() const {
+  const std::uint64_t version = world().structureVersion();
+  if (activeAt_ == version) return activeKept_;
+  bool active = true;
   for (const Transform* t = &transform_; t; t = t->parent()) {
-    if (!t->object().activeSelf_) return false;
+    if (!t->object().activeSelf_) {
+      active = false;
+      break;
+    }
   }
-  return true;
+  activeAt_ = version;
+  activeKept_ = active;
+  return active;
 }
 
 void Object::SetActive(bool active) {

@@ -109,6 +109,10 @@ class Object {
   Scene* scene_;
   std::vector<std::unique_ptr<Component>> components_;
   LifeToken token_ = NewLifeToken();
+  // activeInHierarchy() as last worked out, and the world's structure version then:
+  // every change of a shown state or a parent moves that version on.
+  mutable std::uint64_t activeAt_ = ~std::uint64_t{0};
+  mutable bool activeKept_ = false;
   bool activeSelf_ = true;
   bool destroyPending_ = false;
 };

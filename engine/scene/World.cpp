@@ -133,6 +133,7 @@ Object& World::CloneTree(const Object& original, Scene& into, Transform* parent,
     t.parent_ = parent;
     parent->children_.push_back(&t);
   }
+  copy.activeAt_ = ~std::uint64_t{0};  // shown state and parent were set directly
   for (const auto& c : original.components_) {
     if (c->destroyPending_ || !c->cloner_) continue;
     std::unique_ptr<Component> clone = c->cloner_(*c);

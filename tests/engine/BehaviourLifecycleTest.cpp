@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,47 @@ TEST_F(BehaviourLifecycleTest, ReparentingKeepsOrKeepsNotTheWorldPlacement) {
   EXPECT_NEAR(b.transform().localPosition().x, 1, 1e-5);
   EXPECT_NEAR(b.transform().position().x, 12, 1e-5);
   EXPECT_FALSE(parent.transform().SetParent(&a.transform())) << "a cycle is refused";
+}
+
+}  // namespace
+
+namespace {
+
+// Shown-in-hierarchy is kept between changes; every change above a leaf must reach it,
+// read just before and just after.
+TEST_F(BehaviourLifecycleTest, ShownInHierarchyFollowsEveryChangeAboveTheLeaf) {
+  engine::Scene& scene = world().CreateScene("Level");
+  engine::Object& root = scene.CreateObject("root");
+  engine::Object& middle = scene.CreateObject("middle", &root.transform());
+  engine::Object& leaf = scene.CreateObject("leaf", &middle.transform());
+  engine::Object& hidden = scene.CreateObject("hidden");
+  hidden.SetActive(false);
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool leafShown;
+  };
+  const std::vector<Step> steps = {
+      {"root hidden", [&] { root.SetActive(false); }, false},
+      {"root shown", [&] { root.SetActive(true); }, true},
+      {"middle hidden", [&] { middle.SetActive(false); }, false},
+      {"leaf moved to the root", [&] { leaf.transform().SetParent(&root.transform()); }, true},
+      {"leaf moved under a hidden object", [&] { leaf.transform().SetParent(&hidden.transform()); }, false},
+      {"that object shown", [&] { hidden.SetActive(true); }, true},
+      {"leaf hidden itself", [&] { leaf.SetActive(false); }, false},
+      {"leaf shown, its parent none", [&] { leaf.SetActive(true); leaf.transform().SetParent(nullptr); }, true},
+  };
+  for (const Step& step : steps) {
+    (void)leaf.activeInHierarchy();
+    step.change();
+    EXPECT_EQ(leaf.activeInHierarchy(), step.leafShown) << step.what;
+  }
+  // A copy of a hidden child is hidden too, read first after the copy.
+  middle.SetActive(false);
+  engine::Object& copy = world().Instantiate(middle);
+  EXPECT_FALSE(copy.activeInHierarchy());
+  copy.SetActive(true);
+  EXPECT_TRUE(copy.activeInHierarchy());
 }
 
 }  // namespace
