@@ -28,7 +28,7 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), previous_(g_cu
   tasks_ = std::make_unique<Scheduler>(time_, log_);
   routines_ = std::make_unique<Scheduler>(time_, log_);
   tweens_ = std::make_unique<TweenManager>(time_, random_);
-  world_ = std::make_unique<World>(*this);
+  world_ = std::make_unique<World>(*this, *this);
   physics_ = std::make_unique<Physics>(*world_);
   cameras_ = std::make_unique<CameraSystem>();
 }
@@ -44,7 +44,7 @@ Engine::~Engine() {
   physics_.reset();
   world_.reset();
   cameras_.reset();  // after the world: virtual cameras leave it while they shut down
-  while (!states_.empty()) states_.pop_back();
+  states_.Clear();
   // Last, so that shutdown hooks can still kill tweens; what is left is dropped
   // without callbacks (their targets are gone).
   tweens_.reset();
@@ -60,6 +60,9 @@ Engine& Engine::Current() {
 }
 
 bool Engine::HasCurrent() { return g_current != nullptr; }
+
+RunContext& CurrentContext() { return Engine::Current(); }
+bool HasCurrentContext() { return Engine::HasCurrent(); }
 
 // The run-wide log, trace and random generator that engine/base/ declares: the
 // current context's.

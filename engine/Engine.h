@@ -32,6 +32,7 @@
 #include "engine/base/Trace.h"
 #include "engine/device/Screen.h"
 #include "engine/input/PointerInput.h"
+#include "engine/time/RunContext.h"
 
 namespace engine {
 
@@ -49,7 +50,8 @@ struct EngineConfig {
   bool logToStderr = true;
 };
 
-class Engine {
+// The engine context; the layers below the top see it as its RunContext.
+class Engine final : public RunContext {
  public:
   explicit Engine(EngineConfig config = {});
   ~Engine();
@@ -60,46 +62,40 @@ class Engine {
   static Engine& Current();
   static bool HasCurrent();
 
-  [[nodiscard]] Log& log() { return log_; }
-  [[nodiscard]] Trace& trace() { return trace_; }
-  [[nodiscard]] Time& time() { return time_; }
-  [[nodiscard]] Random& random() { return random_; }
-  [[nodiscard]] World& world() { return *world_; }
+  [[nodiscard]] Log& log() override { return log_; }
+  [[nodiscard]] Trace& trace() override { return trace_; }
+  [[nodiscard]] Time& time() override { return time_; }
+  [[nodiscard]] Random& random() override { return random_; }
+  [[nodiscard]] World& world() override { return *world_; }
   [[nodiscard]] Physics& physics() { return *physics_; }
   // Virtual cameras and camera brains; updated in the camera phase of every frame.
-  [[nodiscard]] CameraSystem& cameras() { return *cameras_; }
+  [[nodiscard]] CameraSystem& cameras() override { return *cameras_; }
   // World-owned coroutines: the loader's and the catalogue's work.
-  [[nodiscard]] Scheduler& tasks() { return *tasks_; }
+  [[nodiscard]] Scheduler& tasks() override { return *tasks_; }
   // Behaviour-owned coroutines.
-  [[nodiscard]] Scheduler& routines() { return *routines_; }
+  [[nodiscard]] Scheduler& routines() override { return *routines_; }
   // The tweening library's tweens; updated in the Tweens phase of every frame.
-  [[nodiscard]] TweenManager& tweens() { return *tweens_; }
-  [[nodiscard]] KeyValueStore& keyValueStore();
-  [[nodiscard]] const std::filesystem::path& dataFolder() const { return config_.dataFolder; }
+  [[nodiscard]] TweenManager& tweens() override { return *tweens_; }
+  [[nodiscard]] KeyValueStore& keyValueStore() override;
+  [[nodiscard]] const std::filesystem::path& dataFolder() const override { return config_.dataFolder; }
   // Pointer input, fed by the front-end and read by behaviours during the frame.
-  [[nodiscard]] PointerInput& input() { return input_; }
+  [[nodiscard]] PointerInput& input() override { return input_; }
   // The screen the game is shown on; the front-end keeps it up to date.
-  [[nodiscard]] Screen& screen() { return screen_; }
+  [[nodiscard]] Screen& screen() override { return screen_; }
   // What the interface keeps clear of at the screen's edges (zero on a plain window).
-  [[nodiscard]] ScreenInsets& safeArea() { return safeArea_; }
+  [[nodiscard]] ScreenInsets& safeArea() override { return safeArea_; }
 
   // Seconds of a monotonic real-time clock; tests may replace the clock.
-  [[nodiscard]] double RealSeconds() const { return realClock_(); }
+  [[nodiscard]] double RealSeconds() const override { return realClock_(); }
   void SetRealClock(std::function<double()> clock) { realClock_ = std::move(clock); }
 
   // The frame rate the front-end should aim for; -1 lets the platform choose.
   [[nodiscard]] int targetFrameRate() const { return targetFrameRate_; }
   void SetTargetFrameRate(int fps);
 
-  // Starts a world-owned task now; it runs until its first wait.
-  template <class T>
-  FiberHandle Spawn(Task<T> task) {
-    return tasks_->Start(std::move(task));
-  }
-
   // Work posted from any thread; it runs on the main thread at the next frame, in
   // the order posted.
-  void Post(std::function<void()> work);
+  void Post(std::function<void()> work) override;
 
 
   // Runs one frame of `deltaSeconds` real time.
@@ -109,19 +105,7 @@ class Engine {
   // Steps until `done` holds or `maxFrames` have run; returns whether it held.
   bool RunUntil(const std::function<bool()>& done, int maxFrames, float deltaSeconds);
 
-  // Run-wide state of the code above the engine, created on first use and destroyed
-  // with the context (after the world has shut down).
-  template <class T>
-  T& State() {
-    const std::type_index key(typeid(T));
-    for (auto& [type, state] : states_) {
-      if (type == key) return *static_cast<T*>(state.get());
-    }
-    auto state = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
-    T& ref = *static_cast<T*>(state.get());
-    states_.emplace_back(key, std::move(state));
-    return ref;
-  }
+  [[nodiscard]] RunStates& states() override { return states_; }
 
  private:
   void RunPostedWork();
@@ -142,18 +126,12 @@ class Engine {
   std::unique_ptr<Physics> physics_;
   std::unique_ptr<CameraSystem> cameras_;
   std::unique_ptr<KeyValueStore> keyValueStore_;
-  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states_;
+  RunStates states_;
   std::mutex postedMutex_;
   std::vector<std::function<void()>> posted_;
   std::vector<std::function<void()>> running_;
   std::function<double()> realClock_;
   int targetFrameRate_ = -1;
 };
-
-// Run-wide state of the current context.
-template <class T>
-T& RunState() {
-  return Engine::Current().State<T>();
-}
 
 }  // namespace engine

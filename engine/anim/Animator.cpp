@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
+#include "engine/base/Trace.h"
+#include "engine/time/Time.h"
 #include "engine/scene/World.h"
 #include "engine/reflect/TypeRegistry.h"
 
@@ -33,7 +35,7 @@ void from_json(const Json& json, AnimatorTransition& transition) {
 }
 
 void Animator::Record(AnimatorParameterKind kind, std::string_view name, std::int32_t value) {
-  Engine& engine = object().world().engine();
+  RunContext& engine = object().world().context();
   records_.push_back({kind, std::string(name), value, engine.time().frameCount()});
   Trace& trace = engine.trace();
   if (trace.HasSinks()) {

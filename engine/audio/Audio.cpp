@@ -3,7 +3,9 @@
 #include <set>
 #include <string>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
+#include "engine/base/Trace.h"
+#include "engine/base/Log.h"
 
 namespace engine::audio {
 
@@ -51,7 +53,7 @@ bool Play(std::string_view name, float volume, float pitch) {
     WarnOnce(state, "sound", name);
     return false;
   }
-  Trace& trace = Engine::Current().trace();
+  Trace& trace = CurrentContext().trace();
   if (trace.HasSinks()) trace.Emit("sound", {{"name", name}, {"volume", volume}, {"pitch", pitch}});
   ++state.played;
   if (state.device->Plays()) state.mixer.Play(*state.bank->FindSound(name), volume, pitch);
@@ -64,7 +66,7 @@ bool PlayMusic(std::string_view name, float volume, float fadeSeconds) {
     WarnOnce(state, "music", name);
     return false;
   }
-  Trace& trace = Engine::Current().trace();
+  Trace& trace = CurrentContext().trace();
   if (state.music != name && trace.HasSinks()) trace.Emit("music", {{"op", "play"}, {"name", name}});
   state.music = name;
   state.musicVolume = volume;
@@ -75,7 +77,7 @@ bool PlayMusic(std::string_view name, float volume, float fadeSeconds) {
 void StopMusic(float fadeSeconds) {
   AudioState& state = State();
   if (state.music.empty()) return;
-  Trace& trace = Engine::Current().trace();
+  Trace& trace = CurrentContext().trace();
   if (trace.HasSinks()) trace.Emit("music", {{"op", "stop"}, {"name", state.music}});
   state.music.clear();
   state.mixer.StopMusic(fadeSeconds);

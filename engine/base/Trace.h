@@ -9,19 +9,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/FrameClock.h"
 #include "engine/base/internal/SinkList.h"
 
 namespace engine {
 
 using Json = nlohmann::ordered_json;
 
-class Time;
-
 class Trace {
  public:
   using Sink = std::function<void(const Json&)>;
 
-  explicit Trace(const Time& time) : time_(time) {}
+  explicit Trace(const FrameClock& clock) : clock_(clock) {}
 
   // Adds frame, time and kind before the given fields. Cheap when nobody listens.
   void Emit(std::string_view kind, const Json& fields = Json::object());
@@ -31,7 +30,7 @@ class Trace {
   void RemoveSink(int id) { sinks_.Remove(id); }
 
  private:
-  const Time& time_;
+  const FrameClock& clock_;
   SinkList<Json> sinks_;
 };
 

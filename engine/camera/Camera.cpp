@@ -2,21 +2,21 @@
 
 #include <cmath>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 #include "engine/scene/World.h"
 
 namespace engine {
 
 Camera* Camera::Main() {
   Camera* first = nullptr;
-  for (Camera* camera : Engine::Current().world().FindAll<Camera>()) {
+  for (Camera* camera : CurrentContext().world().FindAll<Camera>()) {
     if (camera->object().CompareTag(kMainCameraTag)) return camera;
     if (!first) first = camera;
   }
   return first;
 }
 
-Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return WorldToScreenPoint(world, object().world().engine().screen()); }
+Vec3 Camera::WorldToScreenPoint(Vec3 world) const { return WorldToScreenPoint(world, object().world().context().screen()); }
 
 Vec3 Camera::WorldToScreenPoint(Vec3 world, const Screen& screen) const {
   const Transform& eye = transform();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 #include "engine/scene/World.h"
 #include "engine/camera/Camera.h"
 #include "engine/camera/PerlinNoise.h"
@@ -46,9 +46,9 @@ CameraView VirtualCamera::UpdateView(float deltaSeconds) {
   return view_;
 }
 
-void VirtualCamera::OnEnabled() { object().world().engine().cameras().Add(*this); }
+void VirtualCamera::OnEnabled() { object().world().context().cameras().Add(*this); }
 
-void VirtualCamera::OnDisabled() { object().world().engine().cameras().Remove(*this); }
+void VirtualCamera::OnDisabled() { object().world().context().cameras().Remove(*this); }
 
 float CameraBrain::blendWeight() const {
   if (!isBlending()) return 1.0f;
@@ -99,10 +99,10 @@ void CameraBrain::UpdateBrain(const std::vector<VirtualCamera*>& cameras, float 
   if (auto* camera = GetComponent<Camera>()) camera->fieldOfView = output_.fieldOfView;
 }
 
-void CameraBrain::OnEnabled() { object().world().engine().cameras().Add(*this); }
+void CameraBrain::OnEnabled() { object().world().context().cameras().Add(*this); }
 
 void CameraBrain::OnDisabled() {
-  object().world().engine().cameras().Remove(*this);
+  object().world().context().cameras().Remove(*this);
   // Shown again, it takes the view at once.
   live_ = nullptr;
   previous_ = nullptr;

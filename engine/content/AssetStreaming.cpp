@@ -5,7 +5,7 @@
 #include <map>
 #include <system_error>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 #include "engine/base/Log.h"
 #include "engine/reflect/ContentError.h"
 #include "engine/content/SceneFile.h"
@@ -93,7 +93,7 @@ void Fail(const std::shared_ptr<SceneStream>& stream, const std::string& error) 
 void Activate(const std::shared_ptr<SceneStream>& stream) {
   if (stream->phase != Phase::Activating) return;
   try {
-    Scene& opened = Engine::Current().world().OpenScene(std::move(stream->scene), stream->mode);
+    Scene& opened = CurrentContext().world().OpenScene(std::move(stream->scene), stream->mode);
     stream->active = Ref<Scene>(opened);
   } catch (const std::exception& e) {
     Fail(stream, "activating scene \"" + stream->key + "\" failed: " + e.what());
@@ -108,7 +108,7 @@ void Activate(const std::shared_ptr<SceneStream>& stream) {
 void BeginActivation(const std::shared_ptr<SceneStream>& stream) {
   if (stream->phase != Phase::Ready) return;
   stream->phase = Phase::Activating;
-  Engine::Current().Post([stream] { Activate(stream); });
+  CurrentContext().Post([stream] { Activate(stream); });
 }
 
 void RequestActivation(const std::shared_ptr<SceneStream>& stream) {
@@ -141,7 +141,7 @@ Task<> StreamScene(std::shared_ptr<SceneStream> stream, ContentFolder folder, st
     std::string missing;
     try {
       files.Read(next);
-      build = std::make_unique<SceneBuild>(Engine::Current().world(), stream->key, files);
+      build = std::make_unique<SceneBuild>(CurrentContext().world(), stream->key, files);
     } catch (const MissingContent& m) {
       missing = m.key;
     } catch (const std::exception& e) {
@@ -286,7 +286,7 @@ void AssetStreaming::SetContentFolder(std::filesystem::path folder) {
 
 AsyncOperation AssetStreaming::Initialize() {
   auto state = std::make_shared<detail::OperationState>();
-  Engine::Current().Post([this, state] {
+  CurrentContext().Post([this, state] {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder_.root(), ec)) {
       detail::FinishOperation(state, "Content folder \"" + folder_.root().string() + "\" does not exist");
@@ -302,7 +302,7 @@ AsyncOperation AssetStreaming::Initialize() {
 std::shared_ptr<detail::AssetState> AssetStreaming::StartAssetLoad(std::string_view key, std::type_index type) {
   auto state = std::make_shared<detail::AssetState>();
   state->key = std::string(key);
-  Engine::Current().Spawn(LoadAssetFile(state, folder_, type));
+  CurrentContext().Spawn(LoadAssetFile(state, folder_, type));
   return state;
 }
 
@@ -326,7 +326,7 @@ std::shared_ptr<SceneStream> AssetStreaming::StartStream(std::string_view key, S
                                            {"mode", ModeName(mode)},
                                            {"activateOnLoad", activateOnLoad},
                                            {"priority", priority}});
-  Engine::Current().Spawn(StreamScene(stream, folder_, kept_));
+  CurrentContext().Spawn(StreamScene(stream, folder_, kept_));
   return stream;
 }
 
@@ -343,7 +343,7 @@ AsyncOperation AssetStreaming::LoadSceneAsOperation(std::string_view key, SceneM
 
 std::unique_ptr<Scene> AssetStreaming::BuildSceneNow(std::string_view key) {
   FileCache files(folder_, true);
-  SceneBuild build(Engine::Current().world(), key, files);
+  SceneBuild build(CurrentContext().world(), key, files);
   build.Run(INT_MAX);
   std::unique_ptr<Scene> scene = build.TakeScene();
   scene->SetBuildIndex(BuildIndexOf(key));

@@ -1,6 +1,6 @@
 #include "engine/content/AsyncOperation.h"
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 
 namespace engine {
 
@@ -15,7 +15,7 @@ void FinishOperation(const std::shared_ptr<OperationState>& state, std::string e
 }
 
 void FinishOperationLater(const std::shared_ptr<OperationState>& state, std::string error) {
-  Engine::Current().Post([state, error = std::move(error)]() mutable { FinishOperation(state, std::move(error)); });
+  CurrentContext().Post([state, error = std::move(error)]() mutable { FinishOperation(state, std::move(error)); });
 }
 
 }  // namespace detail

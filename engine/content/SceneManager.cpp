@@ -1,6 +1,6 @@
 #include "engine/content/SceneManager.h"
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 #include "engine/base/Log.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/reflect/ContentError.h"
@@ -22,7 +22,7 @@ std::string KeyOrLog(int buildIndex) {
 
 }  // namespace
 
-Scene* SceneManager::GetActiveScene() { return Engine::Current().world().activeScene(); }
+Scene* SceneManager::GetActiveScene() { return CurrentContext().world().activeScene(); }
 
 int SceneManager::ActiveSceneBuildIndex() {
   const Scene* scene = GetActiveScene();
@@ -63,7 +63,7 @@ Scene* SceneManager::LoadScene(int buildIndex, SceneMode mode) {
   const std::string key = KeyOrLog(buildIndex);
   if (key.empty()) return nullptr;
   try {
-    return &Engine::Current().world().OpenScene(AssetStreaming::Current().BuildSceneNow(key), mode);
+    return &CurrentContext().world().OpenScene(AssetStreaming::Current().BuildSceneNow(key), mode);
   } catch (const ContentError& e) {
     LogError(std::string("Cannot load scene \"") + key + "\": " + e.what());
     return nullptr;

@@ -1,6 +1,7 @@
 #include "engine/device/Analytics.h"
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
+#include "engine/time/Time.h"
 #include "engine/base/Log.h"
 #include "engine/device/AnalyticsQueue.h"
 #include "engine/device/AnalyticsSender.h"
@@ -28,7 +29,7 @@ bool IsHexId(std::string_view id) {
 
 AnalyticsState& State() {
   AnalyticsState& state = RunState<AnalyticsState>();
-  if (!state.client) state.client = std::make_unique<JsonLinesAnalytics>(Engine::Current().dataFolder());
+  if (!state.client) state.client = std::make_unique<JsonLinesAnalytics>(CurrentContext().dataFolder());
   return state;
 }
 
@@ -87,7 +88,7 @@ JsonLinesAnalytics::~JsonLinesAnalytics() = default;
 
 void JsonLinesAnalytics::Start(const AnalyticsOptions& /*options*/, std::string_view apiKey) {
   apiKey_ = apiKey;
-  KeyValueStore& store = Engine::Current().keyValueStore();
+  KeyValueStore& store = CurrentContext().keyValueStore();
   std::string player = store.GetText(Analytics::kPlayerIdKey);
   if (!IsHexId(player)) {
     player = RandomHexId();
@@ -108,7 +109,7 @@ void JsonLinesAnalytics::SendTo(std::string_view collector) {
 }
 
 void JsonLinesAnalytics::LogEvent(std::string_view name, const AnalyticsParameters& parameters) {
-  Json line = {{"time", Engine::Current().time().time()}, {"event", name}, {"params", parameters.ToJson()}};
+  Json line = {{"time", CurrentContext().time().time()}, {"event", name}, {"params", parameters.ToJson()}};
   if (identity_) {
     line["player"] = identity_->player;
     line["session"] = identity_->session;

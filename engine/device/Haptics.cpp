@@ -1,6 +1,7 @@
 #include "engine/device/Haptics.h"
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
+#include "engine/base/Trace.h"
 
 namespace engine {
 
@@ -11,7 +12,7 @@ struct HapticsSlot {
 };
 
 void Emit(std::string_view op, const Json& extra = Json::object()) {
-  Trace& trace = Engine::Current().trace();
+  Trace& trace = CurrentContext().trace();
   if (!trace.HasSinks()) return;
   Json fields = {{"op", op}};
   for (const auto& [key, value] : extra.items()) fields[key] = value;

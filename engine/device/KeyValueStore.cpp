@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/device/Storage.h"
@@ -97,7 +97,7 @@ void KeyValueStore::SetInt(std::string_view key, std::int32_t value) {
   if (auto it = texts_.find(key); it != texts_.end()) texts_.erase(it);
   values_[std::string(key)] = value;
   Save();
-  if (Engine::HasCurrent()) CurrentTrace().Emit("settings", {{"key", key}, {"value", value}});
+  if (HasCurrentContext()) CurrentTrace().Emit("settings", {{"key", key}, {"value", value}});
 }
 
 std::string KeyValueStore::GetText(std::string_view key, std::string_view fallback) const {

@@ -1,6 +1,7 @@
 #include "engine/device/SocialSdk.h"
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
+#include "engine/base/Trace.h"
 
 namespace engine {
 

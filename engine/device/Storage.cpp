@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 #include "engine/base/CommandLine.h"
 #include "engine/base/Log.h"
 #include "engine/device/Persistence.h"
@@ -76,13 +76,13 @@ struct FailedSaves {
 }  // namespace
 
 void ReportFailedSave(const fs::path& file, const std::string& cause) {
-  if (!Engine::HasCurrent()) return;
+  if (!HasCurrentContext()) return;
   auto& saves = RunState<FailedSaves>();
   if (!saves.first) saves.first = FailedSave{file, cause};
 }
 
 const FailedSave* FirstFailedSave() {
-  if (!Engine::HasCurrent()) return nullptr;
+  if (!HasCurrentContext()) return nullptr;
   const auto& saves = RunState<FailedSaves>();
   return saves.first ? &*saves.first : nullptr;
 }

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
+#include "engine/time/Time.h"
+#include "engine/device/Screen.h"
+#include "engine/input/PointerInput.h"
 #include "engine/scene/World.h"
 #include "engine/reflect/TypeRegistry.h"
 
@@ -11,7 +14,7 @@ namespace engine {
 namespace {
 
 // The steering finger: the oldest press that is down this frame (or lifted during it).
-Vec2 SteeringDelta(Engine& engine) {
+Vec2 SteeringDelta(RunContext& engine) {
   const auto& pointers = engine.input().pointers();
   return pointers.empty() ? Vec2(0.0f) : pointers.front().delta;
 }
@@ -20,15 +23,15 @@ Vec2 SteeringDelta(Engine& engine) {
 
 Vec2 MultiFingerUpdater::ScreenDelta() const {
   if (!isActiveAndEnabled()) return Vec2(0.0f);
-  return SteeringDelta(object().world().engine()) * deltaMultiplier;
+  return SteeringDelta(object().world().context()) * deltaMultiplier;
 }
 
 bool MultiFingerUpdater::HasFinger() const {
-  return isActiveAndEnabled() && !object().world().engine().input().pointers().empty();
+  return isActiveAndEnabled() && !object().world().context().input().pointers().empty();
 }
 
 void DragTranslator::OnUpdate() {
-  Engine& engine = object().world().engine();
+  RunContext& engine = object().world().context();
   const MultiFingerUpdater* source = updater.get();
   if (!source) source = GetComponent<MultiFingerUpdater>();
   const Vec2 screen = source ? source->ScreenDelta() : SteeringDelta(engine);

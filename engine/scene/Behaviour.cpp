@@ -1,6 +1,7 @@
 #include "engine/scene/Behaviour.h"
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
+#include "engine/base/Log.h"
 #include "engine/scene/World.h"
 
 namespace engine {
@@ -27,12 +28,12 @@ FiberHandle Behaviour::StartRoutine(Task<> routine) {
     LogError("Cannot start a routine on hidden object \"" + object().name() + "\"");
     return {};
   }
-  return object().world().engine().routines().Start(std::move(routine), this);
+  return object().world().context().routines().Start(std::move(routine), this);
 }
 
-void Behaviour::StopRoutine(const FiberHandle& routine) { object().world().engine().routines().Stop(routine); }
+void Behaviour::StopRoutine(const FiberHandle& routine) { object().world().context().routines().Stop(routine); }
 
-void Behaviour::StopAllRoutines() { object().world().engine().routines().StopOwnedBy(this); }
+void Behaviour::StopAllRoutines() { object().world().context().routines().StopOwnedBy(this); }
 
 void Behaviour::CallLater(std::string_view name, float delay) { object().world().AddDelayedCall(*this, name, delay); }
 

@@ -2,7 +2,7 @@
 // "The one X of this scene": a behaviour that exists once per scene sets itself as
 // the current instance of its type when created; others read it. The slot lives in
 // the engine context and turns empty when the instance is destroyed.
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 #include "engine/scene/Ref.h"
 
 namespace engine {

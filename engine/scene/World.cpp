@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/Engine.h"
+#include "engine/base/Trace.h"
 #include "engine/reflect/CloneMap.h"
+#include "engine/time/RunContext.h"
+#include "engine/time/Time.h"
 
 namespace engine {
 
@@ -40,7 +42,7 @@ Object* Scene::Find(std::string_view objectName) const {
 
 // World ---------------------------------------------------------------------------
 
-World::World(Engine& engine) : engine_(engine) {
+World::World(Engine& engine, RunContext& context) : engine_(engine), context_(context) {
   auto kept = std::make_unique<Scene>(*this, "KeptAcrossLoads");
   kept->live_ = true;
   scenes_.push_back(std::move(kept));
@@ -59,7 +61,7 @@ Scene& World::OpenScene(std::unique_ptr<Scene> scene, SceneMode mode) {
   Scene& opened = *scenes_.back();
   opened.live_ = true;
   if (mode == SceneMode::Single || !activeScene_) activeScene_ = &opened;
-  engine_.trace().Emit("scene", {{"key", opened.name()}, {"phase", "activated"}});
+  context_.trace().Emit("scene", {{"key", opened.name()}, {"phase", "activated"}});
   std::vector<Object*> objects;
   objects.reserve(opened.objects_.size());
   for (const auto& o : opened.objects_) objects.push_back(o.get());
@@ -95,7 +97,7 @@ void World::CloseSceneNow(Scene& scene) {
   closing->live_ = false;
   if (activeScene_ == closing.get()) activeScene_ = scenes_.size() > 1 ? scenes_.back().get() : nullptr;
   closing.reset();
-  engine_.trace().Emit("scene", {{"key", name}, {"phase", "closed"}});
+  context_.trace().Emit("scene", {{"key", name}, {"phase", "closed"}});
 }
 
 void World::SetActiveScene(Scene& scene) {
@@ -219,7 +221,7 @@ void World::DeactivateObjects(const std::vector<Object*>& objects) {
   for (const auto& ref : batch) {
     Behaviour* b = ref.get();
     if (!b) continue;
-    engine_.routines().StopOwnedBy(b);
+    context_.routines().StopOwnedBy(b);
     if (b->life_.enabledHooked) DisableBehaviour(*b);
   }
 }
@@ -265,7 +267,7 @@ void World::MoveSubtree(Object& root, Scene& to) {
 void World::Destroy(Object& object, float delay) {
   ++structureVersion_;
   if (delay > 0) {
-    delayedDestroys_.push_back({Ref<Object>(object), engine_.time().time() + delay});
+    delayedDestroys_.push_back({Ref<Object>(object), context_.time().time() + delay});
     return;
   }
   if (object.destroyPending_) return;
@@ -311,7 +313,7 @@ void World::DestroyNow(Object& object) {
   for (Object* o : objects) {
     for (const auto& c : o->components_) {
       if (auto* b = ComponentCast<Behaviour>(c.get())) {
-        engine_.routines().StopOwnedBy(b);
+        context_.routines().StopOwnedBy(b);
         Unregister(*b);
       }
     }
@@ -330,7 +332,7 @@ void World::DestroyComponentNow(Component& component) {
   ++structureVersion_;
   Object& owner = component.object();
   if (auto* b = ComponentCast<Behaviour>(&component)) {
-    engine_.routines().StopOwnedBy(b);
+    context_.routines().StopOwnedBy(b);
     if (b->life_.enabledHooked) DisableBehaviour(*b);
     if (b->life_.created) b->OnDestroyed();
     Unregister(*b);
@@ -339,7 +341,7 @@ void World::DestroyComponentNow(Component& component) {
 }
 
 void World::RunEndOfFrame() {
-  const double now = engine_.time().time();
+  const double now = context_.time().time();
   for (std::size_t i = 0; i < delayedDestroys_.size();) {
     if (delayedDestroys_[i].due <= now) {
       if (Object* o = delayedDestroys_[i].target.get()) Destroy(*o);
@@ -418,7 +420,7 @@ void World::RunLateUpdate() {
 
 void World::AddDelayedCall(Behaviour& target, std::string_view method, float delay) {
   delayedCalls_.push_back({Ref<Behaviour>(target), std::string(method),
-                           engine_.time().time() + std::max(0.0f, delay), nextCallOrder_++});
+                           context_.time().time() + std::max(0.0f, delay), nextCallOrder_++});
 }
 
 void World::CancelDelayedCalls(const Behaviour& target, std::string_view method) {
@@ -428,7 +430,7 @@ void World::CancelDelayedCalls(const Behaviour& target, std::string_view method)
 }
 
 void World::RunDelayedCalls() {
-  const double now = engine_.time().time();
+  const double now = context_.time().time();
   std::vector<DelayedCall> due;
   for (std::size_t i = 0; i < delayedCalls_.size();) {
     if (delayedCalls_[i].due <= now) {

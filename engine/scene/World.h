@@ -14,6 +14,7 @@
 namespace engine {
 
 class Engine;
+class RunContext;
 struct CloneMap;
 
 enum class SceneMode { Single, Additive };
@@ -52,12 +53,15 @@ class Scene {
 
 class World {
  public:
-  explicit World(Engine& engine);
+  // `context` is the same engine as the layers below the top see it.
+  World(Engine& engine, RunContext& context);
   ~World();
   World(const World&) = delete;
   World& operator=(const World&) = delete;
 
   [[nodiscard]] Engine& engine() const { return engine_; }
+  // The run's clock, trace, schedulers, input and screen, for the engine's own layers.
+  [[nodiscard]] RunContext& context() const { return context_; }
 
   // Scenes -----------------------------------------------------------------------
   // A scene that is not open yet: fill it, then open it.
@@ -145,6 +149,7 @@ class World {
   Object& CopyIntoWorld(const Object& original, Transform* parent, const std::optional<Placement>& placement);
 
   Engine& engine_;
+  RunContext& context_;
   std::vector<std::unique_ptr<Scene>> scenes_;  // [0] keeps objects across loads
   Scene* activeScene_ = nullptr;
   std::vector<Behaviour*> behaviours_;  // in creation order; null once destroyed

@@ -3,7 +3,7 @@
 // subscribers of ProgressChanged on the main thread, through the engine's queue of
 // posted work, in the order reported. A value reported while nobody listens is
 // dropped when it is delivered.
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 #include "engine/base/Event.h"
 #include "engine/scene/Ref.h"
 
@@ -15,7 +15,7 @@ class Progress {
   Event<Progress&, T> ProgressChanged;
 
   void Report(T value) {
-    Engine& engine = Engine::Current();
+    RunContext& engine = CurrentContext();
     const Ref<const Progress> self = *this;  // may be gone by delivery time
     engine.Post([this, self, value] {
       if (self) ProgressChanged.Raise(*this, value);

@@ -1,7 +1,7 @@
 #pragma once
 // Measures real elapsed time on the engine's monotonic clock; game time and its
 // time scale play no part.
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 
 namespace engine {
 
@@ -16,17 +16,17 @@ class Stopwatch {
   void Start() {
     if (running_) return;
     running_ = true;
-    startedAt_ = Engine::Current().RealSeconds();
+    startedAt_ = CurrentContext().RealSeconds();
   }
   // Pause accumulating; no effect when already stopped.
   void Stop() {
     if (!running_) return;
-    accumulated_ += Engine::Current().RealSeconds() - startedAt_;
+    accumulated_ += CurrentContext().RealSeconds() - startedAt_;
     running_ = false;
   }
   [[nodiscard]] bool IsRunning() const { return running_; }
   [[nodiscard]] double ElapsedSeconds() const {
-    return running_ ? accumulated_ + (Engine::Current().RealSeconds() - startedAt_) : accumulated_;
+    return running_ ? accumulated_ + (CurrentContext().RealSeconds() - startedAt_) : accumulated_;
   }
 
  private:

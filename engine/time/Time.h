@@ -3,9 +3,11 @@
 // Accumulated times are kept in double precision so long runs do not drift.
 #include <cstdint>
 
+#include "engine/base/FrameClock.h"
+
 namespace engine {
 
-class Time {
+class Time final : public FrameClock {
  public:
   // Starts a new frame that lasted `unscaledDelta` seconds of real time.
   void BeginFrame(float unscaledDelta) {
@@ -18,9 +20,9 @@ class Time {
 
   [[nodiscard]] float deltaTime() const { return delta_; }
   [[nodiscard]] float unscaledDeltaTime() const { return unscaledDelta_; }
-  [[nodiscard]] double time() const { return time_; }
+  [[nodiscard]] double time() const override { return time_; }
   [[nodiscard]] double unscaledTime() const { return unscaledTime_; }
-  [[nodiscard]] std::int64_t frameCount() const { return frameCount_; }
+  [[nodiscard]] std::int64_t frameCount() const override { return frameCount_; }
 
   [[nodiscard]] float timeScale() const { return timeScale_; }
   void SetTimeScale(float scale) { timeScale_ = scale < 0 ? 0 : scale; }

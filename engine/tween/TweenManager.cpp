@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 #include "engine/time/Time.h"
 
 namespace engine {
@@ -106,8 +106,8 @@ void TweenManager::Compact() {
   dead_.clear();
 }
 
-TweenManager* CurrentTweens() { return Engine::HasCurrent() ? &Engine::Current().tweens() : nullptr; }
+TweenManager* CurrentTweens() { return HasCurrentContext() ? &CurrentContext().tweens() : nullptr; }
 
-TweenManager& RequireTweens() { return Engine::Current().tweens(); }
+TweenManager& RequireTweens() { return CurrentContext().tweens(); }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
 #include "engine/ui/Button.h"
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 #include "engine/base/Log.h"
 #include "engine/ui/BoundMethods.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectPlacement.h"
@@ -32,7 +32,7 @@ void SendToTrigger(Component& target, UiEventKind kind, Vec2 position) {
 }  // namespace
 
 float Canvas::scaleFactor() const {
-  const Screen& screen = object().world().engine().screen();
+  const Screen& screen = object().world().context().screen();
   if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || screen.width <= 0 || screen.height <= 0) return 1;
   const float byWidth = static_cast<float>(screen.width) / referenceResolution.x;
   const float byHeight = static_cast<float>(screen.height) / referenceResolution.y;
@@ -47,11 +47,11 @@ void Canvas::OnEnabled() { Refresh(); }
 
 void Canvas::OnUpdate() {
   Refresh();
-  DispatchPointer(object().world().engine().input().events());
+  DispatchPointer(object().world().context().input().events());
 }
 
 void Canvas::Refresh() {
-  const Screen& screen = object().world().engine().screen();
+  const Screen& screen = object().world().context().screen();
   const float scale = scaleFactor();
   transform().SetLocalPosition(Vec3(0.0f));
   transform().SetLocalRotation(kIdentityRotation);
@@ -62,7 +62,7 @@ void Canvas::Refresh() {
   runtime_.laidOut = true;
   laidOutSize_ = wanted;
   if (from != wanted) Relayout(from, wanted);
-  const ScreenInsets& pixels = object().world().engine().safeArea();
+  const ScreenInsets& pixels = object().world().context().safeArea();
   const ScreenInsets insets{std::max(0.0f, pixels.left) / scale, std::max(0.0f, pixels.right) / scale,
                             std::max(0.0f, pixels.top) / scale, std::max(0.0f, pixels.bottom) / scale};
   if (insets != laidOutInsets_) ApplySafeArea(insets);

@@ -7,7 +7,8 @@
 #include <map>
 #include <system_error>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
+#include "engine/base/Trace.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/reflect/ContentError.h"
 

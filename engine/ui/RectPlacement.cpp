@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Canvas.h"
 
@@ -30,7 +30,7 @@ Vec2 RectPlacement::ParentSize() const {
   const LayoutParent parent = FindLayoutParent(transform());
   if (parent.canvas) return parent.canvas->size();
   if (parent.rect) return parent.rect->size();
-  const Screen& screen = object().world().engine().screen();
+  const Screen& screen = object().world().context().screen();
   return {static_cast<float>(screen.width), static_cast<float>(screen.height)};
 }
 

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
+#include "engine/time/Time.h"
 #include "engine/anim/Animator.h"
 #include "engine/scene/World.h"
 
@@ -38,7 +39,7 @@ void LimbPoser::OnFirstFrame() {
 
 void LimbPoser::OnLateUpdate() {
   if (!runtime_.rested) return;
-  const float dt = object().world().engine().time().deltaTime();
+  const float dt = object().world().context().time().deltaTime();
   const std::string& state = animator ? animator->state() : runtime_.state;
   const PoseId pose = animator ? PoseOf(state) : kRestPose;
   // A new pose starts at the same point of its stride every time, so that two

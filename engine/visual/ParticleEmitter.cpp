@@ -4,7 +4,8 @@
 #include <cmath>
 #include <string>
 
-#include "engine/Engine.h"
+#include "engine/time/RunContext.h"
+#include "engine/time/Time.h"
 #include "engine/scene/World.h"
 #include "engine/reflect/ContentError.h"
 
@@ -36,7 +37,7 @@ void ParticleEmitter::OnEnabled() {
   runtime_.emitCredit = 0;
 }
 
-void ParticleEmitter::OnUpdate() { Simulate(object().world().engine().time().deltaTime()); }
+void ParticleEmitter::OnUpdate() { Simulate(object().world().context().time().deltaTime()); }
 
 Particle ParticleEmitter::Spawn() {
   Random& random = runtime_.random;
