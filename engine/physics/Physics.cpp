@@ -200,29 +200,27 @@ std::uint64_t Physics::KeyOf(const Collider* a, const Collider* b) {
   return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(y);
 }
 
-void Physics::DetectTriggers() {
-  // Only pairs whose colliders still exist count as touching since the last frame.
-  previousKeys_.clear();
-  for (const Contact& c : contacts_) {
-    if (c.a && c.b) previousKeys_.push_back(KeyOf(c.a.get(), c.b.get()));
-  }
-  std::sort(previousKeys_.begin(), previousKeys_.end());
-  GatherIfChanged();
-  colliders_.clear();
-  withBody_.clear();
-  shapes_.clear();
+void Physics::TestPair(std::uint32_t i, std::uint32_t j) {
+  const Shape& bi = *shapes_[i];
+  const Shape& bj = *shapes_[j];
+  if (glm::any(glm::greaterThan(bj.lo, bi.hi)) || glm::any(glm::lessThan(bj.hi, bi.lo))) return;
+  Collider* a = colliders_[i];
+  Collider* b = colliders_[j];
+  if (!a->isTrigger && !b->isTrigger) return;
+  // Two volumes without a body never meet: the level's static volumes may touch.
+  if (!withBody_[i] && !withBody_[j]) return;
+  if (&a->object() == &b->object()) return;
+  if (ShapesOverlap(bi, bj, *a, *b)) pairs_.push_back(i < j ? std::pair{i, j} : std::pair{j, i});
+}
+
+void Physics::SweepPairs() {
+  // Broad phase: world bounds swept along the axis on which the colliders spread most
+  // (a level runs along its track); only pairs whose bounds meet are tested exactly.
   order_.clear();
-  // Broad phase: world bounds of every collider (kept from earlier frames for those
-  // that did not move), swept along the axis on which the colliders spread most (a
-  // level runs along its track); only pairs whose bounds meet are tested exactly.
   Vec3 lowest(std::numeric_limits<float>::max());
   Vec3 highest(-std::numeric_limits<float>::max());
-  for (std::size_t k = 0; k < shownColliders_.size(); ++k) {
-    if (!shownColliders_[k]->enabled) continue;
-    const auto i = static_cast<std::uint32_t>(colliders_.size());
-    colliders_.push_back(shownColliders_[k]);
-    withBody_.push_back(shownWithBody_[k]);
-    const Shape& b = shapes_.emplace_back(KeptWorldShape(*shownColliders_[k], shownShapes_[k]));
+  for (std::uint32_t i = 0; i < shapes_.size(); ++i) {
+    const Shape& b = *shapes_[i];
     order_.push_back(i);
     const Vec3 centre = b.kind == Shape::Kind::Other ? Vec3(0.0f) : 0.5f * (b.lo + b.hi);
     lowest = glm::min(lowest, centre);
@@ -231,8 +229,8 @@ void Physics::DetectTriggers() {
   const Vec3 spread = highest - lowest;
   const int axis = spread.z >= spread.x && spread.z >= spread.y ? 2 : (spread.x >= spread.y ? 0 : 1);
   auto before = [this, axis](std::uint32_t a, std::uint32_t b) {
-    const float la = shapes_[a].lo[axis];
-    const float lb = shapes_[b].lo[axis];
+    const float la = shapes_[a]->lo[axis];
+    const float lb = shapes_[b]->lo[axis];
     return la < lb || (la == lb && a < b);
   };
   if (axis == sweepAxis_ && colliders_ == lastColliders_ && sweepOrder_.size() == order_.size()) {
@@ -254,23 +252,49 @@ void Physics::DetectTriggers() {
   sweepAxis_ = axis;
   lastColliders_ = colliders_;
   sweepOrder_ = order_;
-  pairs_.clear();
   for (std::size_t m = 0; m < order_.size(); ++m) {
     const std::uint32_t i = order_[m];
-    const Shape& bi = shapes_[i];
+    const float top = shapes_[i]->hi[axis];
     for (std::size_t n = m + 1; n < order_.size(); ++n) {
       const std::uint32_t j = order_[n];
-      const Shape& bj = shapes_[j];
-      if (bj.lo[axis] > bi.hi[axis]) break;
-      if (glm::any(glm::greaterThan(bj.lo, bi.hi)) || glm::any(glm::lessThan(bj.hi, bi.lo))) continue;
-      Collider* a = colliders_[i];
-      Collider* b = colliders_[j];
-      if (!a->isTrigger && !b->isTrigger) continue;
-      // Two volumes without a body never meet: the level's static volumes may touch.
-      if (!withBody_[i] && !withBody_[j]) continue;
-      if (&a->object() == &b->object()) continue;
-      if (ShapesOverlap(bi, bj, *a, *b)) pairs_.push_back(i < j ? std::pair{i, j} : std::pair{j, i});
+      if (shapes_[j]->lo[axis] > top) break;
+      TestPair(i, j);
     }
+  }
+}
+
+void Physics::DetectTriggers() {
+  // Only pairs whose colliders still exist count as touching since the last frame.
+  previousKeys_.clear();
+  for (const Contact& c : contacts_) {
+    if (c.a && c.b) previousKeys_.push_back(KeyOf(c.a.get(), c.b.get()));
+  }
+  std::sort(previousKeys_.begin(), previousKeys_.end());
+  GatherIfChanged();
+  colliders_.clear();
+  withBody_.clear();
+  shapes_.clear();
+  bodied_.clear();
+  for (std::size_t k = 0; k < shownColliders_.size(); ++k) {
+    if (!shownColliders_[k]->enabled) continue;
+    if (shownWithBody_[k]) bodied_.push_back(static_cast<std::uint32_t>(colliders_.size()));
+    colliders_.push_back(shownColliders_[k]);
+    withBody_.push_back(shownWithBody_[k]);
+    shapes_.push_back(&KeptWorldShape(*shownColliders_[k], shownShapes_[k]));
+  }
+  pairs_.clear();
+  // Only pairs with a body can meet. A level has a body or two: each is tested against
+  // every other collider. With many bodies a sweep finds the candidates instead.
+  if (bodied_.size() <= kBodiesTestedAlone) {
+    lastColliders_.clear();  // the sweep's order kept from an earlier frame is stale now
+    for (const std::uint32_t i : bodied_) {
+      for (std::uint32_t j = 0; j < colliders_.size(); ++j) {
+        if (j == i || (withBody_[j] && j < i)) continue;  // two bodies: tested once
+        TestPair(i, j);
+      }
+    }
+  } else {
+    SweepPairs();
   }
   // Pairs in the order of the colliders in the scenes, so that events keep that order.
   std::sort(pairs_.begin(), pairs_.end());

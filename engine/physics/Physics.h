@@ -180,7 +180,14 @@ class Physics {
   std::vector<Rigidbody*> shownBodies_;
   std::uint64_t gatheredVersion_ = ~std::uint64_t{0};
   void GatherIfChanged();
-  std::vector<Shape> shapes_;
+  // Up to this many colliders carried by bodies, each is tested against every other
+  // collider; more are swept.
+  static constexpr std::size_t kBodiesTestedAlone = 8;
+  // Adds the pair of colliders_[i] and colliders_[j] to pairs_ when they meet.
+  void TestPair(std::uint32_t i, std::uint32_t j);
+  void SweepPairs();
+  std::vector<const Shape*> shapes_;  // beside colliders_: the kept shapes in shownShapes_
+  std::vector<std::uint32_t> bodied_;  // indices in colliders_ of those carried by a body
   std::vector<std::uint32_t> order_;
   // Last frame's colliders and sweep order, reused while the colliders stay the same.
   std::vector<Collider*> lastColliders_;

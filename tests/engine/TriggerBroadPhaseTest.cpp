@@ -25,7 +25,21 @@ class EnterLog : public engine::Behaviour {
 
 class TriggerBroadPhaseTest : public testing_support::EngineFixture {};
 
-TEST_F(TriggerBroadPhaseTest, FindsTheSamePairsAsATestOfAllPairs) {
+// Bodies on every `bodyEvery`-th object: many bodies are swept, a few are each
+// tested against every collider; both must find the same pairs.
+struct BodyLayout {
+  const char* name;
+  int bodyEvery;
+  std::size_t minPairs;
+};
+
+class TriggerPairsTest : public TriggerBroadPhaseTest, public testing::WithParamInterface<BodyLayout> {};
+
+INSTANTIATE_TEST_SUITE_P(Layouts, TriggerPairsTest,
+                         testing::Values(BodyLayout{"ManyBodies", 2, 10}, BodyLayout{"AFewBodies", 25, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(TriggerPairsTest, FindsTheSamePairsAsATestOfAllPairs) {
   std::vector<std::pair<std::string, std::string>> log;
   std::vector<engine::Collider*> colliders;
   engine::Random random(11);
@@ -45,7 +59,7 @@ TEST_F(TriggerBroadPhaseTest, FindsTheSamePairsAsATestOfAllPairs) {
       c = &sphere;
     }
     c->isTrigger = i % 3 == 0;
-    if (i % 4 < 2) o.AddComponent<engine::Rigidbody>().isKinematic = true;
+    if (i % GetParam().bodyEvery == 0) o.AddComponent<engine::Rigidbody>().isKinematic = true;
     colliders.push_back(c);
     o.AddComponent<EnterLog>().log = &log;
   }
@@ -67,7 +81,7 @@ TEST_F(TriggerBroadPhaseTest, FindsTheSamePairsAsATestOfAllPairs) {
     return pairs;
   };
   std::multiset<std::pair<std::string, std::string>> before = touching();
-  ASSERT_GT(before.size(), 10u);
+  ASSERT_GT(before.size(), GetParam().minPairs);
   EXPECT_EQ(std::multiset(log.begin(), log.end()), before);
   // In scene order: each pair's first collider is told first, pairs by their first collider.
   for (std::size_t k = 0; k + 1 < log.size(); k += 2) EXPECT_EQ(log[k].first, log[k + 1].second);
