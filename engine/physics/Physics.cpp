@@ -122,8 +122,7 @@ const Physics::Shape& Physics::KeptWorldShape(const Collider& collider, KeptShap
       kept.size = box.size;
       break;
     }
-    case ColliderShape::Other:
-      break;
+    case ColliderShape::Other: break;
   }
   kept.stamp = stamp;
   kept.shape = WorldShape(collider);
@@ -200,17 +199,19 @@ std::uint64_t Physics::KeyOf(const Collider* a, const Collider* b) {
   return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(y);
 }
 
-void Physics::TestPair(std::uint32_t i, std::uint32_t j) {
-  const Shape& bi = *shapes_[i];
-  const Shape& bj = *shapes_[j];
-  if (glm::any(glm::greaterThan(bj.lo, bi.hi)) || glm::any(glm::lessThan(bj.hi, bi.lo))) return;
-  Collider* a = colliders_[i];
-  Collider* b = colliders_[j];
-  if (!a->isTrigger && !b->isTrigger) return;
+bool Physics::Meet(const Shape& sa, const Shape& sb, const Collider& a, const Collider& b, bool eitherBody) {
+  if (glm::any(glm::greaterThan(sb.lo, sa.hi)) || glm::any(glm::lessThan(sb.hi, sa.lo))) return false;
+  if (!a.isTrigger && !b.isTrigger) return false;
   // Two volumes without a body never meet: the level's static volumes may touch.
-  if (!withBody_[i] && !withBody_[j]) return;
-  if (&a->object() == &b->object()) return;
-  if (ShapesOverlap(bi, bj, *a, *b)) pairs_.push_back(i < j ? std::pair{i, j} : std::pair{j, i});
+  if (!eitherBody) return false;
+  if (&a.object() == &b.object()) return false;
+  return ShapesOverlap(sa, sb, a, b);
+}
+
+void Physics::TestPair(std::uint32_t i, std::uint32_t j) {
+  if (Meet(*shapes_[i], *shapes_[j], *colliders_[i], *colliders_[j], withBody_[i] || withBody_[j])) {
+    pairs_.push_back(i < j ? std::pair{i, j} : std::pair{j, i});
+  }
 }
 
 void Physics::SweepPairs() {
@@ -271,35 +272,46 @@ void Physics::DetectTriggers() {
   }
   std::sort(previousKeys_.begin(), previousKeys_.end());
   GatherIfChanged();
-  colliders_.clear();
-  withBody_.clear();
-  shapes_.clear();
-  bodied_.clear();
-  for (std::size_t k = 0; k < shownColliders_.size(); ++k) {
-    if (!shownColliders_[k]->enabled) continue;
-    if (shownWithBody_[k]) bodied_.push_back(static_cast<std::uint32_t>(colliders_.size()));
-    colliders_.push_back(shownColliders_[k]);
-    withBody_.push_back(shownWithBody_[k]);
-    shapes_.push_back(&KeptWorldShape(*shownColliders_[k], shownShapes_[k]));
-  }
   pairs_.clear();
+  bodied_.clear();
+  for (const std::uint32_t k : shownBodied_) {
+    if (shownColliders_[k]->enabled) bodied_.push_back(k);
+  }
   // Only pairs with a body can meet. A level has a body or two: each is tested against
-  // every other collider. With many bodies a sweep finds the candidates instead.
+  // every other collider as that collider's kept shape is checked, in one pass over the
+  // shown colliders. With many bodies a sweep finds the candidates instead.
+  const std::vector<Collider*>* paired = &shownColliders_;
   if (bodied_.size() <= kBodiesTestedAlone) {
     lastColliders_.clear();  // the sweep's order kept from an earlier frame is stale now
-    for (const std::uint32_t i : bodied_) {
-      for (std::uint32_t j = 0; j < colliders_.size(); ++j) {
-        if (j == i || (withBody_[j] && j < i)) continue;  // two bodies: tested once
-        TestPair(i, j);
+    for (const std::uint32_t i : bodied_) KeptWorldShape(*shownColliders_[i], shownShapes_[i]);
+    for (std::uint32_t j = 0; j < shownColliders_.size(); ++j) {
+      const Collider& b = *shownColliders_[j];
+      if (!b.enabled) continue;
+      const Shape& shape = KeptWorldShape(b, shownShapes_[j]);
+      for (const std::uint32_t i : bodied_) {
+        if (j == i || (shownWithBody_[j] && j < i)) continue;  // two bodies: tested once
+        if (Meet(shownShapes_[i].shape, shape, *shownColliders_[i], b, true)) {
+          pairs_.push_back(i < j ? std::pair{i, j} : std::pair{j, i});
+        }
       }
     }
   } else {
+    colliders_.clear();
+    withBody_.clear();
+    shapes_.clear();
+    for (std::size_t k = 0; k < shownColliders_.size(); ++k) {
+      if (!shownColliders_[k]->enabled) continue;
+      colliders_.push_back(shownColliders_[k]);
+      withBody_.push_back(shownWithBody_[k]);
+      shapes_.push_back(&KeptWorldShape(*shownColliders_[k], shownShapes_[k]));
+    }
     SweepPairs();
+    paired = &colliders_;
   }
   // Pairs in the order of the colliders in the scenes, so that events keep that order.
   std::sort(pairs_.begin(), pairs_.end());
   next_.clear();
-  for (const auto& [i, j] : pairs_) next_.push_back({colliders_[i], colliders_[j]});
+  for (const auto& [i, j] : pairs_) next_.push_back({(*paired)[i], (*paired)[j]});
 
   // A behaviour that has not had its first-frame step yet (its object came this frame)
   // has it before the object hears of any trigger.
@@ -400,6 +412,7 @@ void Physics::GatherIfChanged() {
   shownColliders_.clear();
   shownWithBody_.clear();
   shownShapes_.clear();
+  shownBodied_.clear();
   shownBodies_.clear();
   for (const auto& scene : world_.openScenes()) {
     for (const auto& object : scene->objects()) {
@@ -407,8 +420,10 @@ void Physics::GatherIfChanged() {
       for (const auto& component : object->components()) {
         if (!component->IsAlive()) continue;
         if (auto* c = ComponentCast<Collider>(component.get())) {
+          const bool withBody = CarriesBody(*c);
+          if (withBody) shownBodied_.push_back(static_cast<std::uint32_t>(shownColliders_.size()));
           shownColliders_.push_back(c);
-          shownWithBody_.push_back(CarriesBody(*c) ? 1 : 0);
+          shownWithBody_.push_back(withBody ? 1 : 0);
           KeptShape& kept = shownShapes_.emplace_back();
           for (std::size_t k = cursor; k < keptColliders_.size(); ++k) {
             if (keptColliders_[k] != c) continue;

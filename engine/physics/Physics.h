@@ -164,6 +164,9 @@ class Physics {
   };
   static const Shape& KeptWorldShape(const Collider& collider, KeptShape& kept);
   static bool ShapesOverlap(const Shape& a, const Shape& b, const Collider& ca, const Collider& cb);
+  // Whether colliders a and b (world shapes sa, sb) touch as a trigger pair;
+  // `eitherBody` says whether a body carries one of them.
+  static bool Meet(const Shape& sa, const Shape& sb, const Collider& a, const Collider& b, bool eitherBody);
 
   World& world_;
   double accumulated_ = 0;
@@ -174,9 +177,10 @@ class Physics {
   std::vector<Collider*> shownColliders_;
   std::vector<std::uint8_t> shownWithBody_;  // beside shownColliders_: carried by a body
   std::vector<KeptShape> shownShapes_;       // beside shownColliders_
+  std::vector<std::uint32_t> shownBodied_;   // indices in shownColliders_ of those carried by a body
   std::vector<Collider*> keptColliders_;     // the gathering before, while gathering
   std::vector<KeptShape> keptShapes_;
-  std::vector<std::uint8_t> withBody_;       // beside colliders_
+  std::vector<std::uint8_t> withBody_;  // beside colliders_
   std::vector<Rigidbody*> shownBodies_;
   std::uint64_t gatheredVersion_ = ~std::uint64_t{0};
   void GatherIfChanged();
@@ -186,8 +190,9 @@ class Physics {
   // Adds the pair of colliders_[i] and colliders_[j] to pairs_ when they meet.
   void TestPair(std::uint32_t i, std::uint32_t j);
   void SweepPairs();
-  std::vector<const Shape*> shapes_;  // beside colliders_: the kept shapes in shownShapes_
-  std::vector<std::uint32_t> bodied_;  // indices in colliders_ of those carried by a body
+  // With many bodies: the colliders switched on, and beside them their kept shapes.
+  std::vector<const Shape*> shapes_;
+  std::vector<std::uint32_t> bodied_;  // of shownBodied_, those switched on
   std::vector<std::uint32_t> order_;
   // Last frame's colliders and sweep order, reused while the colliders stay the same.
   std::vector<Collider*> lastColliders_;

@@ -51,12 +51,10 @@ std::uint64_t Transform::NewStamp() {
   return next.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
-std::uint64_t Transform::placementStamp() const {
-  if (stale_ & kStampStale) {
-    Link();
-    stamp_ = NewStamp();
-    stale_ &= static_cast<std::uint8_t>(~kStampStale);
-  }
+std::uint64_t Transform::NewPlacementStamp() const {
+  Link();
+  stamp_ = NewStamp();
+  stale_ &= static_cast<std::uint8_t>(~kStampStale);
   return stamp_;
 }
 

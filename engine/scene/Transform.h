@@ -90,7 +90,7 @@ class Transform {
   // A stamp of the world placement, unique among all nodes: it changes whenever the
   // placement of this node or an ancestor may have changed, so a value worked out from
   // the placement can be kept while the stamp stays.
-  [[nodiscard]] std::uint64_t placementStamp() const;
+  [[nodiscard]] std::uint64_t placementStamp() const { return (stale_ & kStampStale) ? NewPlacementStamp() : stamp_; }
 
  private:
   friend class World;
@@ -105,6 +105,7 @@ class Transform {
   void RefreshScale() const;
   void RefreshMatrix() const;
   static std::uint64_t NewStamp();
+  std::uint64_t NewPlacementStamp() const;
 
   static constexpr std::uint8_t kPositionStale = 1;
   static constexpr std::uint8_t kRotationStale = 2;
