@@ -48,6 +48,10 @@ bool Behaviour::CallByName(std::string_view name) {
   return false;
 }
 
+void Behaviour::OnUpdate() { World::NoteEmptyHook(*this, World::kUpdateHook); }
+
+void Behaviour::OnLateUpdate() { World::NoteEmptyHook(*this, World::kLateUpdateHook); }
+
 const MethodTable& Behaviour::Methods() const {
   static const MethodTable none;
   return none;

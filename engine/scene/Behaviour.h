@@ -16,6 +16,9 @@
 //  8. OnDestroyed - once, when it is destroyed, after OnDisabled.
 // A hidden object gets no updates. An object shown again is enabled again but gets
 // no second OnFirstFrame.
+// Behaviour's own OnUpdate and OnLateUpdate are private and empty: the first call of
+// one marks the class as not having that hook, and the world stops visiting its
+// behaviours in that phase.
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -61,8 +64,6 @@ class Behaviour : public Component {
   virtual void OnCreated() {}
   virtual void OnEnabled() {}
   virtual void OnFirstFrame() {}
-  virtual void OnUpdate() {}
-  virtual void OnLateUpdate() {}
   virtual void OnDisabled() {}
   virtual void OnDestroyed() {}
   virtual void OnTriggerEnter(Collider& /*other*/) {}
@@ -71,6 +72,9 @@ class Behaviour : public Component {
  private:
   friend class World;
   friend class Physics;
+
+  virtual void OnUpdate();
+  virtual void OnLateUpdate();
 
   // Lifecycle bookkeeping is never copied: a copy starts its own life.
   struct Lifecycle {

@@ -1,6 +1,8 @@
 #include "engine/scene/World.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 
 #include "engine/base/Trace.h"
 #include "engine/reflect/CloneMap.h"
@@ -191,10 +193,7 @@ void World::ActivateObjects(const std::vector<Object*>& objects) {
     Behaviour* b = ref.get();
     if (!b || b->life_.created || !b->object().activeInHierarchy()) continue;
     b->life_.created = true;
-    if (!b->life_.registered) {
-      b->life_.registered = true;
-      behaviours_.push_back(b);
-    }
+    if (!b->life_.registered) Register(*b);
     b->OnCreated();
   }
   for (const auto& ref : batch) {
@@ -287,10 +286,51 @@ void World::Destroy(Component& component) {
   pendingComponents_.emplace_back(component);
 }
 
+namespace {
+// Per component class number, the hooks found empty (World's kUpdateHook and so on),
+// and how many marks were made, so that a world sees when to drop behaviours from its
+// hook lists. Racing writers write the same bits.
+constexpr std::size_t kHookClasses = 1024;
+std::array<std::atomic<std::uint8_t>, kHookClasses> emptyHooks{};
+std::atomic<std::uint32_t> emptyHookMarks{0};
+
+void NullOut(std::vector<Behaviour*>& list, const Behaviour* b) {
+  auto it = std::find(list.begin(), list.end(), b);
+  if (it != list.end()) *it = nullptr;
+}
+}  // namespace
+
+void World::NoteEmptyHook(const Component& behaviour, std::uint8_t hook) {
+  const std::uint32_t index = behaviour.classIndex_;
+  if (index == 0 || index >= kHookClasses) return;
+  if ((emptyHooks[index].fetch_or(hook, std::memory_order_relaxed) & hook) == 0) {
+    emptyHookMarks.fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+bool World::HasEmptyHook(const Component& behaviour, std::uint8_t hook) {
+  const std::uint32_t index = behaviour.classIndex_;
+  return index != 0 && index < kHookClasses && (emptyHooks[index].load(std::memory_order_relaxed) & hook) != 0;
+}
+
+void World::DropEmptyHooks(std::vector<Behaviour*>& list, std::uint8_t hook) {
+  std::erase_if(list, [hook](const Behaviour* b) { return b && HasEmptyHook(*b, hook); });
+}
+
+void World::Register(Behaviour& b) {
+  b.life_.registered = true;
+  behaviours_.push_back(&b);
+  unstarted_.push_back(&b);
+  if (!HasEmptyHook(b, kUpdateHook)) updating_.push_back(&b);
+  if (!HasEmptyHook(b, kLateUpdateHook)) lateUpdating_.push_back(&b);
+}
+
 void World::Unregister(Behaviour& b) {
   if (!b.life_.registered) return;
-  auto it = std::find(behaviours_.begin(), behaviours_.end(), &b);
-  if (it != behaviours_.end()) *it = nullptr;
+  NullOut(behaviours_, &b);
+  NullOut(unstarted_, &b);
+  NullOut(updating_, &b);
+  NullOut(lateUpdating_, &b);
   b.life_.registered = false;
 }
 
@@ -364,6 +404,8 @@ void World::RunEndOfFrame() {
     }
   }
   std::erase(behaviours_, nullptr);
+  std::erase(updating_, nullptr);
+  std::erase(lateUpdating_, nullptr);
 }
 
 void World::Shutdown() {
@@ -378,18 +420,22 @@ void World::Shutdown() {
   delayedCalls_.clear();
   delayedDestroys_.clear();
   behaviours_.clear();
+  unstarted_.clear();
+  updating_.clear();
+  lateUpdating_.clear();
 }
 
 // Per-frame hooks -------------------------------------------------------------------
 
 void World::RunFirstFrameSteps() {
   // Behaviours created by a first-frame step get theirs in the same pass.
-  for (std::size_t i = 0; i < behaviours_.size(); ++i) {
-    Behaviour* b = behaviours_[i];
+  for (std::size_t i = 0; i < unstarted_.size(); ++i) {
+    Behaviour* b = unstarted_[i];
     if (!b || b->life_.started || !b->isActiveAndEnabled()) continue;
     b->life_.started = true;
     b->OnFirstFrame();
   }
+  std::erase_if(unstarted_, [](const Behaviour* b) { return !b || b->life_.started; });
 }
 
 void World::RunFirstFrameStepsOf(Object& object) {
@@ -403,18 +449,26 @@ void World::RunFirstFrameStepsOf(Object& object) {
 }
 
 void World::RunUpdate() {
-  const std::size_t count = behaviours_.size();
+  // Behaviours that come during the pass wait for the next frame.
+  const std::size_t count = updating_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Behaviour* b = behaviours_[i];
+    Behaviour* b = updating_[i];
     if (b && b->life_.started && b->isActiveAndEnabled()) b->OnUpdate();
   }
 }
 
 void World::RunLateUpdate() {
-  const std::size_t count = behaviours_.size();
+  const std::size_t count = lateUpdating_.size();
   for (std::size_t i = 0; i < count; ++i) {
-    Behaviour* b = behaviours_[i];
+    Behaviour* b = lateUpdating_[i];
     if (b && b->life_.started && b->isActiveAndEnabled()) b->OnLateUpdate();
+  }
+  // Classes found without a hook this frame leave the lists (not during a pass: the
+  // lists are walked by index).
+  if (const std::uint32_t marks = emptyHookMarks.load(std::memory_order_relaxed); marks != emptyHookMarksSeen_) {
+    emptyHookMarksSeen_ = marks;
+    DropEmptyHooks(updating_, kUpdateHook);
+    DropEmptyHooks(lateUpdating_, kLateUpdateHook);
   }
 }
 

@@ -117,6 +117,16 @@ class World {
   friend class Behaviour;
   friend class Scene;
 
+  // The per-frame hooks a class may leave as Behaviour's own (empty) ones.
+  static constexpr std::uint8_t kUpdateHook = 1;
+  static constexpr std::uint8_t kLateUpdateHook = 2;
+  // Called by Behaviour's own empty hooks: the behaviour's class does not have that hook.
+  static void NoteEmptyHook(const Component& behaviour, std::uint8_t hook);
+  static bool HasEmptyHook(const Component& behaviour, std::uint8_t hook);
+  void Register(Behaviour& behaviour);
+  // Drops from a hook list the behaviours whose class was found not to have the hook.
+  static void DropEmptyHooks(std::vector<Behaviour*>& list, std::uint8_t hook);
+
   struct DelayedCall {
     Ref<Behaviour> target;
     std::string method;
@@ -153,6 +163,13 @@ class World {
   std::vector<std::unique_ptr<Scene>> scenes_;  // [0] keeps objects across loads
   Scene* activeScene_ = nullptr;
   std::vector<Behaviour*> behaviours_;  // in creation order; null once destroyed
+  // Beside behaviours_, in the same order and null once destroyed: those still without
+  // their first-frame step (started ones are dropped after each pass), and those whose
+  // class may have an update or a late update hook. The frame phases walk only these.
+  std::vector<Behaviour*> unstarted_;
+  std::vector<Behaviour*> updating_;
+  std::vector<Behaviour*> lateUpdating_;
+  std::uint32_t emptyHookMarksSeen_ = 0;
   std::vector<Ref<Object>> pendingObjects_;
   std::vector<Ref<Component>> pendingComponents_;
   std::vector<DelayedDestroy> delayedDestroys_;
