@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -65,6 +66,11 @@ bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
   return true;
 }
 
+// The same bits: a shape worked out again from the same bits comes out the same, so a
+// kept one may stand for it.
+bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
+bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
+
 }  // namespace
 
 Physics::Shape Physics::WorldShape(const Collider& collider) {
@@ -104,8 +110,8 @@ const Physics::Shape& Physics::KeptWorldShape(const Collider& collider, KeptShap
   switch (collider.shape()) {
     case ColliderShape::Sphere: {
       const auto& sphere = static_cast<const SphereCollider&>(collider);
-      if (kept.stamp == stamp && kept.shape.kind == Shape::Kind::Sphere && kept.center == sphere.center &&
-          kept.radius == sphere.radius) {
+      if (kept.stamp == stamp && kept.shape.kind == Shape::Kind::Sphere && SameBits(kept.center, sphere.center) &&
+          SameBits(kept.radius, sphere.radius)) {
         return kept.shape;
       }
       kept.center = sphere.center;
@@ -114,8 +120,8 @@ const Physics::Shape& Physics::KeptWorldShape(const Collider& collider, KeptShap
     }
     case ColliderShape::Box: {
       const auto& box = static_cast<const BoxCollider&>(collider);
-      if (kept.stamp == stamp && kept.shape.kind == Shape::Kind::Box && kept.center == box.center &&
-          kept.size == box.size) {
+      if (kept.stamp == stamp && kept.shape.kind == Shape::Kind::Box && SameBits(kept.center, box.center) &&
+          SameBits(kept.size, box.size)) {
         return kept.shape;
       }
       kept.center = box.center;
@@ -199,8 +205,13 @@ std::uint64_t Physics::KeyOf(const Collider* a, const Collider* b) {
   return static_cast<std::uint64_t>(x) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(y);
 }
 
+bool Physics::BoundsApart(const Shape& sa, const Shape& sb) {
+  return sb.lo.x > sa.hi.x || sb.lo.y > sa.hi.y || sb.lo.z > sa.hi.z || sb.hi.x < sa.lo.x || sb.hi.y < sa.lo.y ||
+         sb.hi.z < sa.lo.z;
+}
+
 bool Physics::Meet(const Shape& sa, const Shape& sb, const Collider& a, const Collider& b, bool eitherBody) {
-  if (glm::any(glm::greaterThan(sb.lo, sa.hi)) || glm::any(glm::lessThan(sb.hi, sa.lo))) return false;
+  if (BoundsApart(sa, sb)) return false;
   if (!a.isTrigger && !b.isTrigger) return false;
   // Two volumes without a body never meet: the level's static volumes may touch.
   if (!eitherBody) return false;
@@ -289,8 +300,10 @@ void Physics::DetectTriggers() {
       if (!b.enabled) continue;
       const Shape& shape = KeptWorldShape(b, shownShapes_[j]);
       for (const std::uint32_t i : bodied_) {
+        const Shape& body = shownShapes_[i].shape;
+        if (BoundsApart(body, shape)) continue;  // most colliders are far from the bodies
         if (j == i || (shownWithBody_[j] && j < i)) continue;  // two bodies: tested once
-        if (Meet(shownShapes_[i].shape, shape, *shownColliders_[i], b, true)) {
+        if (Meet(body, shape, *shownColliders_[i], b, true)) {
           pairs_.push_back(i < j ? std::pair{i, j} : std::pair{j, i});
         }
       }
@@ -431,8 +444,9 @@ void Physics::GatherIfChanged() {
             cursor = k + 1;
             break;
           }
+        } else if (auto* body = ComponentCast<Rigidbody>(component.get())) {
+          shownBodies_.push_back(body);
         }
-        if (auto* body = ComponentCast<Rigidbody>(component.get())) shownBodies_.push_back(body);
       }
     }
   }

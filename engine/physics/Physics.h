@@ -164,6 +164,8 @@ class Physics {
   };
   static const Shape& KeptWorldShape(const Collider& collider, KeptShape& kept);
   static bool ShapesOverlap(const Shape& a, const Shape& b, const Collider& ca, const Collider& cb);
+  // Whether the world bounds of a and b are apart (the first test of Meet).
+  static bool BoundsApart(const Shape& sa, const Shape& sb);
   // Whether colliders a and b (world shapes sa, sb) touch as a trigger pair;
   // `eitherBody` says whether a body carries one of them.
   static bool Meet(const Shape& sa, const Shape& sb, const Collider& a, const Collider& b, bool eitherBody);

@@ -332,6 +332,7 @@ void World::Unregister(Behaviour& b) {
   NullOut(updating_, &b);
   NullOut(lateUpdating_, &b);
   b.life_.registered = false;
+  unregistered_ = true;
 }
 
 void World::DestroyNow(Object& object) {
@@ -403,9 +404,12 @@ void World::RunEndOfFrame() {
       if (Object* o = ref.get()) DestroyNow(*o);
     }
   }
-  std::erase(behaviours_, nullptr);
-  std::erase(updating_, nullptr);
-  std::erase(lateUpdating_, nullptr);
+  if (unregistered_) {
+    unregistered_ = false;
+    std::erase(behaviours_, nullptr);
+    std::erase(updating_, nullptr);
+    std::erase(lateUpdating_, nullptr);
+  }
 }
 
 void World::Shutdown() {

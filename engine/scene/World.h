@@ -170,6 +170,7 @@ class World {
   std::vector<Behaviour*> updating_;
   std::vector<Behaviour*> lateUpdating_;
   std::uint32_t emptyHookMarksSeen_ = 0;
+  bool unregistered_ = false;  // the lists above hold nulls to drop at the end of the frame
   std::vector<Ref<Object>> pendingObjects_;
   std::vector<Ref<Component>> pendingComponents_;
   std::vector<DelayedDestroy> delayedDestroys_;
