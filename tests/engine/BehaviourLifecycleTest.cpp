@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/scene/World.h"
@@ -209,6 +210,66 @@ TEST_F(BehaviourLifecycleTest, ObjectsCreatedDuringAFrameStartOnTheNextOne) {
                                   "victim.lateUpdate", "victim.disabled", "victim.destroyed"));
   Frames(1);
   EXPECT_THAT(Take(), ElementsAre("spawned.firstFrame", "spawned.update", "spawned.lateUpdate"));
+}
+
+// Behaviours with only some of the per-frame hooks, to check that the world skips the
+// ones a class leaves out and keeps the order of the others.
+struct Noting : engine::Behaviour {
+  std::string name;
+  std::vector<std::string>* journal = nullptr;
+  void Note(const char* hook) const { journal->push_back(name + "." + hook); }
+};
+struct Quiet : Noting {};
+struct UpdateOnly : Noting {
+  void OnUpdate() override { Note("update"); }
+};
+struct LateOnly : Noting {
+  void OnLateUpdate() override { Note("lateUpdate"); }
+};
+struct BothHooks : Noting {
+  void OnUpdate() override { Note("update"); }
+  void OnLateUpdate() override { Note("lateUpdate"); }
+};
+struct InheritsHooks : BothHooks {};
+
+TEST_F(BehaviourLifecycleTest, ClassesWithoutAHookAreSkippedAndTheOthersKeepTheirOrder) {
+  engine::Scene& scene = world().CreateScene("Level");
+  auto add = [&](auto tag, const std::string& name) -> Noting& {
+    auto& b = scene.CreateObject(name).AddComponent<typename decltype(tag)::type>();
+    b.name = name;
+    b.journal = &journal;
+    return b;
+  };
+  add(std::type_identity<Quiet>{}, "q1");
+  add(std::type_identity<BothHooks>{}, "both");
+  add(std::type_identity<UpdateOnly>{}, "update");
+  add(std::type_identity<Quiet>{}, "q2");
+  add(std::type_identity<LateOnly>{}, "late");
+  Noting& inherits = add(std::type_identity<InheritsHooks>{}, "inherits");
+  const std::vector<std::string> frame = {"both.update",     "update.update", "inherits.update",
+                                          "both.lateUpdate", "late.lateUpdate", "inherits.lateUpdate"};
+  for (int i = 0; i < 3; ++i) {
+    Frames(1);
+    EXPECT_EQ(Take(), frame) << "frame " << i;
+  }
+  // Switched off and on again, a behaviour is updated again in its old place.
+  inherits.SetEnabled(false);
+  Frames(1);
+  EXPECT_THAT(Take(), ElementsAre("both.update", "update.update", "both.lateUpdate", "late.lateUpdate"));
+  inherits.SetEnabled(true);
+  // Behaviours that come later, of classes known with and without hooks, come after.
+  add(std::type_identity<Quiet>{}, "q3");
+  add(std::type_identity<UpdateOnly>{}, "update2");
+  Frames(1);
+  EXPECT_THAT(Take(), ElementsAre("both.update", "update.update", "inherits.update", "update2.update",
+                                  "both.lateUpdate", "late.lateUpdate", "inherits.lateUpdate"));
+  // One destroyed is gone from both phases from the next frame on.
+  world().Destroy(*scene.Find("both"));
+  Frames(1);
+  Take();
+  Frames(1);
+  EXPECT_THAT(Take(), ElementsAre("update.update", "inherits.update", "update2.update", "late.lateUpdate",
+                                  "inherits.lateUpdate"));
 }
 
 TEST_F(BehaviourLifecycleTest, ReparentingKeepsOrKeepsNotTheWorldPlacement) {
