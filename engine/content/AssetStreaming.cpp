@@ -32,6 +32,17 @@ struct SceneStream {
   std::vector<std::weak_ptr<OperationState>> waiting;
 };
 
+// A scene's plan and how many files planning it read.
+struct PlannedScene {
+  ScenePlanPtr plan;
+  int filesRead = 0;
+};
+
+struct KeptContent {
+  std::map<std::string, ContentFilePtr, std::less<>> files;
+  std::map<std::string, PlannedScene, std::less<>> plans;  // made from those files
+};
+
 }  // namespace detail
 
 namespace {
@@ -42,11 +53,12 @@ using Phase = SceneStream::Phase;
 // The largest value below 0.9: a stream reports 0.9 only once it is ready.
 const float kBelowReady = std::nextafter(0.9f, 0.0f);
 
-using KeptFiles = std::map<std::string, ContentFilePtr, std::less<>>;
+using detail::KeptContent;
+using detail::PlannedScene;
 
 class FileCache final : public ContentSource {
  public:
-  FileCache(ContentFolder folder, bool readOnDemand, std::shared_ptr<KeptFiles> kept = nullptr)
+  FileCache(ContentFolder folder, bool readOnDemand, std::shared_ptr<KeptContent> kept = nullptr)
       : folder_(std::move(folder)), readOnDemand_(readOnDemand), kept_(std::move(kept)) {}
 
   ContentFilePtr Get(std::string_view key) override {
@@ -57,11 +69,11 @@ class FileCache final : public ContentSource {
   ContentFilePtr Read(std::string_view key) {
     ContentFilePtr file;
     if (kept_) {
-      if (auto it = kept_->find(key); it != kept_->end()) file = it->second;
+      if (auto it = kept_->files.find(key); it != kept_->files.end()) file = it->second;
     }
     if (!file) {
       file = ParseContentFile(key, folder_.Read(key));
-      if (kept_) kept_->emplace(std::string(key), file);
+      if (kept_) kept_->files.emplace(std::string(key), file);
     }
     files_.emplace(std::string(key), file);
     return file;
@@ -71,7 +83,7 @@ class FileCache final : public ContentSource {
  private:
   ContentFolder folder_;
   bool readOnDemand_;
-  std::shared_ptr<KeptFiles> kept_;
+  std::shared_ptr<KeptContent> kept_;
   std::map<std::string, ContentFilePtr, std::less<>> files_;
 };
 
@@ -130,18 +142,47 @@ struct StreamOperation final : detail::OperationState {
   std::shared_ptr<SceneStream> stream;
 };
 
-Task<> StreamScene(std::shared_ptr<SceneStream> stream, ContentFolder folder, std::shared_ptr<KeptFiles> kept) {
-  co_await NextFrame{};
-  FileCache files(std::move(folder), false, std::move(kept));
-  std::unique_ptr<SceneBuild> build;
+void ShowReadProgress(SceneStream& stream, int filesRead) {
+  SetProgress(stream, 0.9f * static_cast<float>(filesRead) / static_cast<float>(filesRead + 1));
+}
+
+// The plan of a stream's scene, made as a load over several frames makes it: one
+// file read per frame, the scene's own first, then each file the plan asks for.
+// The plan is made at once (or taken from the kept ones) and its reads are shown one
+// per frame; a scene that fails is planned again file by file, so that its fault
+// shows on the frame it shows on when read that way. No plan once the stream failed.
+Task<PlannedScene> PlanStream(std::shared_ptr<SceneStream> stream, ContentFolder folder,
+                              std::shared_ptr<KeptContent> kept) {
+  PlannedScene planned;
+  if (kept) {
+    if (auto it = kept->plans.find(stream->key); it != kept->plans.end()) planned = it->second;
+  }
+  if (!planned.plan) {
+    try {
+      FileCache files(folder, true, kept);
+      planned.plan = PlanScene(stream->key, files);
+      planned.filesRead = files.count();
+      if (kept) kept->plans.emplace(stream->key, planned);
+    } catch (const std::exception&) {
+      planned = {};
+    }
+  }
+  if (planned.plan) {
+    for (int read = 1; read < planned.filesRead; ++read) {
+      ShowReadProgress(*stream, read);
+      co_await NextFrame{};
+    }
+    co_return planned;
+  }
+  FileCache files(folder, false, kept);
+  ScenePlanPtr plan;
   std::string next = stream->key;
-  // Plan, reading one missing file per frame, until nothing is missing.
-  while (!build) {
+  for (;;) {
     std::string error;
     std::string missing;
     try {
       files.Read(next);
-      build = std::make_unique<SceneBuild>(CurrentContext().world(), stream->key, files);
+      plan = PlanScene(stream->key, files);
     } catch (const MissingContent& m) {
       missing = m.key;
     } catch (const std::exception& e) {
@@ -149,18 +190,25 @@ Task<> StreamScene(std::shared_ptr<SceneStream> stream, ContentFolder folder, st
     }
     if (!error.empty()) {
       Fail(stream, error);
-      co_return;
+      co_return PlannedScene{};
     }
-    if (!build) {
-      next = missing;
-      SetProgress(*stream, 0.9f * static_cast<float>(files.count()) / static_cast<float>(files.count() + 1));
-      co_await NextFrame{};
-    }
+    if (plan) co_return PlannedScene{plan, files.count()};
+    next = missing;
+    ShowReadProgress(*stream, files.count());
+    co_await NextFrame{};
   }
+}
+
+Task<> StreamScene(std::shared_ptr<SceneStream> stream, ContentFolder folder, std::shared_ptr<KeptContent> kept) {
+  co_await NextFrame{};
+  const PlannedScene planned = co_await PlanStream(stream, std::move(folder), std::move(kept));
+  if (!planned.plan) co_return;
+  const int filesRead = planned.filesRead;
+  auto build = std::make_unique<SceneBuild>(CurrentContext().world(), planned.plan);
   // Build in steps.
   for (;;) {
-    const int work = files.count() + build->totalSteps();
-    SetProgress(*stream, 0.9f * static_cast<float>(files.count() + build->doneSteps()) / static_cast<float>(work));
+    const int work = filesRead + build->totalSteps();
+    SetProgress(*stream, 0.9f * static_cast<float>(filesRead + build->doneSteps()) / static_cast<float>(work));
     co_await NextFrame{};
     std::string error;
     bool finished = false;
@@ -272,13 +320,13 @@ void AssetStreaming::KeepParsedFiles(bool keep) {
   if (!keep) {
     kept_.reset();
   } else if (!kept_) {
-    kept_ = std::make_shared<KeptFiles>();
+    kept_ = std::make_shared<KeptContent>();
   }
 }
 
 void AssetStreaming::SetContentFolder(std::filesystem::path folder) {
   folder_ = ContentFolder(std::move(folder));
-  if (kept_) kept_->clear();
+  if (kept_) *kept_ = KeptContent();
   buildListRead_ = false;
   buildList_.clear();
   buildListError_.clear();

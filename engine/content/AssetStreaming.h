@@ -31,11 +31,10 @@
 
 namespace engine {
 
-struct ContentFile;
-
 namespace detail {
 
 struct SceneStream;
+struct KeptContent;
 
 struct AssetState {
   std::string key;
@@ -133,8 +132,9 @@ class AssetStreaming {
   [[nodiscard]] const ContentFolder& folder() const { return folder_; }
 
   // A front-end whose content folder does not change while it runs keeps every file
-  // it has parsed, so that the templates of the next level are not read again. Off
-  // unless asked for: tests rewrite files between loads.
+  // it has parsed and every scene plan made from them, so that the next load of a
+  // scene neither reads nor plans again. Off unless asked for: tests rewrite files
+  // between loads.
   void KeepParsedFiles(bool keep);
 
   // Completes on a later frame once the content folder is found; fails when it is not.
@@ -181,8 +181,8 @@ class AssetStreaming {
                                                    int priority);
 
   ContentFolder folder_;
-  // Parsed files kept for the run when the content cannot change under it.
-  std::shared_ptr<std::map<std::string, std::shared_ptr<const ContentFile>, std::less<>>> kept_;
+  // Parsed files and scene plans kept for the run when the content cannot change under it.
+  std::shared_ptr<detail::KeptContent> kept_;
   bool initialized_ = false;
   bool buildListRead_ = false;
   std::vector<std::string> buildList_;

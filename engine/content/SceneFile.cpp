@@ -53,7 +53,7 @@ struct BindJob {
   std::string fileName;
 };
 
-// One scene, or one template that an ObjectTemplate field names.
+// One scene, or one template that an ObjectTemplate field names, as planned.
 struct Unit {
   std::string key;
   bool isTemplate = false;
@@ -61,14 +61,18 @@ struct Unit {
   std::vector<BindJob> jobs;
   std::deque<Scope> scopes;  // stable addresses
   int root = -1;             // templates: the root object
+};
 
-  // Made while the build runs.
+// What one build makes of a unit.
+struct UnitBuild {
   std::unique_ptr<Scene> scene;  // the scene unit's
   Scene* holder = nullptr;       // a template unit's, owned by the build's TemplateSet
   std::vector<Object*> created;
   std::vector<std::vector<Component*>> components;
   ObjectTemplate handle;
 };
+
+using TemplateUnits = std::map<std::string, int, std::less<>>;  // template key -> unit index
 
 // The object's path of names, "Root/Track/Coin". Messages are the only users, so it
 // is built when a message needs it, in time linear in the depth.
@@ -178,7 +182,7 @@ class Planner {
   explicit Planner(ContentSource& source) : source_(source) {}
 
   std::vector<std::unique_ptr<Unit>> units;
-  std::map<std::string, Unit*, std::less<>> templates;
+  TemplateUnits templates;
 
   void PlanScene(std::string_view key) {
     const ContentFilePtr file = source_.Get(key);
@@ -245,7 +249,7 @@ class Planner {
   // then the same unit.
   void QueueTemplateUnit(std::string_view key, std::string_view fileName, const Unit& unit, int object) {
     if (templates.count(key)) return;
-    templates.emplace(std::string(key), nullptr);
+    templates.emplace(std::string(key), -1);
     pendingTemplates_.push_back({std::string(key), std::string(fileName), PathOf(unit, object)});
   }
 
@@ -253,7 +257,7 @@ class Planner {
     const ContentFilePtr file =
         TemplateFile(pending.key, pending.fileName, [&] { return pending.objectPath; });
     Unit& unit = NewUnit(pending.key, true);
-    templates[pending.key] = &unit;
+    templates[pending.key] = static_cast<int>(units.size()) - 1;
     Scope& scope = NewScope(unit, *file);
     std::vector<std::string> placing{pending.key};
     unit.root = PlanObject(unit, scope, file->json.at("root"), -1, placing, *file, 1);
@@ -474,26 +478,30 @@ class Planner {
 // Resolves the references of one bind job.
 class UnitContext final : public BindContext {
  public:
-  UnitContext(const Unit& unit, const Scope& scope, const std::map<std::string, Unit*, std::less<>>& templates)
-      : unit_(unit), scope_(scope), templates_(templates) {}
-
+  UnitContext(const Unit& unit, const UnitBuild& made, const Scope& scope, const TemplateUnits& templates,
+              const std::vector<UnitBuild>& builds)
+      : unit_(unit), made_(made), scope_(scope), templates_(templates), builds_(builds) {}
 
   Object& ResolveObject(std::string_view reference) override {
     const auto index = Resolve(scope_, reference);
     if (!index) throw FieldError("no object with id \"" + std::string(reference) + "\" in " + scope_.fileName);
-    return *unit_.created[static_cast<std::size_t>(*index)];
+    return *made_.created[static_cast<std::size_t>(*index)];
   }
   ObjectTemplate ResolveTemplate(std::string_view key) override {
     auto it = templates_.find(key);
-    if (it == templates_.end() || !it->second->handle) throw FieldError("template \"" + std::string(key) + "\" was not built");
+    const ObjectTemplate* handle =
+        it == templates_.end() || it->second < 0 ? nullptr : &builds_[static_cast<std::size_t>(it->second)].handle;
+    if (!handle || !*handle) throw FieldError("template \"" + std::string(key) + "\" was not built");
     // Inside a template tree the handle must not own the trees: that would be a cycle.
-    return unit_.isTemplate ? it->second->handle.Weak() : it->second->handle;
+    return unit_.isTemplate ? handle->Weak() : *handle;
   }
 
  private:
   const Unit& unit_;
+  const UnitBuild& made_;
   const Scope& scope_;
-  const std::map<std::string, Unit*, std::less<>>& templates_;
+  const TemplateUnits& templates_;
+  const std::vector<UnitBuild>& builds_;
 };
 
 class AssetContext final : public BindContext {
@@ -504,10 +512,10 @@ class AssetContext final : public BindContext {
   }
 };
 
-void CreateStep(Unit& unit, std::size_t index, const std::shared_ptr<TemplateSet>& templates) {
+void CreateStep(const Unit& unit, UnitBuild& made, std::size_t index, const std::shared_ptr<TemplateSet>& templates) {
   const PlannedObject& planned = unit.objects[index];
-  Scene& scene = unit.isTemplate ? *unit.holder : *unit.scene;
-  Transform* parent = planned.parent >= 0 ? &unit.created[static_cast<std::size_t>(planned.parent)]->transform() : nullptr;
+  Scene& scene = unit.isTemplate ? *made.holder : *made.scene;
+  Transform* parent = planned.parent >= 0 ? &made.created[static_cast<std::size_t>(planned.parent)]->transform() : nullptr;
   Object& object = scene.CreateObject(planned.name, parent);
   object.SetTag(planned.tag);
   object.transform().SetLocalPosition(planned.position);
@@ -515,22 +523,23 @@ void CreateStep(Unit& unit, std::size_t index, const std::shared_ptr<TemplateSet
   object.transform().SetLocalScale(planned.scale);
   object.SetActive(planned.active);
   for (const PlannedComponent& component : planned.components) {
-    Component& made = component.type->addTo(object);
+    Component& added = component.type->addTo(object);
     if (component.enabled) {
-      if (auto* behaviour = dynamic_cast<Behaviour*>(&made)) behaviour->SetEnabled(*component.enabled);
+      if (auto* behaviour = dynamic_cast<Behaviour*>(&added)) behaviour->SetEnabled(*component.enabled);
     }
-    unit.components[index].push_back(&made);
+    made.components[index].push_back(&added);
   }
-  unit.created[index] = &object;
-  if (static_cast<int>(index) == unit.root) unit.handle = ObjectTemplate(unit.key, templates, &object);
+  made.created[index] = &object;
+  if (static_cast<int>(index) == unit.root) made.handle = ObjectTemplate(unit.key, templates, &object);
 }
 
-void BindStep(Unit& unit, const BindJob& job, const std::map<std::string, Unit*, std::less<>>& templates) {
+void BindStep(const Unit& unit, const UnitBuild& made, const BindJob& job, const TemplateUnits& templates,
+              const std::vector<UnitBuild>& builds) {
   const auto object = static_cast<std::size_t>(job.object);
   const auto slot = static_cast<std::size_t>(job.component);
   const PlannedComponent& planned = unit.objects[object].components[slot];
-  Component& component = *unit.components[object][slot];
-  UnitContext context(unit, *job.scope, templates);
+  Component& component = *made.components[object][slot];
+  UnitContext context(unit, made, *job.scope, templates, builds);
   const auto fail = [&](const char* problem) {
     throw ContentError(job.fileName, PathOf(unit, job.object),
                        "component \"" + planned.type->name + "\": field \"" + job.field->name + "\": " + problem);
@@ -546,7 +555,7 @@ void BindStep(Unit& unit, const BindJob& job, const std::map<std::string, Unit*,
 
 // Once the fields are bound, every required field of every component made by the
 // build must be set and every load check must pass; the first that fails fails the build.
-void CheckRequiredFields(const Unit& unit, std::vector<std::string>* problems) {
+void CheckRequiredFields(const Unit& unit, const UnitBuild& made, std::vector<std::string>* problems) {
   const auto fail = [problems](const ContentError& error) {
     if (!problems) throw error;
     problems->push_back(error.what());
@@ -555,7 +564,7 @@ void CheckRequiredFields(const Unit& unit, std::vector<std::string>* problems) {
     const auto& planned = unit.objects[object].components;
     for (std::size_t slot = 0; slot < planned.size(); ++slot) {
       const TypeDescriptor& type = *planned[slot].type;
-      const void* instance = type.instanceOf(*unit.components[object][slot]);
+      const void* instance = type.instanceOf(*made.components[object][slot]);
       for (const FieldDescriptor& field : type.fields) {
         if (field.isMissing && field.isMissing(instance)) {
           fail(ContentError(ContentFolder::FileNameOf(unit.key), PathOf(unit, static_cast<int>(object)),
@@ -563,12 +572,12 @@ void CheckRequiredFields(const Unit& unit, std::vector<std::string>* problems) {
         }
       }
       if (!type.check) continue;
-      const LoadProblem problem = type.check(instance, *unit.created[object]);
+      const LoadProblem problem = type.check(instance, *made.created[object]);
       if (problem.text.empty()) continue;
       // The problem may be about another object of the file: name that one.
       int at = static_cast<int>(object);
-      for (std::size_t i = 0; i < unit.created.size(); ++i) {
-        if (problem.object && unit.created[i] == problem.object) at = static_cast<int>(i);
+      for (std::size_t i = 0; i < made.created.size(); ++i) {
+        if (problem.object && made.created[i] == problem.object) at = static_cast<int>(i);
       }
       fail(ContentError(ContentFolder::FileNameOf(unit.key), PathOf(unit, at),
                         "component \"" + type.name + "\": " + problem.text));
@@ -632,13 +641,29 @@ ContentFilePtr ParseContentFile(std::string_view key, std::string_view text) {
   return file;
 }
 
-struct SceneBuild::Plan {
-  World* world = nullptr;
+struct ScenePlan {
   std::vector<std::unique_ptr<Unit>> units;
-  std::map<std::string, Unit*, std::less<>> templates;
-  std::vector<ContentFilePtr> files;
-  std::shared_ptr<TemplateSet> templateSet = std::make_shared<TemplateSet>();
+  TemplateUnits templates;
+  std::vector<ContentFilePtr> files;  // the JSON that jobs point into
   int total = 0;
+};
+
+ScenePlanPtr PlanScene(std::string_view sceneKey, ContentSource& source) {
+  Planner planner(source);
+  planner.PlanScene(sceneKey);
+  auto plan = std::make_shared<ScenePlan>();
+  plan->units = std::move(planner.units);
+  plan->templates = std::move(planner.templates);
+  plan->files = std::move(planner.files);
+  for (const auto& unit : plan->units) plan->total += static_cast<int>(unit->objects.size() + unit->jobs.size());
+  return plan;
+}
+
+struct SceneBuild::State {
+  World* world = nullptr;
+  ScenePlanPtr plan;
+  std::vector<UnitBuild> units;  // one per planned unit
+  std::shared_ptr<TemplateSet> templateSet = std::make_shared<TemplateSet>();
   int done = 0;
   std::size_t unit = 0;     // the unit being worked on
   std::size_t next = 0;     // its next object or job
@@ -647,75 +672,74 @@ struct SceneBuild::Plan {
   std::vector<std::string>* problems = nullptr;  // collected instead of thrown
 };
 
-SceneBuild::SceneBuild(World& world, std::string_view sceneKey, ContentSource& source) : plan_(std::make_unique<Plan>()) {
-  Planner planner(source);
-  planner.PlanScene(sceneKey);
-  plan_->world = &world;
-  plan_->units = std::move(planner.units);
-  plan_->templates = std::move(planner.templates);
-  plan_->files = std::move(planner.files);
-  for (const auto& unit : plan_->units) {
-    plan_->total += static_cast<int>(unit->objects.size() + unit->jobs.size());
-  }
+SceneBuild::SceneBuild(World& world, std::string_view sceneKey, ContentSource& source)
+    : SceneBuild(world, PlanScene(sceneKey, source)) {}
+
+SceneBuild::SceneBuild(World& world, ScenePlanPtr plan) : state_(std::make_unique<State>()) {
+  state_->world = &world;
+  state_->units.resize(plan->units.size());
+  state_->plan = std::move(plan);
 }
 
 SceneBuild::~SceneBuild() = default;
 
-int SceneBuild::totalSteps() const { return plan_->total; }
-int SceneBuild::doneSteps() const { return plan_->done; }
+int SceneBuild::totalSteps() const { return state_->plan->total; }
+int SceneBuild::doneSteps() const { return state_->done; }
 
 bool SceneBuild::Run(int budget) {
-  Plan& p = *plan_;
-  while (p.unit < p.units.size()) {
-    Unit& unit = *p.units[p.unit];
-    if (!p.binding && !unit.scene && !unit.holder) {
+  State& s = *state_;
+  const ScenePlan& plan = *s.plan;
+  while (s.unit < plan.units.size()) {
+    const Unit& unit = *plan.units[s.unit];
+    UnitBuild& made = s.units[s.unit];
+    if (!s.binding && !made.scene && !made.holder) {
       if (unit.isTemplate) {
-        p.templateSet->scenes.push_back(p.world->NewScene("template " + unit.key));
-        unit.holder = p.templateSet->scenes.back().get();
+        s.templateSet->scenes.push_back(s.world->NewScene("template " + unit.key));
+        made.holder = s.templateSet->scenes.back().get();
       } else {
-        unit.scene = p.world->NewScene(unit.key);
+        made.scene = s.world->NewScene(unit.key);
       }
-      unit.created.assign(unit.objects.size(), nullptr);
-      unit.components.assign(unit.objects.size(), {});
+      made.created.assign(unit.objects.size(), nullptr);
+      made.components.assign(unit.objects.size(), {});
     }
-    const std::size_t count = p.binding ? unit.jobs.size() : unit.objects.size();
-    if (p.next >= count) {
+    const std::size_t count = s.binding ? unit.jobs.size() : unit.objects.size();
+    if (s.next >= count) {
       // This unit's pass is over: the next unit, or the binding pass from the start.
-      p.next = 0;
-      if (++p.unit == p.units.size() && !p.binding) {
-        p.binding = true;
-        p.unit = 0;
+      s.next = 0;
+      if (++s.unit == plan.units.size() && !s.binding) {
+        s.binding = true;
+        s.unit = 0;
       }
       continue;
     }
     if (budget <= 0) break;
-    if (p.binding) {
+    if (s.binding) {
       try {
-        BindStep(unit, unit.jobs[p.next], p.templates);
+        BindStep(unit, made, unit.jobs[s.next], plan.templates, s.units);
       } catch (const ContentError& e) {
-        if (!p.problems) throw;
-        p.problems->push_back(e.what());
+        if (!s.problems) throw;
+        s.problems->push_back(e.what());
       }
     } else {
-      CreateStep(unit, p.next, p.templateSet);
+      CreateStep(unit, made, s.next, s.templateSet);
     }
-    ++p.next;
-    ++p.done;
+    ++s.next;
+    ++s.done;
     --budget;
   }
-  const bool finished = p.unit >= p.units.size();
-  if (finished && !p.checked) {
-    for (const auto& unit : p.units) CheckRequiredFields(*unit, p.problems);
-    p.checked = true;
+  const bool finished = s.unit >= plan.units.size();
+  if (finished && !s.checked) {
+    for (std::size_t i = 0; i < plan.units.size(); ++i) CheckRequiredFields(*plan.units[i], s.units[i], s.problems);
+    s.checked = true;
   }
   return finished;
 }
 
-void SceneBuild::CollectProblems(std::vector<std::string>* problems) { plan_->problems = problems; }
+void SceneBuild::CollectProblems(std::vector<std::string>* problems) { state_->problems = problems; }
 
 std::unique_ptr<Scene> SceneBuild::TakeScene() {
-  if (plan_->units.empty() || plan_->unit < plan_->units.size()) return nullptr;
-  return std::move(plan_->units.front()->scene);
+  if (state_->units.empty() || state_->unit < state_->units.size()) return nullptr;
+  return std::move(state_->units.front().scene);
 }
 
 std::shared_ptr<void> BuildAsset(const ContentFile& file, const TypeDescriptor& type) {

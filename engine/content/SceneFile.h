@@ -50,10 +50,21 @@ class ContentSource {
   virtual ContentFilePtr Get(std::string_view key) = 0;
 };
 
+// What a scene file and the templates it names become, checked and ready to build
+// (the first pass of a build). It holds the files it read and does not change, so
+// one plan serves every build of the scene while its files stay as they are.
+struct ScenePlan;
+using ScenePlanPtr = std::shared_ptr<const ScenePlan>;
+
+// Plans the scene file `sceneKey`; throws MissingContent or ContentError.
+ScenePlanPtr PlanScene(std::string_view sceneKey, ContentSource& source);
+
 class SceneBuild {
  public:
   // Plans the build of the scene file `sceneKey`; throws MissingContent or ContentError.
   SceneBuild(World& world, std::string_view sceneKey, ContentSource& source);
+  // Builds from a plan made earlier.
+  SceneBuild(World& world, ScenePlanPtr plan);
   ~SceneBuild();
   SceneBuild(const SceneBuild&) = delete;
   SceneBuild& operator=(const SceneBuild&) = delete;
@@ -71,8 +82,8 @@ class SceneBuild {
   std::unique_ptr<Scene> TakeScene();
 
  private:
-  struct Plan;
-  std::unique_ptr<Plan> plan_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
 
 // A new instance of the asset type `type` with the fields of an asset file.

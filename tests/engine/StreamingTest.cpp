@@ -219,6 +219,45 @@ TEST_F(StreamingTest, StreamingTheSameSceneTwiceTakesTheSameFrames) {
   EXPECT_EQ(framesToReady(), framesToReady());
 }
 
+// A scene reads one file a frame (the scene, then each template as planning meets
+// it), however its plan is made: read from the folder, from kept files, or kept
+// whole from the last load; a broken file fails the load on the frame it is read.
+TEST_F(StreamingTest, ScenesReadOneFileAFrameWhetherPlannedKeptOrBroken) {
+  content.Write("Templates/Bulb", R"({"kind": "template", "root": {"name": "Bulb"}})");
+  content.Write("Templates/Lamp",
+                R"({"kind": "template", "root": {"name": "Lamp", "children": [{"template": "Templates/Bulb"}]}})");
+  content.Write("Templates/Cracked", R"({"kind": "template", "root": )");
+  content.Write("Scenes/Street", R"({"kind": "scene", "objects": [{"template": "Templates/Lamp"}]})");
+  content.Write("Scenes/Broken",
+                R"({"kind": "scene", "objects": [{"template": "Templates/Lamp"}, {"template": "Templates/Cracked"}]})");
+  // The progress after each frame until the load is done.
+  auto progress = [&](std::string_view key) {
+    auto handle = streaming().LoadScene(key, SceneMode::Single, false);
+    std::vector<float> seen;
+    while (!handle.isDone() && seen.size() < 50) {
+      Frames(1);
+      seen.push_back(handle.percentComplete());
+    }
+    return std::pair(seen, handle.error());
+  };
+
+  const auto [read, readError] = progress("Scenes/Street");
+  ASSERT_EQ(readError, "");
+  ASSERT_EQ(read.size(), 4u);  // three files, then one frame of building
+  EXPECT_EQ(read[0], 0.9f * 1 / 2);
+  EXPECT_EQ(read[1], 0.9f * 2 / 3);
+  EXPECT_EQ(read.back(), 0.9f);
+  const auto [broken, brokenError] = progress("Scenes/Broken");
+  EXPECT_EQ(broken.size(), 4u) << "fails once the fourth file is read";
+  EXPECT_NE(brokenError.find("Templates/Cracked.json"), std::string::npos) << brokenError;
+
+  streaming().KeepParsedFiles(true);
+  EXPECT_EQ(progress("Scenes/Street").first, read) << "planned from kept files";
+  EXPECT_EQ(progress("Scenes/Street").first, read) << "a kept plan";
+  EXPECT_EQ(progress("Scenes/Broken"), std::pair(broken, brokenError));
+  EXPECT_EQ(progress("Scenes/Broken"), std::pair(broken, brokenError)) << "a failed plan is not kept";
+}
+
 }  // namespace
 
 namespace {
