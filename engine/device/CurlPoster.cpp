@@ -1,66 +1,129 @@
-// The desktop's HTTP client for the analytics sender: libcurl's easy interface, one
-// request at a time on the sender's thread.
+// libcurl's easy interface, one request at a time on the sender's thread. The library
+// is opened with dlopen: its header gives the types only, the engine does not link it.
 #ifndef __EMSCRIPTEN__
+#include "engine/device/CurlPoster.h"
+
 #include <curl/curl.h>
+#include <dlfcn.h>
 
+#include <map>
 #include <mutex>
-
-#include "engine/device/AnalyticsSender.h"
 
 namespace engine {
 
 namespace {
 
+// The calls the poster makes, looked up in the opened library.
+struct CurlCalls {
+  decltype(&::curl_global_init) globalInit = nullptr;
+  decltype(&::curl_easy_init) easyInit = nullptr;
+  decltype(&::curl_easy_cleanup) easyCleanup = nullptr;
+  decltype(&::curl_easy_reset) easyReset = nullptr;
+  decltype(&::curl_easy_setopt) easySetopt = nullptr;
+  decltype(&::curl_easy_perform) easyPerform = nullptr;
+  decltype(&::curl_easy_getinfo) easyGetinfo = nullptr;
+  decltype(&::curl_easy_strerror) easyStrerror = nullptr;
+  decltype(&::curl_slist_append) slistAppend = nullptr;
+  decltype(&::curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+template <typename Call>
+bool Find(void* handle, const char* name, Call& call) {
+  call = reinterpret_cast<Call>(dlsym(handle, name));
+  return call != nullptr;
+}
+
+// Opens `library` once per name, looks its calls up and runs the one-time global init.
+// Null, with `error` saying why, when the library or one of its calls is missing.
+const CurlCalls* OpenCurl(const std::string& library, std::string& error) {
+  struct Opened {
+    CurlCalls calls;
+    std::string error;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Opened> opened;
+  const std::lock_guard lock(mutex);
+  auto [it, fresh] = opened.try_emplace(library);
+  Opened& entry = it->second;
+  if (fresh) {
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    CurlCalls& c = entry.calls;
+    if (handle == nullptr) {
+      const char* why = dlerror();
+      entry.error = "cannot open " + library + (why ? std::string(": ") + why : std::string());
+    } else if (!(Find(handle, "curl_global_init", c.globalInit) && Find(handle, "curl_easy_init", c.easyInit) &&
+                 Find(handle, "curl_easy_cleanup", c.easyCleanup) && Find(handle, "curl_easy_reset", c.easyReset) &&
+                 Find(handle, "curl_easy_setopt", c.easySetopt) && Find(handle, "curl_easy_perform", c.easyPerform) &&
+                 Find(handle, "curl_easy_getinfo", c.easyGetinfo) && Find(handle, "curl_easy_strerror", c.easyStrerror) &&
+                 Find(handle, "curl_slist_append", c.slistAppend) && Find(handle, "curl_slist_free_all", c.slistFreeAll))) {
+      entry.error = library + " lacks a libcurl call";
+      dlclose(handle);
+    } else if (c.globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+      entry.error = library + " did not start";
+    }
+  }
+  error = entry.error;
+  return error.empty() ? &entry.calls : nullptr;
+}
+
 class CurlPoster : public HttpPoster {
  public:
-  CurlPoster() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    curl_ = curl_easy_init();
+  explicit CurlPoster(const std::string& library) {
+    curl_calls_ = OpenCurl(library, error_);
+    if (curl_calls_ == nullptr) return;
+    curl_ = curl_calls_->easyInit();
+    if (curl_ == nullptr) error_ = "libcurl did not start";
   }
   ~CurlPoster() override {
-    if (curl_) curl_easy_cleanup(curl_);
+    if (curl_) curl_calls_->easyCleanup(curl_);
   }
   CurlPoster(const CurlPoster&) = delete;
   CurlPoster& operator=(const CurlPoster&) = delete;
 
   HttpAnswer Post(const std::string& url, const std::string& apiKey, const std::string& body,
                   const std::atomic<bool>& cancel) override {
-    if (!curl_) return {0, "libcurl did not start"};
-    curl_easy_reset(curl_);
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
-    headers = curl_slist_append(headers, ("X-Api-Key: " + apiKey).c_str());
-    headers = curl_slist_append(headers, "Expect:");  // no 100-continue round trip
-    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, 10L);
-    curl_easy_setopt(curl_, CURLOPT_TIMEOUT, 30L);
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, +[](char*, std::size_t size, std::size_t n, void*) { return size * n; });
+    if (!curl_) return {0, error_};
+    const CurlCalls& c = *curl_calls_;
+    c.easyReset(curl_);
+    curl_slist* headers = c.slistAppend(nullptr, "Content-Type: application/json");
+    headers = c.slistAppend(headers, ("X-Api-Key: " + apiKey).c_str());
+    headers = c.slistAppend(headers, "Expect:");  // no 100-continue round trip
+    c.easySetopt(curl_, CURLOPT_URL, url.c_str());
+    c.easySetopt(curl_, CURLOPT_HTTPHEADER, headers);
+    c.easySetopt(curl_, CURLOPT_POSTFIELDS, body.data());
+    c.easySetopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    c.easySetopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+    c.easySetopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    c.easySetopt(curl_, CURLOPT_CONNECTTIMEOUT, 10L);
+    c.easySetopt(curl_, CURLOPT_TIMEOUT, 30L);
+    curl_write_callback discard = +[](char*, std::size_t size, std::size_t n, void*) { return size * n; };
+    c.easySetopt(curl_, CURLOPT_WRITEFUNCTION, discard);
     // Checked several times a second: a game that closes does not wait for the timeout.
-    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
-    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, +[](void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    c.easySetopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    c.easySetopt(curl_, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&cancel));
+    curl_xferinfo_callback cancelled = +[](void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
       return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
-    });
-    const CURLcode code = curl_easy_perform(curl_);
-    curl_slist_free_all(headers);
+    };
+    c.easySetopt(curl_, CURLOPT_XFERINFOFUNCTION, cancelled);
+    const CURLcode code = c.easyPerform(curl_);
+    c.slistFreeAll(headers);
     HttpAnswer answer;
-    if (code == CURLE_OK) curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &answer.status);
-    else answer.error = curl_easy_strerror(code);
+    if (code == CURLE_OK) c.easyGetinfo(curl_, CURLINFO_RESPONSE_CODE, &answer.status);
+    else answer.error = c.easyStrerror(code);
     return answer;
   }
 
  private:
+  std::string error_;
+  const CurlCalls* curl_calls_ = nullptr;
   CURL* curl_ = nullptr;
 };
 
 }  // namespace
 
-std::unique_ptr<HttpPoster> MakeHttpPoster() { return std::make_unique<CurlPoster>(); }
+std::unique_ptr<HttpPoster> MakeCurlPoster(const char* library) { return std::make_unique<CurlPoster>(library); }
+
+std::unique_ptr<HttpPoster> MakeHttpPoster() { return MakeCurlPoster(); }
 
 }  // namespace engine
 #endif

@@ -20,6 +20,7 @@
 #include "engine/base/Log.h"
 #include "engine/device/Analytics.h"
 #include "engine/device/AnalyticsSender.h"
+#include "engine/device/CurlPoster.h"
 #include "engine/device/KeyValueStore.h"
 #include "engine/device/Storage.h"
 #include "tests/support/EngineFixture.h"
@@ -249,6 +250,26 @@ TEST_F(AnalyticsSenderTest, SimSendsToTheCollectorItIsGivenAndLeavesNothingQueue
   EXPECT_THAT(names, testing::ElementsAre("Level_start", testing::_, "Level_length", "Level_start", testing::_, "Level_length"));
   EXPECT_EQ(Seqs(collector.Events()), (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_TRUE(QueuedLines(folder.path()).empty()) << "flushed before the run ended";
+}
+
+// libcurl is opened at the first poster: without it every post is an answer the sender
+// keeps the batch for, naming what is missing, and nothing reaches the collector.
+TEST(CurlPoster, WithoutTheLibraryEveryPostFailsNamingIt) {
+  TestCollector collector;
+  const std::atomic<bool> cancel{false};
+  for (int i = 0; i < 2; ++i) {
+    const auto poster = engine::MakeCurlPoster("libledger-no-such-curl.so.4");
+    for (int post = 0; post < 2; ++post) {
+      const engine::HttpAnswer answer = poster->Post(collector.url() + "/v1/batch", kKey, "{}", cancel);
+      EXPECT_EQ(answer.status, 0);
+      EXPECT_THAT(answer.error, testing::HasSubstr("cannot open libledger-no-such-curl.so.4"));
+      EXPECT_EQ(engine::JudgeAnswer(answer.status), engine::BatchVerdict::Retry);
+    }
+  }
+  EXPECT_TRUE(collector.batches.empty());
+  // The real library still answers: a missing one spoils nothing for the default.
+  const engine::HttpAnswer answer = engine::MakeHttpPoster()->Post(collector.url() + "/v1/batch", kKey, "{}", cancel);
+  EXPECT_EQ(answer.status, 200) << answer.error;
 }
 
 TEST(AnalyticsAnswers, OnlyAStoredOrMalformedBatchLeavesTheQueue) {
