@@ -1,7 +1,9 @@
 #include "engine/visual/LimbPoser.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/time/RunContext.h"
@@ -18,6 +20,11 @@ Vec3 Mix(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
 
+// Same bits: a kept result stands only for exactly the input it came from (+0 and -0
+// turn differently in the last bit).
+bool Same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool Same(Vec3 a, Vec3 b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
+
 }  // namespace
 
 void from_json(const Json& json, PoseStateOffset& entry) {
@@ -32,28 +39,59 @@ void LimbPoser::OnFirstFrame() {
   const Ref<Transform>* limbs[4] = {&leftArm, &rightArm, &leftLeg, &rightLeg};
   for (int i = 0; i < 4; ++i) {
     if (Transform* t = limbs[i]->get()) runtime_.rest[i] = t->localRotation();
+    runtime_.turns[i].known = false;
   }
   if (Transform* b = body.get()) runtime_.bodyRest = runtime_.bodyShown = b->localPosition();
   runtime_.rested = true;
 }
 
+// rest * QuatFromEuler(angles), worked out as QuatFromEuler does, with the turn about
+// each axis kept while that angle holds: a walking leg swings about x alone.
+Quat LimbPoser::TurnLimb(LimbTurn& turn, const Quat& rest, Vec3 angles) {
+  if (turn.known && Same(turn.angles, angles)) return turn.rotation;
+  static const Vec3 kAxes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
+  for (int a = 0; a < 3; ++a) {
+    if (!turn.known || !Same(turn.angles[a], angles[a])) {
+      turn.axisTurn[a] = glm::angleAxis(glm::radians(angles[a]), kAxes[a]);
+    }
+  }
+  turn.known = true;
+  turn.angles = angles;
+  turn.rotation = rest * glm::normalize(turn.axisTurn[1] * turn.axisTurn[0] * turn.axisTurn[2]);
+  return turn.rotation;
+}
+
 void LimbPoser::OnLateUpdate() {
   if (!runtime_.rested) return;
   const float dt = object().world().context().time().deltaTime();
-  const std::string& state = animator ? animator->state() : runtime_.state;
-  const PoseId pose = animator ? PoseOf(state) : kRestPose;
+  PoseId pose = kRestPose;
+  if (animator) {
+    const std::string& now = animator->state();
+    if (!runtime_.statePosed || now != runtime_.state) {
+      runtime_.state = now;
+      runtime_.statePose = PoseOf(now);
+      runtime_.statePosed = true;
+    }
+    pose = runtime_.statePose;
+  }
+  const std::string& state = runtime_.state;
   // A new pose starts at the same point of its stride every time, so that two
   // figures that take theirs together move in step.
   if (pose != runtime_.pose) runtime_.phase = std::fmod(std::max(0.0f, phaseOffset), 1.0f) * kTwoPi;
   runtime_.pose = pose;
-  runtime_.state = state;
   if (const float rate = StrideRate(pose); rate > 0) {
     runtime_.phase = std::fmod(runtime_.phase + dt * stepsPerSecond * kPi * rate, kTwoPi);
   }
   OnPose(pose);
 
   const LimbAngles target = TargetAngles(pose, runtime_.phase);
-  const float k = 1.0f - std::exp(-std::max(0.0f, blendSpeed) * dt);
+  if (!runtime_.blendKnown || !Same(runtime_.blendDt, dt) || !Same(runtime_.blendSpeed, blendSpeed)) {
+    runtime_.blend = 1.0f - std::exp(-std::max(0.0f, blendSpeed) * dt);
+    runtime_.blendDt = dt;
+    runtime_.blendSpeed = blendSpeed;
+    runtime_.blendKnown = true;
+  }
+  const float k = runtime_.blend;
   if (Transform* b = body.get()) {
     Vec3 offset = runtime_.bodyRest;
     for (const PoseStateOffset& entry : stateOffsets) {
@@ -73,7 +111,7 @@ void LimbPoser::OnLateUpdate() {
   const Vec3 angles[4] = {shown.leftArm, shown.rightArm, shown.leftLeg, shown.rightLeg};
   const Ref<Transform>* limbs[4] = {&leftArm, &rightArm, &leftLeg, &rightLeg};
   for (int i = 0; i < 4; ++i) {
-    if (Transform* t = limbs[i]->get()) t->SetLocalRotation(runtime_.rest[i] * QuatFromEuler(angles[i]));
+    if (Transform* t = limbs[i]->get()) t->SetLocalRotation(TurnLimb(runtime_.turns[i], runtime_.rest[i], angles[i]));
   }
 }
 

@@ -53,7 +53,8 @@ class LimbPoser : public Behaviour {
   std::vector<PoseStateOffset> stateOffsets;
 
  protected:
-  // The pose a state name asks for.
+  // The pose a state name asks for. It depends on the name alone: it is asked again
+  // only when the animator's state changes.
   [[nodiscard]] virtual PoseId PoseOf(std::string_view state) const = 0;
   // How fast the stride of `pose` runs, as a share of `stepsPerSecond`; 0 holds it still.
   [[nodiscard]] virtual float StrideRate(PoseId pose) const = 0;
@@ -70,13 +71,30 @@ class LimbPoser : public Behaviour {
   void OnLateUpdate() override;
 
  private:
+  // A limb's rotation as last written, kept while its angles hold: the rest rotation
+  // times the Euler turn, each axis's turn kept while its own angle holds.
+  struct LimbTurn {
+    bool known = false;
+    Vec3 angles{0.0f};
+    Quat axisTurn[3] = {kIdentityRotation, kIdentityRotation, kIdentityRotation};
+    Quat rotation = kIdentityRotation;
+  };
+  [[nodiscard]] static Quat TurnLimb(LimbTurn& turn, const Quat& rest, Vec3 angles);
+
   struct Runtime {
     bool rested = false;
     Quat rest[4] = {kIdentityRotation, kIdentityRotation, kIdentityRotation, kIdentityRotation};
+    LimbTurn turns[4];
     LimbAngles shown;
     float phase = 0;
     PoseId pose = kRestPose;
-    std::string state;
+    std::string state;        // the animator's state when last seen
+    bool statePosed = false;  // statePose holds PoseOf(state)
+    PoseId statePose = kRestPose;
+    bool blendKnown = false;  // blend was worked out for blendDt and blendSpeed
+    float blendDt = 0;
+    float blendSpeed = 0;
+    float blend = 0;
     Vec3 bodyRest{0.0f};
     Vec3 bodyShown{0.0f};
     Runtime() = default;
