@@ -20,10 +20,8 @@ Vec3 Mix(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
 
-// Same bits: a kept result stands only for exactly the input it came from (+0 and -0
-// turn differently in the last bit).
+// Same bits: a kept result stands only for exactly the input it came from.
 bool Same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-bool Same(Vec3 a, Vec3 b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
 
 }  // namespace
 
@@ -38,27 +36,11 @@ void from_json(const Json& json, PoseStateOffset& entry) {
 void LimbPoser::OnFirstFrame() {
   const Ref<Transform>* limbs[4] = {&leftArm, &rightArm, &leftLeg, &rightLeg};
   for (int i = 0; i < 4; ++i) {
-    if (Transform* t = limbs[i]->get()) runtime_.rest[i] = t->localRotation();
-    runtime_.turns[i].known = false;
+    const Transform* t = limbs[i]->get();
+    runtime_.turns[i] = detail::EulerTurn(t ? t->localRotation() : kIdentityRotation);
   }
   if (Transform* b = body.get()) runtime_.bodyRest = runtime_.bodyShown = b->localPosition();
   runtime_.rested = true;
-}
-
-// rest * QuatFromEuler(angles), worked out as QuatFromEuler does, with the turn about
-// each axis kept while that angle holds: a walking leg swings about x alone.
-Quat LimbPoser::TurnLimb(LimbTurn& turn, const Quat& rest, Vec3 angles) {
-  if (turn.known && Same(turn.angles, angles)) return turn.rotation;
-  static const Vec3 kAxes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
-  for (int a = 0; a < 3; ++a) {
-    if (!turn.known || !Same(turn.angles[a], angles[a])) {
-      turn.axisTurn[a] = glm::angleAxis(glm::radians(angles[a]), kAxes[a]);
-    }
-  }
-  turn.known = true;
-  turn.angles = angles;
-  turn.rotation = rest * glm::normalize(turn.axisTurn[1] * turn.axisTurn[0] * turn.axisTurn[2]);
-  return turn.rotation;
 }
 
 void LimbPoser::OnLateUpdate() {
@@ -111,7 +93,7 @@ void LimbPoser::OnLateUpdate() {
   const Vec3 angles[4] = {shown.leftArm, shown.rightArm, shown.leftLeg, shown.rightLeg};
   const Ref<Transform>* limbs[4] = {&leftArm, &rightArm, &leftLeg, &rightLeg};
   for (int i = 0; i < 4; ++i) {
-    if (Transform* t = limbs[i]->get()) t->SetLocalRotation(TurnLimb(runtime_.turns[i], runtime_.rest[i], angles[i]));
+    if (Transform* t = limbs[i]->get()) t->SetLocalRotation(runtime_.turns[i].Of(angles[i]));
   }
 }
 

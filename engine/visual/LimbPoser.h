@@ -17,6 +17,7 @@
 #include "engine/base/Trace.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
+#include "engine/visual/internal/EulerTurn.h"
 
 namespace engine {
 
@@ -71,20 +72,9 @@ class LimbPoser : public Behaviour {
   void OnLateUpdate() override;
 
  private:
-  // A limb's rotation as last written, kept while its angles hold: the rest rotation
-  // times the Euler turn, each axis's turn kept while its own angle holds.
-  struct LimbTurn {
-    bool known = false;
-    Vec3 angles{0.0f};
-    Quat axisTurn[3] = {kIdentityRotation, kIdentityRotation, kIdentityRotation};
-    Quat rotation = kIdentityRotation;
-  };
-  [[nodiscard]] static Quat TurnLimb(LimbTurn& turn, const Quat& rest, Vec3 angles);
-
   struct Runtime {
     bool rested = false;
-    Quat rest[4] = {kIdentityRotation, kIdentityRotation, kIdentityRotation, kIdentityRotation};
-    LimbTurn turns[4];
+    detail::EulerTurn turns[4];  // each limb's rest rotation turned by its pose angles
     LimbAngles shown;
     float phase = 0;
     PoseId pose = kRestPose;

@@ -3,11 +3,14 @@
 // carry the body.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "engine/anim/Animator.h"
 #include "engine/visual/LimbPoser.h"
+#include "engine/visual/internal/EulerTurn.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -23,10 +26,12 @@ class ReachPoser : public engine::LimbPoser {
   static constexpr PoseId kReach = 1;
   static constexpr PoseId kHold = 2;
   int poseCalls = 0;
+  mutable int namesRead = 0;
   [[nodiscard]] PoseId Current() const { return pose(); }
 
  protected:
   PoseId PoseOf(std::string_view state) const override {
+    ++namesRead;
     return state == "Reach" ? kReach : state == "Hold" ? kHold : kRestPose;
   }
   float StrideRate(PoseId pose) const override { return pose == kReach ? 0.5f : 0.0f; }
@@ -101,12 +106,48 @@ TEST_F(LimbPoserTest, TheStrideRunsOnlyInAPoseThatStridesAndRestartsAtThePhaseOf
   EXPECT_NEAR(FromRest(), 60.0f + quarter, 0.01f) << "and a pose without a stride holds it";
 }
 
+TEST_F(LimbPoserTest, TheStateNameIsReadOnlyWhenItChanges) {
+  Frames(5);
+  EXPECT_EQ(poser->namesRead, 1);
+  animator->SetTrigger("Reach");
+  Frames(5);
+  EXPECT_EQ(poser->namesRead, 2);
+  EXPECT_EQ(poser->Current(), ReachPoser::kReach);
+  poser->animator = {};
+  Frames(2);
+  EXPECT_EQ(poser->Current(), engine::LimbPoser::kRestPose);
+  poser->animator = animator;
+  Frames(2);
+  EXPECT_EQ(poser->Current(), ReachPoser::kReach) << "the kept pose still stands for the same name";
+  animator->SetTrigger("Hold");
+  Frames(1);
+  EXPECT_EQ(poser->Current(), ReachPoser::kHold);
+  EXPECT_EQ(poser->namesRead, 3);
+}
+
 TEST_F(LimbPoserTest, WithoutAnAnimatorTheFigureRests) {
   poser->animator = {};
   animator->SetTrigger("Reach");
   Frames(30);
   EXPECT_EQ(poser->Current(), engine::LimbPoser::kRestPose);
   EXPECT_LT(FromRest(), 0.01f);
+}
+
+// The kept turn gives exactly the bits of the rotation worked out afresh, whichever
+// angles change from one step to the next (a sign of zero included).
+TEST(EulerTurnTest, GivesTheSameBitsAsTheFullRotationAsAnglesChange) {
+  const engine::Quat base = engine::QuatFromEuler({0, 0, 30});
+  const Vec3 steps[] = {{0, 0, 0}, {0, 0, 0},     {-12.5f, 0, 6},  {-13.0f, 0, 6},   {-13.0f, 0, 6},
+                        {-13.0f, -0.0f, 6}, {-13.0f, 0, -6}, {40, 90, 180}, {1e6f, -720.5f, 0.1f}};
+  engine::detail::EulerTurn turn(base);
+  for (const Vec3& degrees : steps) {
+    const engine::Quat fresh = base * engine::QuatFromEuler(degrees);
+    const engine::Quat kept = turn.Of(degrees);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(kept[i]), std::bit_cast<std::uint32_t>(fresh[i]))
+          << "component " << i << " at " << degrees.x << ", " << degrees.y << ", " << degrees.z;
+    }
+  }
 }
 
 }  // namespace

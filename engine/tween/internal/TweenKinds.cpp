@@ -66,6 +66,9 @@ void VectorTween::Apply(float eased, std::int64_t cycle) {
 
 void RotationTween::Capture() {
   start_ = world ? transform->rotation() : transform->localRotation();
+  wrappedCycle_ = 0;
+  wrappedTurn_ = 0;
+  wrappedEuler_ = glm::dvec3(0.0);
   switch (kind) {
     case Kind::ToShortest: {
       const Vec3 goal = relative ? EulerFromQuat(start_) + euler : euler;
@@ -75,6 +78,7 @@ void RotationTween::Capture() {
       turn_ = glm::degrees(2.0 * std::acos(w));
       const Vec3 v(delta.x, delta.y, delta.z);
       axis_ = glm::length(v) > 1e-7f ? glm::normalize(v) : Vec3(0, 1, 0);
+      unitAxis_ = glm::normalize(axis_);
       break;
     }
     case Kind::ToBeyond360:
@@ -84,6 +88,7 @@ void RotationTween::Capture() {
     case Kind::ByAngle:
       turn_ = angle;
       axis_ = glm::length(axis) > 1e-7f ? glm::normalize(axis) : Vec3(0, 1, 0);
+      unitAxis_ = glm::normalize(axis_);
       break;
   }
 }
@@ -91,17 +96,26 @@ void RotationTween::Capture() {
 void RotationTween::Apply(float eased, std::int64_t cycle) {
   // Earlier incremental loops only add whole multiples of the change: reduced modulo
   // full turns, they keep the angles small and exact however many loops have run.
-  const auto k = static_cast<double>(cycle);
+  if (cycle != wrappedCycle_) {
+    const auto k = static_cast<double>(cycle);
+    wrappedCycle_ = cycle;
+    if (kind == Kind::ToBeyond360) {
+      wrappedEuler_ = WrapTurns(changeEuler_ * k);
+    } else {
+      wrappedTurn_ = WrapTurns(turn_ * k);
+    }
+  }
   Quat q;
   if (kind == Kind::ToBeyond360) {
     glm::dvec3 angles = startEuler_ + changeEuler_ * static_cast<double>(eased);
-    if (cycle != 0) angles += WrapTurns(changeEuler_ * k);
+    if (cycle != 0) angles += wrappedEuler_;
     q = QuatFromEuler(Vec3(angles));
   } else {
-    // A turn about a fixed axis of the parent's (or the world's) space.
+    // A turn about a fixed axis of the parent's (or the world's) space; AngleAxis
+    // with the axis normalised once.
     double degrees = turn_ * eased;
-    if (cycle != 0) degrees += WrapTurns(turn_ * k);
-    q = AngleAxis(static_cast<float>(degrees), axis_) * start_;
+    if (cycle != 0) degrees += wrappedTurn_;
+    q = glm::angleAxis(glm::radians(static_cast<float>(degrees)), unitAxis_) * start_;
   }
   if (world) {
     transform->SetRotation(q);

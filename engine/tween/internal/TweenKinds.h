@@ -66,6 +66,12 @@ class RotationTween final : public TweenCore {
   glm::dvec3 changeEuler_{0.0};
   double turn_ = 0;  // degrees about axis_
   Vec3 axis_{0, 1, 0};
+  Vec3 unitAxis_{0, 1, 0};  // axis_ normalised as AngleAxis does, once per start
+  // The whole turns of the incremental loops before `wrappedCycle_`, reduced: they
+  // change only when a loop ends.
+  std::int64_t wrappedCycle_ = 0;
+  double wrappedTurn_ = 0;
+  glm::dvec3 wrappedEuler_{0.0};
 };
 
 // Jumps to a position: the straight way there plus `jumps` arcs that each rise
