@@ -137,8 +137,8 @@ TEST_F(LimbPoserTest, WithoutAnAnimatorTheFigureRests) {
 // angles change from one step to the next (a sign of zero included).
 TEST(EulerTurnTest, GivesTheSameBitsAsTheFullRotationAsAnglesChange) {
   const engine::Quat base = engine::QuatFromEuler({0, 0, 30});
-  const Vec3 steps[] = {{0, 0, 0}, {0, 0, 0},     {-12.5f, 0, 6},  {-13.0f, 0, 6},   {-13.0f, 0, 6},
-                        {-13.0f, -0.0f, 6}, {-13.0f, 0, -6}, {40, 90, 180}, {1e6f, -720.5f, 0.1f}};
+  const Vec3 steps[] = {{0, 0, 0},          {0, 0, 0},       {-12.5f, 0, 6}, {-13.0f, 0, 6},       {-13.0f, 0, 6},
+                        {-13.0f, -0.0f, 6}, {-13.0f, 0, -6}, {40, 90, 180},  {1e6f, -720.5f, 0.1f}};
   engine::detail::EulerTurn turn(base);
   for (const Vec3& degrees : steps) {
     const engine::Quat fresh = base * engine::QuatFromEuler(degrees);
