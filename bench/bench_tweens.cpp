@@ -45,12 +45,12 @@ struct Bench {
   }
 };
 
-// Endless yoyo tweens, so they all keep running for the whole measurement.
+// Endless tweens (yoyo unless told), so they all keep running for the whole measurement.
 template <class Start>
-void RunUpdate(benchmark::State& state, bool withParent, Start start) {
+void RunUpdate(benchmark::State& state, bool withParent, Start start, LoopType loops = LoopType::Yoyo) {
   const auto count = static_cast<int>(state.range(0));
   Bench bench(count, withParent);
-  for (Object* o : bench.objects) start(*o).SetLoops(-1, LoopType::Yoyo);
+  for (Object* o : bench.objects) start(*o).SetLoops(-1, loops);
   bench.TweenFrame();  // first frame: nothing moves yet, start values next
   bench.TweenFrame();
   const std::size_t before = Allocations();
@@ -78,6 +78,13 @@ void BM_UpdateRotations(benchmark::State& state) {
             [](Object& o) { return tween::RotateLocal(o.transform(), {0, 270, 0}, 1.5f, RotateMode::Beyond360); });
 }
 BENCHMARK(BM_UpdateRotations)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// Pickups spinning for ever: a full turn about an axis, loops adding on.
+void BM_UpdateSpins(benchmark::State& state) {
+  RunUpdate(state, false, [](Object& o) { return tween::RotateLocalBy(o.transform(), 360, {0, 1, 0}, 0.05f); },
+            LoopType::Incremental);
+}
+BENCHMARK(BM_UpdateSpins)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateValueTweens(benchmark::State& state) {
   std::vector<float> values(static_cast<std::size_t>(state.range(0)));
