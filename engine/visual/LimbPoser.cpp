@@ -1,9 +1,7 @@
 #include "engine/visual/LimbPoser.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdint>
 #include <string>
 
 #include "engine/time/RunContext.h"
@@ -19,9 +17,6 @@ Vec3 Mix(Vec3 a, Vec3 b, float t) { return a + (b - a) * t; }
 
 constexpr float kPi = 3.14159265f;
 constexpr float kTwoPi = 6.28318531f;
-
-// Same bits: a kept result stands only for exactly the input it came from.
-bool Same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
 
 }  // namespace
 
@@ -67,7 +62,8 @@ void LimbPoser::OnLateUpdate() {
   OnPose(pose);
 
   const LimbAngles target = TargetAngles(pose, runtime_.phase);
-  if (!runtime_.blendKnown || !Same(runtime_.blendDt, dt) || !Same(runtime_.blendSpeed, blendSpeed)) {
+  if (!runtime_.blendKnown || !detail::SameBits(runtime_.blendDt, dt) ||
+      !detail::SameBits(runtime_.blendSpeed, blendSpeed)) {
     runtime_.blend = 1.0f - std::exp(-std::max(0.0f, blendSpeed) * dt);
     runtime_.blendDt = dt;
     runtime_.blendSpeed = blendSpeed;

@@ -4,12 +4,21 @@
 // kept while that angle holds (a walking leg swings about x alone) and the whole
 // rotation kept while all three do. Angles are compared bit for bit, so +0 and -0
 // count as different.
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/base/MathUtil.h"
 
 namespace engine::detail {
+
+// Same bits: a kept result stands only for exactly the input it came from.
+inline bool SameBits(float a, float b) {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
 
 class EulerTurn {
  public:
@@ -20,7 +29,8 @@ class EulerTurn {
     if (known_ && Same(degrees, degrees_)) return rotation_;
     static const Vec3 kAxes[3] = {Vec3(1, 0, 0), Vec3(0, 1, 0), Vec3(0, 0, 1)};
     for (int a = 0; a < 3; ++a) {
-      if (!known_ || !Same(degrees[a], degrees_[a])) axisTurn_[a] = glm::angleAxis(glm::radians(degrees[a]), kAxes[a]);
+      if (!known_ || !SameBits(degrees[a], degrees_[a]))
+        axisTurn_[a] = glm::angleAxis(glm::radians(degrees[a]), kAxes[a]);
     }
     known_ = true;
     degrees_ = degrees;
@@ -29,8 +39,7 @@ class EulerTurn {
   }
 
  private:
-  static bool Same(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
-  static bool Same(Vec3 a, Vec3 b) { return Same(a.x, b.x) && Same(a.y, b.y) && Same(a.z, b.z); }
+  static bool Same(Vec3 a, Vec3 b) { return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z); }
 
   Quat base_;
   bool known_ = false;
