@@ -1,8 +1,10 @@
 #include "app/analytics/Collector.h"
 
-#include <charconv>
+#include <dlfcn.h>
 
-#include <httplib.h>
+#include <charconv>
+#include <filesystem>
+#include <mutex>
 
 namespace ledgerdash::analytics {
 
@@ -40,51 +42,42 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text) {
   return address;
 }
 
-Collector::Collector(BatchStore& store, std::string apiKey, LogSink log)
-    : store_(store), apiKey_(std::move(apiKey)), log_(std::move(log)), server_(std::make_unique<httplib::Server>()) {
-  // A larger body is refused while it is read, before it fills memory.
-  server_->set_payload_max_length(kMaxBatchBytes);
-  // An answer's header and body are written apart: without this the body waits for
-  // the client's delayed acknowledgement (some 40 ms a batch).
-  server_->set_tcp_nodelay(true);
-  // The library's default also sets SO_REUSEPORT, with which a second collector on
-  // the same port would silently take half the batches into its own store.
-  server_->set_socket_options([](socket_t sock) {
-    int yes = 1;
-    ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  // A game page posts from its own origin: every answer allows it, and the browser's
-  // preflight for the JSON body and the key header is answered without a body.
-  server_->set_default_headers({{"Access-Control-Allow-Origin", "*"},
-                                {"Access-Control-Allow-Methods", "POST"},
-                                {"Access-Control-Allow-Headers", "Content-Type, X-Api-Key"}});
-  server_->Options("/v1/batch", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
-  server_->Post("/v1/batch", [this](const httplib::Request& request, httplib::Response& response) {
-    const bool hasKey = request.has_header("X-Api-Key");
-    const std::string key = hasKey ? request.get_header_value("X-Api-Key") : std::string();
-    const Answer answer = AnswerBatch(store_, apiKey_, hasKey ? &key : nullptr, request.body);
-    if (!answer.logLine.empty()) log_(request.remote_addr + " " + answer.logLine);
-    response.status = answer.status;
-    response.set_content(answer.body, "application/json");
-  });
-  server_->set_error_handler([this](const httplib::Request& request, httplib::Response& response) {
-    if (!response.body.empty()) return;
-    const std::string error = response.status == 413 ? "the batch is larger than " + std::to_string(kMaxBatchBytes) + " bytes"
-                                                     : "no such request (POST /v1/batch takes batches)";
-    log_(request.remote_addr + " " + std::to_string(response.status) + " " + error);
-    response.set_content(Json{{"error", error}}.dump(), "application/json");
-  });
+MakeCollectorServer OpenCollectorModule(std::string& error) {
+  static std::mutex mutex;
+  static MakeCollectorServer make = nullptr;
+  static std::string openError;
+  static bool tried = false;
+  const std::lock_guard lock(mutex);
+  if (!tried) {
+    tried = true;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+      openError = "cannot find the executable's folder: " + ec.message();
+    } else if (const std::string path = (exe.parent_path() / kCollectorModule).string();
+               void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {
+      make = reinterpret_cast<MakeCollectorServer>(dlsym(module, kCollectorEntry));
+      if (make == nullptr) openError = path + " has no " + kCollectorEntry;
+    } else {
+      // dlerror names the file first: the reason is what follows it.
+      const char* reason = dlerror();
+      std::string why = reason != nullptr ? reason : "unknown error";
+      if (why.starts_with(path + ": ")) why.erase(0, path.size() + 2);
+      openError = "cannot open the collector module " + path + ": " + why;
+    }
+  }
+  error = openError;
+  return make;
 }
 
-Collector::~Collector() = default;
-
-int Collector::Bind(const ListenAddress& address) {
-  if (address.port == 0) return server_->bind_to_any_port(address.host);
-  return server_->bind_to_port(address.host, address.port) ? address.port : -1;
+Collector::Collector(BatchStore& store, std::string apiKey, LogSink log, MakeCollectorServer make)
+    : store_(store), apiKey_(std::move(apiKey)) {
+  CollectorServer::Hooks hooks;
+  hooks.answer = [this](const std::string* givenKey, std::string_view body) {
+    return AnswerBatch(store_, apiKey_, givenKey, body);
+  };
+  hooks.log = std::move(log);
+  server_.reset(make(hooks));
 }
-
-void Collector::Serve() { server_->listen_after_bind(); }
-
-void Collector::Stop() { server_->stop(); }
 
 }  // namespace ledgerdash::analytics

@@ -7,6 +7,10 @@
 //   413 {"error": "..."}                     the body is larger than 1 MiB
 //   500 {"error": "..."}                     the store could not write: send again later
 // Every answer other than 200 writes one line to the log.
+//
+// The HTTP server itself (cpp-httplib, and the TLS library under it) is a module of its
+// own beside the executable, opened only by `ledgerdash collect`: every other command
+// starts without loading them.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,10 +18,6 @@
 #include <string_view>
 
 #include "app/analytics/BatchStore.h"
-
-namespace httplib {
-class Server;
-}
 
 namespace ledgerdash::analytics {
 
@@ -38,26 +38,53 @@ struct ListenAddress {
 };
 std::optional<ListenAddress> ParseListenAddress(std::string_view text);
 
+using LogSink = std::function<void(const std::string& line)>;
+
+// The HTTP half, made by the module. It answers POST /v1/batch through `answer` and
+// everything else itself; every refusal is logged with the client's address first.
+class CollectorServer {
+ public:
+  struct Hooks {
+    std::function<Answer(const std::string* givenKey, std::string_view body)> answer;
+    LogSink log;
+  };
+  virtual ~CollectorServer() = default;
+  // Binds the address; returns the port (the one chosen for port 0), or -1.
+  virtual int Bind(const ListenAddress& address) = 0;
+  // Serves until Stop (from any thread).
+  virtual void Serve() = 0;
+  virtual void Stop() = 0;
+};
+
+// The module's one entry point, `ledgerdash_collector_server`. The module is built
+// with the executable, by the same compiler: C++ types cross between them.
+using MakeCollectorServer = CollectorServer* (*)(const CollectorServer::Hooks& hooks);
+inline constexpr const char* kCollectorModule = "ledgerdash-collect.so";
+inline constexpr const char* kCollectorEntry = "ledgerdash_collector_server";
+
+// Opens kCollectorModule from the running executable's own folder (never from the
+// environment or the working folder) once and finds its entry point. Null, with
+// `error` saying why, when either is missing.
+MakeCollectorServer OpenCollectorModule(std::string& error);
+
 class Collector {
  public:
-  using LogSink = std::function<void(const std::string& line)>;
-
-  Collector(BatchStore& store, std::string apiKey, LogSink log);
-  ~Collector();
+  Collector(BatchStore& store, std::string apiKey, LogSink log, MakeCollectorServer make);
   Collector(const Collector&) = delete;
   Collector& operator=(const Collector&) = delete;
 
-  // Binds the address; returns the port (the one chosen for port 0), or -1.
-  int Bind(const ListenAddress& address);
-  // Serves until Stop (from any thread).
-  void Serve();
-  void Stop();
+  int Bind(const ListenAddress& address) { return server_->Bind(address); }
+  void Serve() { server_->Serve(); }
+  void Stop() { server_->Stop(); }
 
  private:
   BatchStore& store_;
   std::string apiKey_;
-  LogSink log_;
-  std::unique_ptr<httplib::Server> server_;
+  std::unique_ptr<CollectorServer> server_;
 };
 
 }  // namespace ledgerdash::analytics
+
+// The module's entry point. Only the module defines it (the tests link its source).
+extern "C" ledgerdash::analytics::CollectorServer* ledgerdash_collector_server(
+    const ledgerdash::analytics::CollectorServer::Hooks& hooks);

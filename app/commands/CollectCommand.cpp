@@ -40,6 +40,14 @@ int RunCollect(std::span<const char* const> args) {
     return options.Has("help") ? kExitOk : kExitUsage;
   }
 
+  // The HTTP server is a module beside the executable: no other command loads it.
+  std::string moduleError;
+  const analytics::MakeCollectorServer makeServer = analytics::OpenCollectorModule(moduleError);
+  if (makeServer == nullptr) {
+    PrintError("collect", moduleError);
+    return kExitUsage;
+  }
+
   // SIGINT and SIGTERM stop the server between requests: a batch being stored is
   // finished and answered first. They are taken by one waiting thread, so they are
   // blocked before the server starts its own.
@@ -58,7 +66,7 @@ int RunCollect(std::span<const char* const> args) {
   analytics::Collector collector(store, options.Value("api-key").value_or(""), [&](const std::string& line) {
     const std::lock_guard lock(logMutex);
     std::cerr << "ledgerdash collect: " << line << '\n';
-  });
+  }, makeServer);
   const int port = collector.Bind(*address);
   if (port < 0) {
     PrintError("collect", "cannot listen on " + address->host + ":" + std::to_string(address->port));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -184,10 +185,11 @@ TEST(BatchStore, ACrashMidBatchIsCutBackSoTheRetryIsStoredOnce) {
 
 class CollectorServer {
  public:
-  CollectorServer(const fs::path& folder, std::string key) : store_(folder, "test"), collector_(store_, std::move(key), [this](const std::string& line) {
-    const std::lock_guard lock(mutex_);
-    log_.push_back(line);
-  }) {
+  CollectorServer(const fs::path& folder, std::string key)
+      : store_(folder, "test"), collector_(store_, std::move(key), [this](const std::string& line) {
+          const std::lock_guard lock(mutex_);
+          log_.push_back(line);
+        }, &ledgerdash_collector_server) {
     port_ = collector_.Bind({"127.0.0.1", 0});
     thread_ = std::thread([this] { collector_.Serve(); });
   }
@@ -278,6 +280,51 @@ TEST(Collector, AnswersAsTheProtocolSaysAndABadBatchChangesNothing) {
   const auto mended = Post(server.port(), BatchBody(4, {Event(1, 4, "Level_start", "1")}), "secret");
   ASSERT_TRUE(mended);
   EXPECT_EQ(Json::parse(mended->body), (Json{{"stored", 1}, {"duplicate", false}}));
+}
+
+// --- The collector module ----------------------------------------------------
+
+// The executable opens the collector's module from its own folder only. A link to it in
+// a folder without the module, started from the build folder (which has the module) and
+// with that folder on LD_LIBRARY_PATH, says so in one line and exits 2 before it makes
+// the store.
+TEST(Collector, WithoutItsModuleTheCommandSaysSoInOneLineAndStoresNothing) {
+  const testing_support::TempFolder folder;
+  const fs::path built = fs::path(LEDGERDASH_EXE).parent_path();
+  ASSERT_TRUE(fs::exists(built / ledgerdash::analytics::kCollectorModule));
+  const fs::path exe = folder.path() / "ledgerdash";
+  std::error_code linked;
+  fs::create_hard_link(LEDGERDASH_EXE, exe, linked);
+  if (linked) fs::copy_file(LEDGERDASH_EXE, exe);
+  const std::string store = (folder.path() / "store").string(), errors = (folder.path() / "errors.txt").string();
+
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) environment.emplace_back(*entry);
+  environment.push_back("LD_LIBRARY_PATH=" + built.string());
+  std::vector<char*> env;
+  for (std::string& entry : environment) env.push_back(entry.data());
+  env.push_back(nullptr);
+  const char* const argv[] = {exe.c_str(), "collect", "--store", store.c_str(), "--listen", "127.0.0.1:0", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, built.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const int failed = posix_spawn(&pid, exe.c_str(), &actions, nullptr, const_cast<char* const*>(argv), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ASSERT_EQ(failed, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  std::ifstream in(errors);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+  EXPECT_THAT(text, testing::StartsWith("ledgerdash collect: cannot open the collector module " +
+                                        (folder.path() / ledgerdash::analytics::kCollectorModule).string()));
+  EXPECT_FALSE(fs::exists(store)) << "nothing is made before the module is there";
 }
 
 // --- Killed while clients send -----------------------------------------------
