@@ -52,11 +52,14 @@ void BM_TrackProject(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackProject)->Arg(50)->Arg(300)->Arg(1000);
 
-// A point far off the track: the box tree prunes less.
+// Points far off the track: the box tree prunes less. Two of them in turn, since the
+// track keeps the answer for the point asked last.
 void BM_TrackProjectFarAway(benchmark::State& state) {
   TrackBench bench(static_cast<int>(state.range(0)));
+  const Vec3 far[2] = {Vec3(200, 50, 400), Vec3(200, 50, 401)};
+  std::size_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(bench.track->Project(Vec3(200, 50, 400)));
+    benchmark::DoNotOptimize(bench.track->Project(far[i++ & 1]));
   }
 }
 BENCHMARK(BM_TrackProjectFarAway)->Arg(300);

@@ -173,7 +173,15 @@ void EndScreenController::UpdateHud() {
     if (green && green->fillAmount > 0) green->fillAmount = 0;
     if (red && red->fillAmount > 0) red->fillAmount = 0;
   }
-  SetText(debtText, std::string("$") + (m < 0 ? "-" : "+") + engine::ui::FormatN0(std::fabs(static_cast<double>(m))));
+  if (engine::ui::Text* label = debtText.get()) {
+    // Formatted again only when the balance changes; written whenever the label differs.
+    if (!_balanceLabelled || !engine::SameBits(m, _labelledBalance)) {
+      _balanceLabel = std::string("$") + (m < 0 ? "-" : "+") + engine::ui::FormatN0(std::fabs(static_cast<double>(m)));
+      _labelledBalance = m;
+      _balanceLabelled = true;
+    }
+    if (label->text != _balanceLabel) label->text = _balanceLabel;
+  }
 }
 
 void EndScreenController::UpdateEndingPreview() {

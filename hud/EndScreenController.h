@@ -136,4 +136,8 @@ class EndScreenController : public engine::Behaviour {
   engine::TweenHandle _endingImageTween;
   engine::SequenceHandle _endingImageSequence;
   engine::Ref<Player> _finishLineSource;  // the runner whose finish line we listen to
+  // The balance label and the balance it was made for.
+  std::string _balanceLabel;
+  float _labelledBalance = 0;
+  bool _balanceLabelled = false;
 };

@@ -1,6 +1,9 @@
 #pragma once
 // Vector and rotation helpers. Rotations are quaternions; Euler angles are degrees
 // applied as roll about z, then pitch about x, then yaw about y (q = qy * qx * qz).
+#include <bit>
+#include <cstdint>
+
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -22,6 +25,19 @@ Quat AngleAxis(float degrees, Vec3 axis);
 float AngleBetween(const Quat& a, const Quat& b);
 // Turns `from` towards `to` by at most `maxDegrees`.
 Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees);
+
+// Bit for bit the same (0 and -0 differ): a value worked out from it may be kept.
+inline bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+template <glm::length_t L>
+bool SameBits(const glm::vec<L, float>& a, const glm::vec<L, float>& b) {
+  for (glm::length_t i = 0; i < L; ++i) {
+    if (!SameBits(a[i], b[i])) return false;
+  }
+  return true;
+}
+inline bool SameBits(const Quat& a, const Quat& b) {
+  return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
+}
 
 float Clamp01(float value);
 float Repeat(float value, float length);

@@ -23,6 +23,18 @@ Quat LookRotation(Vec3 forward) {
 
 }  // namespace
 
+void KeptPlacement::Place(Transform& transform, Vec3 position, Quat rotation) {
+  if (placed_ && transform.placementStamp() == stamp_ && SameBits(position, position_) &&
+      SameBits(rotation, rotation_)) {
+    return;
+  }
+  transform.SetPositionAndRotation(position, rotation);
+  position_ = position;
+  rotation_ = rotation;
+  stamp_ = transform.placementStamp();
+  placed_ = true;
+}
+
 CameraView BlendViews(const CameraView& from, const CameraView& to, float weight) {
   weight = std::clamp(weight, 0.0f, 1.0f);
   return {glm::mix(from.position, to.position, weight), glm::normalize(glm::slerp(from.rotation, to.rotation, weight)),
@@ -31,16 +43,16 @@ CameraView BlendViews(const CameraView& from, const CameraView& to, float weight
 
 CameraView VirtualCamera::UpdateView(float deltaSeconds) {
   Transform& own = transform();
-  Vec3 position = own.position();
-  Quat rotation = own.rotation();
-  if (const Transform* target = follow.get()) {
-    position = target->position() + (followSpace == FollowSpace::Target ? target->rotation() * followOffset : followOffset);
-  }
-  if (const Transform* target = lookAt.get()) {
-    const Vec3 direction = target->position() + lookAtOffset - position;
-    if (glm::length(direction) > 1e-6f) rotation = LookRotation(direction);
-  }
-  own.SetPositionAndRotation(position, rotation);
+  const Transform* const followed = follow.get();
+  const Vec3 position =
+      !followed ? own.position()
+                : followed->position() +
+                      (followSpace == FollowSpace::Target ? followed->rotation() * followOffset : followOffset);
+  Vec3 direction(0.0f);
+  const Transform* const looked = lookAt.get();
+  if (looked) direction = looked->position() + lookAtOffset - position;
+  const Quat rotation = looked && glm::length(direction) > 1e-6f ? LookRotation(direction) : own.rotation();
+  placed_.Place(own, position, rotation);
   view_ = {position, rotation, fieldOfView};
   if (auto* noise = GetComponent<PerlinNoise>()) view_ = noise->Apply(view_, deltaSeconds);
   return view_;
@@ -95,7 +107,7 @@ void CameraBrain::UpdateBrain(const std::vector<VirtualCamera*>& cameras, float 
     output_ = best->view();
   }
   hasOutput_ = true;
-  transform().SetPositionAndRotation(output_.position, output_.rotation);
+  placed_.Place(transform(), output_.position, output_.rotation);
   if (auto* camera = GetComponent<Camera>()) camera->fieldOfView = output_.fieldOfView;
 }
 

@@ -27,6 +27,27 @@ struct CameraView {
 };
 CameraView BlendViews(const CameraView& from, const CameraView& to, float weight);
 
+// The pose a camera step last gave an object and the object's placement stamp just
+// after. While neither has changed, placing the object again would give it the same
+// local values, so Place skips it (world to local is worked out from values that have
+// not changed). A copy starts with nothing kept.
+class KeptPlacement {
+ public:
+  KeptPlacement() = default;
+  KeptPlacement(const KeptPlacement&) {}
+  KeptPlacement& operator=(const KeptPlacement&) {
+    placed_ = false;
+    return *this;
+  }
+  void Place(Transform& transform, Vec3 position, Quat rotation);
+
+ private:
+  Vec3 position_{0.0f};
+  Quat rotation_ = kIdentityRotation;
+  std::uint64_t stamp_ = 0;
+  bool placed_ = false;
+};
+
 enum class FollowSpace : std::int32_t {
   World = 0,   // followOffset is a world vector
   Target = 1,  // followOffset is in the follow target's frame (turns with it)
@@ -63,6 +84,7 @@ class VirtualCamera : public Behaviour {
   friend class CameraBrain;
   CameraView view_;
   std::uint64_t enabledOrder_ = 0;
+  KeptPlacement placed_;
 };
 
 // Drives the real Camera on its own object from the virtual cameras.
@@ -98,6 +120,7 @@ class CameraBrain : public Behaviour {
   float blendElapsed_ = 0;
   float blendDuration_ = 0;
   bool hasOutput_ = false;
+  KeptPlacement placed_;
 };
 
 // The engine's registry of virtual cameras and brains; its Update is the camera phase.

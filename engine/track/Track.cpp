@@ -62,7 +62,7 @@ float SafePercent(float percent) {
   return std::min(percent, 1.0f);
 }
 
-float BoxDistance2(Vec3 point, Vec3 lo, Vec3 hi) {
+inline float BoxDistance2(Vec3 point, Vec3 lo, Vec3 hi) {
   const Vec3 d = glm::max(glm::max(lo - point, Vec3(0.0f)), point - hi);
   return glm::dot(d, d);
 }
@@ -83,12 +83,20 @@ struct Track::Tables {
   };
 
   Mat4 placement{1.0f};
+  std::uint64_t placementStamp = 0;  // the object's stamp when `placement` was last found current
   std::vector<Segment> segments;
   std::vector<Sample> samples;
   std::vector<Node> nodes;
   float length = 0;
   Vec3 singlePoint{0.0f};
   Quat singleRotation = kIdentityRotation;
+  // The last projection: the runner and whoever steers it ask for the same point
+  // more than once a frame. A pure function of the point and these tables.
+  mutable bool projected = false;
+  mutable Vec3 projectedPoint{0.0f};
+  mutable TrackSample projection;
+  // Where the last distance was found in `samples`: the next is usually there or just after.
+  mutable std::size_t upperHint = 0;
 
   std::uint32_t BuildNodes(std::uint32_t begin, std::uint32_t count) {
     const auto index = static_cast<std::uint32_t>(nodes.size());
@@ -124,11 +132,24 @@ struct Track::Tables {
     return {HermitePosition(s, u), FrameRotation(HermiteDerivative(s, u), up), percent};
   }
 
+  // The index of the first sample beyond `distance` (samples.size() for none), as
+  // std::upper_bound finds it; the last answer and the one after are tried first.
+  [[nodiscard]] std::size_t UpperIndex(float distance) const {
+    const auto isUpper = [&](std::size_t i) {
+      return (i == 0 || !(distance < samples[i - 1].distance)) && (i == samples.size() || distance < samples[i].distance);
+    };
+    for (std::size_t i = upperHint; i <= upperHint + 1 && i <= samples.size(); ++i) {
+      if (isUpper(i)) return upperHint = i;
+    }
+    const auto upper = std::upper_bound(samples.begin(), samples.end(), distance,
+                                        [](float d, const Sample& s) { return d < s.distance; });
+    return upperHint = static_cast<std::size_t>(upper - samples.begin());
+  }
+
   [[nodiscard]] TrackSample AtDistance(float distance, float percent) const {
     // The first sample beyond `distance`; the curve between it and the one before
     // is taken as evenly spaced.
-    auto upper = std::upper_bound(samples.begin(), samples.end(), distance,
-                                  [](float d, const Sample& s) { return d < s.distance; });
+    const auto upper = samples.begin() + static_cast<std::ptrdiff_t>(UpperIndex(distance));
     if (upper == samples.begin()) return At(0.0f, percent);
     if (upper == samples.end()) return At(samples.back().parameter, percent);
     const Sample& a = *(upper - 1);
@@ -178,10 +199,16 @@ void Track::SetPoints(std::vector<TrackPoint> newPoints) {
 void Track::Rebuild() { tables_.reset(); }
 
 const Track::Tables& Track::Built() const {
+  const std::uint64_t stamp = transform().placementStamp();
+  if (tables_ && tables_->placementStamp == stamp) return *tables_;
   const Mat4 placement = transform().localToWorld();
-  if (tables_ && tables_->placement == placement) return *tables_;
+  if (tables_ && tables_->placement == placement) {
+    tables_->placementStamp = stamp;
+    return *tables_;
+  }
   auto tables = std::make_unique<Tables>();
   tables->placement = placement;
+  tables->placementStamp = stamp;
   const Quat turn = transform().rotation();
 
   // World points, without repeats (a repeated point has no direction).
@@ -262,18 +289,24 @@ TrackSample Track::Project(Vec3 world) const {
   const Tables& t = Built();
   if (t.segments.empty()) return {t.singlePoint, t.singleRotation, 0.0f};
   if (!std::isfinite(world.x) || !std::isfinite(world.y) || !std::isfinite(world.z)) return Evaluate(0.0f);
+  if (t.projected && SameBits(world, t.projectedPoint)) return t.projection;
 
   // Branch and bound down the box tree: the nearer child first, boxes farther than
-  // the best edge so far skipped.
+  // the best edge so far skipped. Each pending node carries its box's distance.
+  struct Pending {
+    std::uint32_t node;
+    float distance;
+  };
   float best = std::numeric_limits<float>::max();
   float bestDistance = 0;
   float bestParameter = 0;
-  std::array<std::uint32_t, 64> stack{};
+  std::array<Pending, 64> stack;  // not cleared: each entry is written before it is read
   std::size_t top = 0;
-  stack[top++] = 0;
+  stack[top++] = {0, BoxDistance2(world, t.nodes[0].lo, t.nodes[0].hi)};
   while (top > 0) {
-    const Tables::Node& node = t.nodes[stack[--top]];
-    if (BoxDistance2(world, node.lo, node.hi) >= best) continue;
+    const Pending pending = stack[--top];
+    if (pending.distance >= best) continue;
+    const Tables::Node& node = t.nodes[pending.node];
     if (node.count > 0) {
       for (std::uint32_t e = node.begin; e < node.begin + node.count; ++e) {
         const Tables::Sample& a = t.samples[e];
@@ -291,21 +324,24 @@ TrackSample Track::Project(Vec3 world) const {
       }
       continue;
     }
-    const std::uint32_t first = static_cast<std::uint32_t>(&node - t.nodes.data()) + 1;
+    const std::uint32_t first = pending.node + 1;
     const std::uint32_t second = node.right;
     const float dFirst = BoxDistance2(world, t.nodes[first].lo, t.nodes[first].hi);
     const float dSecond = BoxDistance2(world, t.nodes[second].lo, t.nodes[second].hi);
     // Pushed last is visited first.
     if (dFirst <= dSecond) {
-      stack[top++] = second;
-      stack[top++] = first;
+      stack[top++] = {second, dSecond};
+      stack[top++] = {first, dFirst};
     } else {
-      stack[top++] = first;
-      stack[top++] = second;
+      stack[top++] = {first, dFirst};
+      stack[top++] = {second, dSecond};
     }
   }
   const float percent = t.length > 0 ? std::clamp(bestDistance / t.length, 0.0f, 1.0f) : 0.0f;
-  return t.At(bestParameter, percent);
+  t.projection = t.At(bestParameter, percent);
+  t.projectedPoint = world;
+  t.projected = true;
+  return t.projection;
 }
 
 float Track::CalculateLength(float percent) const { return SafePercent(percent) * Built().length; }

@@ -53,9 +53,14 @@ void Canvas::OnUpdate() {
 void Canvas::Refresh() {
   const Screen& screen = object().world().context().screen();
   const float scale = scaleFactor();
-  transform().SetLocalPosition(Vec3(0.0f));
-  transform().SetLocalRotation(kIdentityRotation);
-  transform().SetLocalScale({scale, scale, 1.0f});
+  // Each placement is set only when it differs (bit for bit, as the setter would store
+  // it): an unchanged canvas leaves the world values its subtree keeps alone.
+  Transform& placement = transform();
+  if (!SameBits(placement.localPosition(), Vec3(0.0f))) placement.SetLocalPosition(Vec3(0.0f));
+  if (!SameBits(placement.localRotation(), glm::normalize(kIdentityRotation))) {
+    placement.SetLocalRotation(kIdentityRotation);
+  }
+  if (const Vec3 scaled(scale, scale, 1.0f); !SameBits(placement.localScale(), scaled)) placement.SetLocalScale(scaled);
   const Vec2 wanted(static_cast<float>(screen.width) / scale, static_cast<float>(screen.height) / scale);
   // Content is laid out at the reference resolution.
   const Vec2 from = runtime_.laidOut ? laidOutSize_ : referenceResolution;

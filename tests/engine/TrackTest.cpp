@@ -182,6 +182,63 @@ TEST_F(TrackTest, PointsAreLocalToTheTracksObject) {
   EXPECT_NEAR(track.length(), 20.0f, 1e-3f);
 }
 
+void ExpectSameSample(const TrackSample& actual, const TrackSample& expected) {
+  EXPECT_EQ(actual.position, expected.position);
+  EXPECT_EQ(actual.rotation, expected.rotation);
+  EXPECT_EQ(actual.percent, expected.percent);
+}
+
+// What a track keeps between queries (its tables, its last projection, where its last
+// distance was found) never shows: in any order of queries, and after its object or
+// the object's parent moved, it answers bit for bit as a track asked once.
+TEST_F(TrackTest, KeptAnswersMatchAFreshTrackWhateverCameBefore) {
+  std::vector<TrackPoint> points;
+  for (int i = 0; i <= 30; ++i) {
+    const auto t = static_cast<float>(i);
+    points.push_back({Vec3(6 * std::sin(t * 0.5f), 0.5f * std::sin(t * 0.2f), t * 2.0f)});
+  }
+  engine::Object& rig = engine.world().CreateObject("rig");
+  Vec3 turn(0.0f);  // the kept track's own turn, in degrees
+  engine::Track& kept = MakeTrack(points);
+  kept.transform().SetParent(&rig.transform());
+  const auto fresh = [&] {
+    engine::Track& once = MakeTrack(points);
+    once.transform().SetParent(&rig.transform(), false);
+    once.transform().SetLocalEulerAngles(turn);
+    return &once;
+  };
+  const auto expectProject = [&](Vec3 point) {
+    engine::Track* once = fresh();
+    ExpectSameSample(kept.Project(point), once->Project(point));
+    engine.world().Destroy(once->object());
+  };
+  const auto expectEvaluate = [&](float percent) {
+    engine::Track* once = fresh();
+    ExpectSameSample(kept.Evaluate(percent), once->Evaluate(percent));
+    engine.world().Destroy(once->object());
+  };
+  // Forward in small steps, back, a jump, the same again.
+  for (const float percent : {0.1f, 0.1004f, 0.1009f, 0.2f, 0.0999f, 0.9f, 0.9f, 1.0f, 0.0f, 0.5f}) {
+    SCOPED_TRACE(percent);
+    expectEvaluate(percent);
+  }
+  const Vec3 beside(1.5f, 0.7f, 21.0f);
+  for (const Vec3 point : {beside, beside, Vec3(-2, 0, 40), beside, Vec3(0, 9, 70)}) expectProject(point);
+  // Moved by its parent, by itself, and put back where it was.
+  rig.transform().SetPosition({3, 0, -1});
+  expectProject(beside);
+  expectEvaluate(0.5f);
+  turn = {0, 20, 0};
+  kept.transform().SetLocalEulerAngles(turn);
+  expectProject(beside);
+  expectEvaluate(0.5f);
+  turn = {0, 0, 0};
+  kept.transform().SetLocalEulerAngles(turn);
+  rig.transform().SetPosition({0, 0, 0});
+  expectProject(beside);
+  expectEvaluate(0.5f);
+}
+
 TEST_F(TrackTest, TracksWithoutTwoDistinctPointsAnswerWithoutFailing) {
   engine::Track& empty = MakeTrack({});
   empty.transform().SetPosition({1, 2, 3});

@@ -109,6 +109,26 @@ TEST_F(UiFixture, ReferencePixelsAreScaledToTheScreen) {
   EXPECT_NEAR(button.transform().position().x, 270, 1e-3);  // world position is in screen pixels
 }
 
+// The canvas's own placement is the screen's scale every frame, whatever moved it, and
+// the rectangles under it follow a new screen size at once.
+TEST_F(UiFixture, TheCanvasPlacementFollowsTheScreenEveryFrame) {
+  engine.screen() = {540, 960};
+  auto& button = Rect("Button", nullptr, {540, 300}, {200, 100});
+  Frames(1);
+  EXPECT_NEAR(button.transform().position().x, 270, 1e-3);
+  canvas->transform().SetLocalPosition({5, 5, 0});
+  canvas->transform().SetLocalEulerAngles({0, 0, 30});
+  canvas->transform().SetLocalScale({2, 2, 2});
+  Frames(1);
+  EXPECT_EQ(canvas->transform().localPosition(), engine::Vec3(0.0f));
+  EXPECT_EQ(canvas->transform().localRotation(), engine::kIdentityRotation);
+  EXPECT_EQ(canvas->transform().localScale(), engine::Vec3(0.5f, 0.5f, 1.0f));
+  EXPECT_NEAR(button.transform().position().x, 270, 1e-3);
+  engine.screen() = {1080, 1920};
+  Frames(1);
+  EXPECT_NEAR(button.transform().position().x, 540, 1e-3);
+}
+
 TEST_F(UiFixture, ATallerScreenKeepsTopAnchoredRectanglesAtTheTop) {
   auto& top = Rect("Top", nullptr, {540, 1820}, {400, 100});
   top.anchorMin = top.anchorMax = {0.5f, 1};

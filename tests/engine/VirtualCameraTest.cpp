@@ -135,6 +135,40 @@ TEST_F(VirtualCameraTest, FollowOffsetTurnsWithTheTargetAndLookAtAimsTheCamera) 
   ExpectNear(camera->transform().forward(), {0, 0, 1}, 1e-4f);
 }
 
+// A view that stays the same is placed again as soon as its object, an ancestor of
+// it or the real camera was moved by something else.
+TEST_F(VirtualCameraTest, AStillViewIsPlacedAgainAfterItsObjectOrAParentMoved) {
+  engine::Object& target = engine.world().CreateObject("target");
+  target.transform().SetPosition({0, 0, 10});
+  engine::Object& rig = engine.world().CreateObject("rig");
+  engine::VirtualCamera& v = MakeCamera("game", 10, {0, 0, 0});
+  v.transform().SetParent(&rig.transform());
+  v.follow = &target.transform();
+  v.followSpace = engine::FollowSpace::World;
+  v.followOffset = {0, 2, -5};
+  v.lookAt = &target.transform();
+  const Vec3 place(0, 2, 5);
+  const Vec3 facing = glm::normalize(Vec3(0, -2, 5));
+  const auto expectPlaced = [&] {
+    ExpectNear(v.transform().position(), place, 1e-4f);
+    ExpectNear(v.transform().forward(), facing, 1e-4f);
+    ExpectNear(Eye(), place, 1e-4f);
+    ExpectNear(camera->transform().forward(), facing, 1e-4f);
+  };
+  Frames(2);
+  expectPlaced();
+  rig.transform().SetPosition({4, 0, 0});
+  rig.transform().SetEulerAngles({0, 30, 0});
+  Frames(1);
+  expectPlaced();
+  v.transform().SetPosition({9, 9, 9});
+  Frames(1);
+  expectPlaced();
+  camera->transform().SetPositionAndRotation({-3, 1, 0}, engine::kIdentityRotation);
+  Frames(1);
+  expectPlaced();
+}
+
 TEST_F(VirtualCameraTest, ABlendTimeOfZeroCuts) {
   brain->blendTime = 0;
   MakeCamera("game", 10, {0, 0, 0});

@@ -45,6 +45,26 @@ INSTANTIATE_TEST_SUITE_P(Balances, MoneyBarTest,
                                            MoneyBarCase{100000, "$+100,000", 0, 1},
                                            MoneyBarCase{1234567, "$+1,234,567", 0, 1}));
 
+// The balance label follows the balance frame by frame, and a label written over by
+// something else shows the balance again the next frame.
+TEST_F(HudFixture, TheBalanceLabelFollowsTheBalanceAndIsWrittenAgainWhenChanged) {
+  StartLevel();
+  SetMoney(1200);
+  Frames(1);
+  EXPECT_EQ(level.debtText->text, "$+1,200");
+  Frames(1);
+  EXPECT_EQ(level.debtText->text, "$+1,200");
+  level.debtText->text = "scribbled";
+  Frames(1);
+  EXPECT_EQ(level.debtText->text, "$+1,200");
+  SetMoney(-3000);
+  Frames(1);
+  EXPECT_EQ(level.debtText->text, "$-3,000");
+  SetMoney(1200);
+  Frames(1);
+  EXPECT_EQ(level.debtText->text, "$+1,200");
+}
+
 TEST_F(HudFixture, LevelTextsShowTheSavedLevelAndTheStoredGold) {
   Boot();
   engine.keyValueStore().SetInt("Gold", 1250);

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/content/AssetStreaming.h"
+#include "engine/input/TouchDrag.h"
 #include "engine/reflect/ContentError.h"
 #include "tests/runner/RunnerFixture.h"
 #include "tests/support/ContentSupport.h"
@@ -53,6 +54,39 @@ INSTANTIATE_TEST_SUITE_P(Debts, PoseTest,
                            const int balance = static_cast<int>(info.param.balance);
                            return (balance > 0 ? "Credit" : "Debt") + std::to_string(balance > 0 ? balance : -balance);
                          });
+
+// The tip turns towards the twist the drag asks for, at most 24 degrees a frame, rests
+// there, and turns back when something else has turned it.
+TEST_F(RunnerFixture, TheTipTurnsTowardsTheDragsTwistAndBackAfterADisturbance) {
+  using engine::AngleBetween;
+  using engine::Quat;
+  using engine::QuatFromEuler;
+  using engine::Vec3;
+  Build(RunnerLevelOptions{.runnerStartZ = 100});
+  Start();
+  engine::Transform& tip = *level.tip;
+  const Quat still = QuatFromEuler(Vec3(90, 90, 90));  // no drag: half way between the ends
+  Frames(20);
+  EXPECT_LT(AngleBetween(tip.localRotation(), still), 1e-3f);
+
+  tip.SetLocalRotation(engine::kIdentityRotation);  // turned by something else
+  const float away = AngleBetween(engine::kIdentityRotation, still);
+  Frames(1);
+  EXPECT_NEAR(AngleBetween(tip.localRotation(), still), away - 24.0f, 0.05f);
+  Frames(20);
+  EXPECT_LT(AngleBetween(tip.localRotation(), still), 1e-3f);
+
+  // A drag to the right twists the tip towards the other end.
+  runner_testing::Steering finger(engine);
+  const Quat before = tip.localRotation();
+  finger.Drag(0.1f * static_cast<float>(engine.screen().width));
+  Frames(1);
+  const float d = glm::dot(level.drag->lastDisplacement(), player().transform().right());
+  ASSERT_GT(d, 0.1f);
+  const Quat target = QuatFromEuler(Vec3(180.0f * engine::Clamp01((1.0f - d) / 2.0f), 90, 90));
+  EXPECT_NEAR(AngleBetween(tip.localRotation(), engine::RotateTowards(before, target, 24.0f)), 0.0f, 0.05f);
+  finger.Release();
+}
 
 TEST_F(RunnerFixture, BeforeTheStartTheRigIsSetAtOnceExceptTheSpineShift) {
   Build(RunnerLevelOptions{.startMoney = -50000, .runnerStartZ = 100});
