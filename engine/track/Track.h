@@ -61,7 +61,8 @@ class Track : public Component {
   // Marks the tables stale; the next query builds them again.
   void Rebuild();
 
-  // The nearest point of the whole track to `world`.
+  // The nearest point of the whole track to `world`. The answer for the last point
+  // asked is kept (until the tables are built again).
   [[nodiscard]] TrackSample Project(Vec3 world) const;
   // The length along the track from percent 0 to `percent`.
   [[nodiscard]] float CalculateLength(float percent = 1.0f) const;
