@@ -223,7 +223,7 @@ TEST_F(TrackTest, KeptAnswersMatchAFreshTrackWhateverCameBefore) {
     expectEvaluate(percent);
   }
   const Vec3 beside(1.5f, 0.7f, 21.0f);
-  for (const Vec3 point : {beside, beside, Vec3(-2, 0, 40), beside, Vec3(0, 9, 70)}) expectProject(point);
+  for (const Vec3& point : {beside, beside, Vec3(-2, 0, 40), beside, Vec3(0, 9, 70)}) expectProject(point);
   // Moved by its parent, by itself, and put back where it was.
   rig.transform().SetPosition({3, 0, -1});
   expectProject(beside);
