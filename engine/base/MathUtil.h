@@ -1,8 +1,8 @@
 #pragma once
 // Vector and rotation helpers. Rotations are quaternions; Euler angles are degrees
 // applied as roll about z, then pitch about x, then yaw about y (q = qy * qx * qz).
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -27,7 +27,13 @@ float AngleBetween(const Quat& a, const Quat& b);
 Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees);
 
 // Bit for bit the same (0 and -0 differ): a value worked out from it may be kept.
-inline bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+inline bool SameBits(float a, float b) {
+  std::uint32_t x = 0;
+  std::uint32_t y = 0;
+  std::memcpy(&x, &a, sizeof x);
+  std::memcpy(&y, &b, sizeof y);
+  return x == y;
+}
 template <glm::length_t L>
 bool SameBits(const glm::vec<L, float>& a, const glm::vec<L, float>& b) {
   for (glm::length_t i = 0; i < L; ++i) {
