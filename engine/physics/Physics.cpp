@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -65,11 +64,6 @@ bool BoxesOverlap(const OrientedBox& a, const OrientedBox& b) {
   }
   return true;
 }
-
-// The same bits: a shape worked out again from the same bits comes out the same, so a
-// kept one may stand for it.
-bool SameBits(const Vec3& a, const Vec3& b) { return std::memcmp(&a, &b, sizeof(Vec3)) == 0; }
-bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof(float)) == 0; }
 
 }  // namespace
 
