@@ -13,12 +13,16 @@ World& Object::world() const { return scene_->world(); }
 bool Object::activeInHierarchy() const {
   const std::uint64_t version = world().structureVersion();
   if (activeAt_ == version) return activeKept_;
-  bool active = true;
-  for (const Transform* t = &transform_; t; t = t->parent()) {
-    if (!t->object().activeSelf_) {
-      active = false;
+  // Shown when every node up the chain is shown itself; an ancestor whose answer is
+  // kept for this version answers for itself and everything above it.
+  bool active = activeSelf_;
+  for (const Transform* t = transform_.parent(); t && active; t = t->parent()) {
+    const Object& above = t->object();
+    if (above.activeAt_ == version) {
+      active = above.activeKept_;
       break;
     }
+    active = above.activeSelf_;
   }
   activeAt_ = version;
   activeKept_ = active;

@@ -135,6 +135,15 @@ struct IsAKept {
   static inline std::array<std::atomic<std::int8_t>, kClasses> answers{};
 };
 
+// The first time a class is asked about: dynamic_cast's answer, kept. Out of line, so
+// that the kept answer's check stays small enough to be inlined.
+template <class T>
+[[gnu::noinline]] T* CastAndKeep(Component* component, std::uint32_t classIndex) {
+  T* typed = dynamic_cast<T*>(component);
+  IsAKept<T>::answers[classIndex].store(typed ? 1 : -1, std::memory_order_relaxed);
+  return typed;
+}
+
 template <class T>
 std::unique_ptr<Component> CloneComponent(const Component& source) {
   if constexpr (std::is_copy_constructible_v<T>) {
@@ -153,13 +162,10 @@ T* ComponentCast(Component* component) {
     if (!component) return nullptr;
     const std::uint32_t index = component->classIndex_;
     if (index != 0 && index < detail::IsAKept<T>::kClasses) {
-      std::atomic<std::int8_t>& answer = detail::IsAKept<T>::answers[index];
-      const std::int8_t known = answer.load(std::memory_order_relaxed);
+      const std::int8_t known = detail::IsAKept<T>::answers[index].load(std::memory_order_relaxed);
       if (known > 0) return static_cast<T*>(component);
       if (known < 0) return nullptr;
-      T* typed = dynamic_cast<T*>(component);
-      answer.store(typed ? 1 : -1, std::memory_order_relaxed);
-      return typed;
+      return detail::CastAndKeep<T>(component, index);
     }
   }
   return dynamic_cast<T*>(component);
