@@ -323,6 +323,21 @@ TEST_F(BehaviourLifecycleTest, ShownInHierarchyFollowsEveryChangeAboveTheLeaf) {
     step.change();
     EXPECT_EQ(leaf.activeInHierarchy(), step.leafShown) << step.what;
   }
+  // Read through an ancestor whose answer is kept: each change, the middle first.
+  leaf.transform().SetParent(&middle.transform());
+  middle.SetActive(true);
+  const std::vector<Step> throughMiddle = {
+      {"root hidden", [&] { root.SetActive(false); }, false},
+      {"root shown", [&] { root.SetActive(true); }, true},
+      {"leaf hidden itself", [&] { leaf.SetActive(false); }, false},
+      {"leaf shown, middle hidden", [&] { leaf.SetActive(true); middle.SetActive(false); }, false},
+      {"middle shown", [&] { middle.SetActive(true); }, true},
+  };
+  for (const Step& step : throughMiddle) {
+    step.change();
+    (void)middle.activeInHierarchy();
+    EXPECT_EQ(leaf.activeInHierarchy(), step.leafShown) << step.what << ", the middle read first";
+  }
   // A copy of a hidden child is hidden too, read first after the copy.
   middle.SetActive(false);
   engine::Object& copy = world().Instantiate(middle);
