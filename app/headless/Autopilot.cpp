@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "engine/Engine.h"
@@ -117,13 +118,21 @@ class Seek : public LateralPilot {
     LateralPilot::BeginLevel(playIndex);
     targets_.clear();
     measured_ = false;
+    first_ = 0;
+    lastDistance_ = -std::numeric_limits<float>::infinity();
   }
 
  protected:
   std::optional<float> Goal(const Player& /*runner*/, const engine::Track& track, float distance) override {
     if (!measured_) Measure(track);
-    for (const Target& t : targets_) {
-      if (t.distance - distance < -kTakenBehind) continue;
+    // The targets left behind are a run at the front (they are in order of distance),
+    // and stay behind while the runner goes on: the scan starts where it started last
+    // time unless the runner went back.
+    if (!(distance >= lastDistance_)) first_ = 0;
+    lastDistance_ = distance;
+    while (first_ < targets_.size() && targets_[first_].distance - distance < -kTakenBehind) ++first_;
+    for (std::size_t i = first_; i < targets_.size(); ++i) {
+      const Target& t = targets_[i];
       if (t.distance - distance > kLookAhead) break;
       const engine::Component* target = t.target.get();
       if (target && target->object().activeInHierarchy()) return t.lateral;
@@ -159,6 +168,8 @@ class Seek : public LateralPilot {
   bool money_;
   bool measured_ = false;
   std::vector<Target> targets_;
+  std::size_t first_ = 0;  // the first target not left behind at lastDistance_
+  float lastDistance_ = -std::numeric_limits<float>::infinity();
 };
 
 }  // namespace

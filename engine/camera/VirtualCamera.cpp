@@ -51,11 +51,20 @@ CameraView VirtualCamera::UpdateView(float deltaSeconds) {
   Vec3 direction(0.0f);
   const Transform* const looked = lookAt.get();
   if (looked) direction = looked->position() + lookAtOffset - position;
-  const Quat rotation = looked && glm::length(direction) > 1e-6f ? LookRotation(direction) : own.rotation();
+  const Quat rotation = looked && glm::length(direction) > 1e-6f ? LookAlong(direction) : own.rotation();
   placed_.Place(own, position, rotation);
   view_ = {position, rotation, fieldOfView};
   if (auto* noise = GetComponent<PerlinNoise>()) view_ = noise->Apply(view_, deltaSeconds);
   return view_;
+}
+
+Quat VirtualCamera::LookAlong(Vec3 direction) {
+  if (!looked_ || !SameBits(direction, lookedAlong_)) {
+    lookRotation_ = LookRotation(direction);
+    lookedAlong_ = direction;
+    looked_ = true;
+  }
+  return lookRotation_;
 }
 
 void VirtualCamera::OnEnabled() { object().world().context().cameras().Add(*this); }

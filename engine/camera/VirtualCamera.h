@@ -82,9 +82,15 @@ class VirtualCamera : public Behaviour {
  private:
   friend class CameraSystem;
   friend class CameraBrain;
+  // The rotation looking along `lookedAlong_` (a still camera looks the same way).
+  [[nodiscard]] Quat LookAlong(Vec3 direction);
+
   CameraView view_;
   std::uint64_t enabledOrder_ = 0;
   KeptPlacement placed_;
+  Vec3 lookedAlong_{0.0f};
+  Quat lookRotation_ = kIdentityRotation;
+  bool looked_ = false;
 };
 
 // Drives the real Camera on its own object from the virtual cameras.

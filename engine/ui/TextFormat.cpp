@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <system_error>
 
 namespace engine::ui {
@@ -58,13 +59,18 @@ std::string Shortest(T value) {
 std::string FormatN0(double value, const NumberFormat& format) {
   if (!std::isfinite(value)) return NonFinite(value);
   const double rounded = std::round(value);  // half away from zero
-  std::array<char, 400> buffer{};
-  // A whole number in fixed notation: exact digits, even beyond 64-bit integers.
+  const double magnitude = std::fabs(rounded);
+  std::array<char, 400> buffer;  // filled by to_chars before it is read
+  // A whole number: exact digits, through an integer below 2^63 (quicker), else in
+  // fixed notation (exact even beyond 64-bit integers).
   const auto [end, error] =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), std::fabs(rounded), std::chars_format::fixed, 0);
+      magnitude < 9223372036854775808.0
+          ? std::to_chars(buffer.data(), buffer.data() + buffer.size(), static_cast<std::uint64_t>(magnitude))
+          : std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::fixed, 0);
   if (error != std::errc()) return NonFinite(std::nan(""));
   const std::string_view digits(buffer.data(), static_cast<std::size_t>(end - buffer.data()));
   std::string out;
+  out.reserve(digits.size() + digits.size() / 3 * format.groupSeparator.size() + 1);
   if (rounded < 0) out += '-';
   for (std::size_t i = 0; i < digits.size(); ++i) {
     if (i > 0 && (digits.size() - i) % 3 == 0) out += format.groupSeparator;

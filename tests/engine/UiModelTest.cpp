@@ -43,6 +43,9 @@ INSTANTIATE_TEST_SUITE_P(
                       N0Case{2.5, "3"}, N0Case{-2.5, "-3"}, N0Case{999, "999"}, N0Case{999.5, "1,000"},
                       N0Case{2500, "2,500"}, N0Case{-2500, "-2,500"}, N0Case{100000, "100,000"},
                       N0Case{1234567.49, "1,234,567"}, N0Case{2147483647.0, "2,147,483,647"},
+                      // Either side of 2^63, where the digits stop coming from a 64-bit integer.
+                      N0Case{9223372036854774784.0, "9,223,372,036,854,774,784"},
+                      N0Case{-9223372036854775808.0, "-9,223,372,036,854,775,808"},
                       N0Case{1e21, "1,000,000,000,000,000,000,000"},
                       N0Case{std::numeric_limits<double>::quiet_NaN(), "NaN"},
                       N0Case{std::numeric_limits<double>::infinity(), "Infinity"},

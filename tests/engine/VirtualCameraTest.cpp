@@ -167,6 +167,12 @@ TEST_F(VirtualCameraTest, AStillViewIsPlacedAgainAfterItsObjectOrAParentMoved) {
   camera->transform().SetPositionAndRotation({-3, 1, 0}, engine::kIdentityRotation);
   Frames(1);
   expectPlaced();
+  // Without a follow target it stays put and keeps turning to where its target is.
+  v.follow = nullptr;
+  target.transform().SetPosition({5, 2, 5});
+  Frames(1);
+  ExpectNear(v.transform().position(), place, 1e-4f);
+  ExpectNear(v.transform().forward(), {1, 0, 0}, 1e-4f);
 }
 
 TEST_F(VirtualCameraTest, ABlendTimeOfZeroCuts) {
