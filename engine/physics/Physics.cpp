@@ -99,34 +99,42 @@ Physics::Shape Physics::WorldShape(const Collider& collider) {
   return shape;
 }
 
-const Physics::Shape& Physics::KeptWorldShape(const Collider& collider, KeptShape& kept) {
-  const std::uint64_t stamp = collider.transform().placementStamp();
+bool Physics::KeptStillHolds(const Collider& collider, const KeptShape& kept, std::uint64_t stamp) {
+  if (kept.stamp != stamp) return false;
   switch (collider.shape()) {
     case ColliderShape::Sphere: {
       const auto& sphere = static_cast<const SphereCollider&>(collider);
-      if (kept.stamp == stamp && kept.shape.kind == Shape::Kind::Sphere && SameBits(kept.center, sphere.center) &&
-          SameBits(kept.radius, sphere.radius)) {
-        return kept.shape;
-      }
-      kept.center = sphere.center;
-      kept.radius = sphere.radius;
-      break;
+      return kept.shape.kind == Shape::Kind::Sphere && SameBits(kept.center, sphere.center) &&
+             SameBits(kept.radius, sphere.radius);
     }
     case ColliderShape::Box: {
       const auto& box = static_cast<const BoxCollider&>(collider);
-      if (kept.stamp == stamp && kept.shape.kind == Shape::Kind::Box && SameBits(kept.center, box.center) &&
-          SameBits(kept.size, box.size)) {
-        return kept.shape;
-      }
-      kept.center = box.center;
-      kept.size = box.size;
-      break;
+      return kept.shape.kind == Shape::Kind::Box && SameBits(kept.center, box.center) && SameBits(kept.size, box.size);
     }
-    case ColliderShape::Other: break;
+    case ColliderShape::Other: return false;
+  }
+  return false;
+}
+
+const Physics::Shape& Physics::RefreshKept(const Collider& collider, KeptShape& kept, std::uint64_t stamp) {
+  if (collider.shape() == ColliderShape::Sphere) {
+    const auto& sphere = static_cast<const SphereCollider&>(collider);
+    kept.center = sphere.center;
+    kept.radius = sphere.radius;
+  } else if (collider.shape() == ColliderShape::Box) {
+    const auto& box = static_cast<const BoxCollider&>(collider);
+    kept.center = box.center;
+    kept.size = box.size;
   }
   kept.stamp = stamp;
   kept.shape = WorldShape(collider);
   return kept.shape;
+}
+
+// Inline here, where it is used every frame for every collider: most shapes are kept.
+inline const Physics::Shape& Physics::KeptWorldShape(const Collider& collider, KeptShape& kept) {
+  const std::uint64_t stamp = collider.transform().placementStamp();
+  return KeptStillHolds(collider, kept, stamp) ? kept.shape : RefreshKept(collider, kept, stamp);
 }
 
 bool Physics::ShapesOverlap(const Shape& a, const Shape& b, const Collider& ca, const Collider& cb) {

@@ -163,6 +163,8 @@ class Physics {
     Shape shape;
   };
   static const Shape& KeptWorldShape(const Collider& collider, KeptShape& kept);
+  static bool KeptStillHolds(const Collider& collider, const KeptShape& kept, std::uint64_t stamp);
+  static const Shape& RefreshKept(const Collider& collider, KeptShape& kept, std::uint64_t stamp);
   static bool ShapesOverlap(const Shape& a, const Shape& b, const Collider& ca, const Collider& cb);
   // Whether the world bounds of a and b are apart (the first test of Meet).
   static bool BoundsApart(const Shape& sa, const Shape& sb);
