@@ -62,8 +62,7 @@ void LimbPoser::OnLateUpdate() {
   OnPose(pose);
 
   const LimbAngles target = TargetAngles(pose, runtime_.phase);
-  if (!runtime_.blendKnown || !detail::SameBits(runtime_.blendDt, dt) ||
-      !detail::SameBits(runtime_.blendSpeed, blendSpeed)) {
+  if (!runtime_.blendKnown || !SameBits(runtime_.blendDt, dt) || !SameBits(runtime_.blendSpeed, blendSpeed)) {
     runtime_.blend = 1.0f - std::exp(-std::max(0.0f, blendSpeed) * dt);
     runtime_.blendDt = dt;
     runtime_.blendSpeed = blendSpeed;
