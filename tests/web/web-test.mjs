@@ -290,8 +290,9 @@ try {
   await setHidden(false);
   await page.waitForTimeout(700);
   const goesOn = await page.evaluate(() => window.ledgerdash.state());
-  check(!goesOn.paused && goesOn.frame > hiddenAt && goesOn.state === "Started", "shown again, it goes on",
-    `frame ${hiddenAt} -> ${goesOn.frame}`);
+  // On a slow machine the level may reach its end meanwhile: that too is the game going on.
+  check(!goesOn.paused && goesOn.frame > hiddenAt && (goesOn.state === "Started" || goesOn.state === "Ended"),
+    "shown again, it goes on", `frame ${hiddenAt} -> ${goesOn.frame}, ${goesOn.state}`);
   check(goesOn.audio.context === "running", "shown again, its audio runs again", goesOn.audio.context);
   // A lost drawing context (a phone reclaiming the GPU) comes back and draws again.
   const lose = await page.evaluateHandle(() => document.querySelector("#canvas").getContext("webgl2").getExtension("WEBGL_lose_context"));
