@@ -180,24 +180,8 @@ void Player::TwistTip(float dt) {
   // The drag's sideways part, across the track where the runner is.
   const float d = glm::dot(drag->lastDisplacement(), transform().rotation() * Vec3(1.0f, 0.0f, 0.0f));
   const float a = 180.0f * engine::Clamp01((1.0f - d) / 2.0f);
-  const float maxDegrees = kTipTurnPerSecond * dt;
-  const engine::Quat from = tip->localRotation();
-  // Worked out again only when what they come from changes: most frames the drag is
-  // still and the tip rests on its target. Setting the rotation it already has is skipped.
-  if (!_tipTurn.aimed || !engine::SameBits(a, _tipTurn.angle)) {
-    _tipTurn.target = engine::QuatFromEuler(Vec3(a, 90.0f, 90.0f));
-    _tipTurn.angle = a;
-    _tipTurn.aimed = true;
-    _tipTurn.turnedKept = false;
-  }
-  if (!_tipTurn.turnedKept || !engine::SameBits(from, _tipTurn.from) ||
-      !engine::SameBits(maxDegrees, _tipTurn.maxDegrees)) {
-    _tipTurn.turned = engine::RotateTowards(from, _tipTurn.target, maxDegrees);
-    _tipTurn.from = from;
-    _tipTurn.maxDegrees = maxDegrees;
-    _tipTurn.turnedKept = true;
-  }
-  if (!engine::SameBits(glm::normalize(_tipTurn.turned), from)) tip->SetLocalRotation(_tipTurn.turned);
+  const engine::Quat target = engine::QuatFromEuler(Vec3(a, 90.0f, 90.0f));
+  tip->SetLocalRotation(engine::RotateTowards(tip->localRotation(), target, kTipTurnPerSecond * dt));
 }
 
 void Player::Climb(float dt) {

@@ -135,15 +135,4 @@ class Player : public engine::Behaviour {
   engine::Vec3 _cVec{0.0f};
   float _stairsTimer = 0;
   engine::Ref<DefaultNamespace::Stairs> _stairs;
-  // The tip's last turn: the target for `angle`, and where the turn from `from` by
-  // at most `maxDegrees` towards it ends.
-  struct TipTurn {
-    float angle = 0;
-    engine::Quat target = engine::kIdentityRotation;
-    bool aimed = false;
-    engine::Quat from = engine::kIdentityRotation;
-    float maxDegrees = 0;
-    engine::Quat turned = engine::kIdentityRotation;
-    bool turnedKept = false;
-  } _tipTurn;
 };
