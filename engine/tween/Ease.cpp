@@ -40,7 +40,7 @@ double Curve(Ease ease, double t) {
     case Ease::InOutSine: return -(std::cos(kPi * t) - 1) / 2;
     case Ease::InQuad: return t * t;
     case Ease::Default:
-    case Ease::OutQuad: return 1 - (1 - t) * (1 - t);
+    case Ease::OutQuad: return detail::OutQuadCurve(t);
     case Ease::InOutQuad: return t < 0.5 ? 2 * t * t : 1 - pow(-2 * t + 2, 2) / 2;
     case Ease::InCubic: return t * t * t;
     case Ease::OutCubic: return 1 - pow(1 - t, 3);
@@ -96,11 +96,7 @@ constexpr std::array<std::pair<Ease, std::string_view>, 32> kNames{{
 
 }  // namespace
 
-float Evaluate(Ease ease, float t) {
-  if (!(t > 0.0f)) return 0.0f;  // also NaN
-  if (t >= 1.0f) return 1.0f;
-  return static_cast<float>(Curve(ease, t));
-}
+float detail::EvaluateInside(Ease ease, float t) { return static_cast<float>(Curve(ease, t)); }
 
 std::string_view EaseName(Ease ease) {
   for (const auto& [e, name] : kNames) {

@@ -23,9 +23,22 @@ enum class Ease {
   InBounce, OutBounce, InOutBounce,
 };
 
+namespace detail {
+// Out-quad inside (0, 1), in double precision like every curve.
+inline double OutQuadCurve(double t) { return 1 - (1 - t) * (1 - t); }
+// Every curve, for t strictly inside (0, 1).
+float EvaluateInside(Ease ease, float t);
+}  // namespace detail
+
 // The eased value of `t` (clamped to 0..1). `Default` evaluates as out-quad, the
 // library's own default; tweens never carry it (they resolve it when created).
-float Evaluate(Ease ease, float t);
+// Inline for the default curve, which nearly every tween of a frame uses.
+inline float Evaluate(Ease ease, float t) {
+  if (!(t > 0.0f)) return 0.0f;  // also NaN
+  if (t >= 1.0f) return 1.0f;
+  if (ease == Ease::OutQuad) return static_cast<float>(detail::OutQuadCurve(t));
+  return detail::EvaluateInside(ease, t);
+}
 
 // Names as written in content: "Linear", "InSine", "OutQuad", ... ("Default" too).
 std::string_view EaseName(Ease ease);

@@ -43,7 +43,7 @@ void TweenManager::Update() {
       tween->Drop();
       continue;
     }
-    tween->Advance(tween->unscaled ? unscaledDelta : gameDelta);
+    tween->Step(tween->unscaled ? unscaledDelta : gameDelta);
   }
   updating_ = false;
   --depth_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/tween/Ease.h"
+#include "engine/tween/internal/TurnMemo.h"
 #include "engine/tween/internal/TweenPool.h"
 
 namespace engine {
@@ -45,6 +46,7 @@ class TweenManager {
   // Library internals ----------------------------------------------------------------
   [[nodiscard]] std::uint32_t serial() const { return serial_; }
   [[nodiscard]] Random& random() const { return random_; }
+  [[nodiscard]] detail::TurnMemo& turns() { return turns_; }
 
   template <class T>
   T& Create() {
@@ -86,6 +88,7 @@ class TweenManager {
   std::size_t stale_ = 0;
   int depth_ = 0;
   bool updating_ = false;
+  detail::TurnMemo turns_;
 };
 
 // The current engine's tweens; null when no engine is current.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/tween/TweenManager.h"
+#include "engine/tween/internal/TweenKinds.h"
 
 namespace engine::detail {
 
@@ -15,7 +16,12 @@ double TweenCore::LoopProgress(std::int64_t loopIndex, double time) const {
 
 void TweenCore::ApplyAt(std::int64_t loopIndex, double time) {
   const float eased = Evaluate(ease, static_cast<float>(LoopProgress(loopIndex, time)));
-  Apply(eased, loopType == LoopType::Incremental ? loopIndex : 0);
+  const std::int64_t cycle = loopType == LoopType::Incremental ? loopIndex : 0;
+  switch (direct_) {
+    case Direct::Vector: static_cast<VectorTween*>(this)->Apply(eased, cycle); break;
+    case Direct::Rotation: static_cast<RotationTween*>(this)->Apply(eased, cycle); break;
+    case Direct::None: Apply(eased, cycle); break;
+  }
 }
 
 void TweenCore::Move(std::int64_t /*fromLoop*/, double /*fromTime*/, std::int64_t toLoop, double toTime) {

@@ -91,6 +91,23 @@ class TweenCore {
 
   // Top-level control.
   void Advance(double dt);
+  // Advance for the manager's frame. Most frames of a running tween stay inside its
+  // loop: for the kinds applied directly that is Advance with nothing to wait for, no
+  // loop end and no finish, inline.
+  void Step(double dt) {
+    if (direct_ != Direct::None && !killed && playing && !complete && started && !(delayElapsed < delay) &&
+        duration > 0) {
+      const double time = loopTime + dt;
+      if (!(time >= duration)) {
+        const std::uint32_t s = stamp;
+        loopTime = time;
+        ApplyAt(loop, time);
+        if (onUpdate && stamp == s) onUpdate();
+        return;
+      }
+    }
+    Advance(dt);
+  }
   void Complete();
   void Rewind(bool includeDelay);
   void Restart(bool includeDelay);
@@ -115,6 +132,11 @@ class TweenCore {
   virtual void ClearKind() {}
 
   void ApplyAt(std::int64_t loopIndex, double time);
+  // The kinds that the frame step applies directly, without a virtual call; set by
+  // their constructors. The others (and sequences, which move their children) go
+  // through Apply and Move.
+  enum class Direct : std::uint8_t { None, Vector, Rotation };
+  Direct direct_ = Direct::None;
   // Normalised progress inside one loop, reversed on the backward loops of a yoyo.
   [[nodiscard]] double LoopProgress(std::int64_t loopIndex, double time) const;
 

@@ -111,11 +111,11 @@ void RotationTween::Apply(float eased, std::int64_t cycle) {
     if (cycle != 0) angles += wrappedEuler_;
     q = QuatFromEuler(Vec3(angles));
   } else {
-    // A turn about a fixed axis of the parent's (or the world's) space; AngleAxis
-    // with the axis normalised once.
+    // A turn about a fixed axis of the parent's (or the world's) space, the axis
+    // normalised once; spins in step share the turn worked out last.
     double degrees = turn_ * eased;
     if (cycle != 0) degrees += wrappedTurn_;
-    q = glm::angleAxis(glm::radians(static_cast<float>(degrees)), unitAxis_) * start_;
+    q = manager->turns().Of(glm::radians(static_cast<float>(degrees)), unitAxis_, start_);
   }
   if (world) {
     transform->SetRotation(q);

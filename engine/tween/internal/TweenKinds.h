@@ -26,6 +26,7 @@ namespace detail {
 // Position (world or local) or local scale, all three axes or one.
 class VectorTween final : public TweenCore {
  public:
+  VectorTween() { direct_ = Direct::Vector; }
   enum class Property : std::uint8_t { Position, LocalPosition, LocalScale };
   Transform* transform = nullptr;
   Property property = Property::LocalPosition;
@@ -38,6 +39,7 @@ class VectorTween final : public TweenCore {
   void ClearKind() override { transform = nullptr; }
 
  private:
+  friend class TweenCore;
   [[nodiscard]] Vec3 Read() const;
   void Write(Vec3 value) const;
   glm::dvec3 start_{0.0};
@@ -47,6 +49,7 @@ class VectorTween final : public TweenCore {
 // Rotation (world or local): to Euler angles, or by an angle about an axis.
 class RotationTween final : public TweenCore {
  public:
+  RotationTween() { direct_ = Direct::Rotation; }
   enum class Kind : std::uint8_t { ToShortest, ToBeyond360, ByAngle };
   Transform* transform = nullptr;
   bool world = false;
@@ -61,6 +64,7 @@ class RotationTween final : public TweenCore {
   void ClearKind() override { transform = nullptr; }
 
  private:
+  friend class TweenCore;
   Quat start_ = kIdentityRotation;
   glm::dvec3 startEuler_{0.0};
   glm::dvec3 changeEuler_{0.0};
