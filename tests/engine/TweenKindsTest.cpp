@@ -6,6 +6,7 @@
 #include <string>
 
 #include "TweenTestSupport.h"
+#include "engine/tween/internal/TurnMemo.h"
 
 namespace tween_tests {
 namespace {
@@ -108,6 +109,49 @@ TEST_F(TweenKinds, RelativeRotationsTurnFromTheStartAngles) {
   Step(0.5f);  // a full turn ends where it began
   EXPECT_LT(Degrees(chair.transform().rotation(), QuatFromEuler({0, 30, 0})), 1e-3f);
   EXPECT_LT(Degrees(coin.transform().localRotation(), kIdentityRotation), 1e-3f);
+}
+
+TEST_F(TweenKinds, SpinsInStepAndOutOfStepEachTurnTheirOwnNode) {
+  // Spins share the turn worked out last: nodes with other starts, or a spin begun a
+  // frame later, must still each show their own rotation.
+  Object& upright = Make("upright");
+  Object& tipped = Make("tipped");
+  tipped.transform().SetLocalEulerAngles({90, 0, 0});
+  Object& late = Make("late");
+  const auto spin = [](Object& node) {
+    tween::RotateLocalBy(node.transform(), 360, {0, 1, 0}, 1).SetLoops(-1, LoopType::Incremental).SetEase(Ease::Linear);
+  };
+  spin(upright);
+  spin(tipped);
+  Step(0.125f);
+  spin(late);
+  Step(0.125f, 3);  // upright and tipped a half turn in, late 135 degrees
+  EXPECT_LT(Degrees(upright.transform().localRotation(), QuatFromEuler({0, 180, 0})), 1e-3f);
+  EXPECT_LT(Degrees(tipped.transform().localRotation(), QuatFromEuler({0, 180, 0}) * QuatFromEuler({90, 0, 0})), 1e-3f);
+  EXPECT_LT(Degrees(late.transform().localRotation(), QuatFromEuler({0, 135, 0})), 1e-3f);
+  Step(0.125f, 8);  // a whole turn more, past the loop's end
+  EXPECT_LT(Degrees(upright.transform().localRotation(), QuatFromEuler({0, 180, 0})), 1e-3f);
+  EXPECT_LT(Degrees(late.transform().localRotation(), QuatFromEuler({0, 135, 0})), 1e-3f);
+}
+
+TEST(TurnMemo, GivesTheBitsOfAFreshTurnAsItsInputsChange) {
+  struct Input {
+    float radians;
+    Vec3 axis;
+    Quat start;
+  };
+  const Quat tipped = QuatFromEuler({90, 0, 0});
+  const Input steps[] = {
+      {0.5f, {0, 1, 0}, kIdentityRotation}, {0.5f, {0, 1, 0}, kIdentityRotation},  // kept
+      {0.5f, {0, 1, 0}, tipped},            {0.5f, {0, 1, 0}, kIdentityRotation},  // only the start changes
+      {0.0f, {0, 1, 0}, tipped},            {-0.0f, {0, 1, 0}, tipped},            // +0 and -0 differ
+      {-0.0f, {0, 0, 1}, tipped},           {1e6f, {0.6f, 0.8f, 0}, tipped},
+  };
+  detail::TurnMemo memo;
+  for (const Input& in : steps) {
+    const Quat fresh = glm::angleAxis(in.radians, in.axis) * in.start;
+    EXPECT_TRUE(SameBits(memo.Of(in.radians, in.axis, in.start), fresh)) << "at " << in.radians << " radians";
+  }
 }
 
 TEST_F(TweenKinds, ScaleUniformlyPerAxisAndAsAYoyo) {
