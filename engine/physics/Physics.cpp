@@ -99,24 +99,27 @@ Physics::Shape Physics::WorldShape(const Collider& collider) {
   return shape;
 }
 
-bool Physics::KeptStillHolds(const Collider& collider, const KeptShape& kept, std::uint64_t stamp) {
-  if (kept.stamp != stamp) return false;
+inline bool Physics::SameInputs(const Collider& collider, const KeptShape& kept) {
+  if (kept.kind != collider.shape()) return false;
   switch (collider.shape()) {
     case ColliderShape::Sphere: {
       const auto& sphere = static_cast<const SphereCollider&>(collider);
-      return kept.shape.kind == Shape::Kind::Sphere && SameBits(kept.center, sphere.center) &&
-             SameBits(kept.radius, sphere.radius);
+      return SameBits(kept.center, sphere.center) && SameBits(kept.radius, sphere.radius);
     }
     case ColliderShape::Box: {
       const auto& box = static_cast<const BoxCollider&>(collider);
-      return kept.shape.kind == Shape::Kind::Box && SameBits(kept.center, box.center) && SameBits(kept.size, box.size);
+      return SameBits(kept.center, box.center) && SameBits(kept.size, box.size);
     }
     case ColliderShape::Other: return false;
   }
   return false;
 }
 
-const Physics::Shape& Physics::RefreshKept(const Collider& collider, KeptShape& kept, std::uint64_t stamp) {
+inline bool Physics::KeptStillHolds(const Collider& collider, const KeptShape& kept, std::uint64_t stamp) {
+  return kept.stamp == stamp && SameInputs(collider, kept);
+}
+
+void Physics::KeepInputs(const Collider& collider, KeptShape& kept, std::uint64_t stamp) {
   if (collider.shape() == ColliderShape::Sphere) {
     const auto& sphere = static_cast<const SphereCollider&>(collider);
     kept.center = sphere.center;
@@ -126,15 +129,102 @@ const Physics::Shape& Physics::RefreshKept(const Collider& collider, KeptShape& 
     kept.center = box.center;
     kept.size = box.size;
   }
+  kept.kind = collider.shape();
   kept.stamp = stamp;
+}
+
+const Physics::Shape& Physics::RefreshKept(const Collider& collider, KeptShape& kept, std::uint64_t stamp) {
+  KeepInputs(collider, kept, stamp);
+  kept.exact = true;
   kept.shape = WorldShape(collider);
   return kept.shape;
+}
+
+bool Physics::RefreshNear(const Collider& collider, KeptShape& kept, std::uint64_t stamp) {
+  // A sphere around the object's world position: the shape's centre lies within
+  // `offset` of the object's position before the ancestors stretch it (by at most the
+  // product of their largest scales), and its bounds within `reach` (its world
+  // half-diagonal or radius) of that centre, however the object is turned.
+  const Transform& t = collider.transform();
+  const Vec3 scale = glm::abs(t.lossyScale());
+  float offset = 0;
+  float reach = 0;
+  if (collider.shape() == ColliderShape::Box) {
+    const auto& box = static_cast<const BoxCollider&>(collider);
+    offset = glm::length(t.localScale() * box.center);
+    reach = glm::length(0.5f * glm::abs(box.size) * scale);
+  } else if (collider.shape() == ColliderShape::Sphere) {
+    const auto& sphere = static_cast<const SphereCollider&>(collider);
+    offset = glm::length(t.localScale() * sphere.center);
+    reach = std::abs(sphere.radius) * std::max({scale.x, scale.y, scale.z});
+  } else {
+    return false;
+  }
+  const Transform* parent = t.parent();
+  const std::uint64_t parentStamp = parent ? parent->placementStamp() : 0;
+  if (kept.parentStamp != parentStamp || parentStamp == 0) {
+    kept.parentStamp = parentStamp;
+    kept.pathGain = 1;
+    kept.pathBase = 0;
+    kept.pathDepth = 0;
+    for (const Transform* p = parent; p; p = p->parent()) {
+      const Vec3 s = glm::abs(p->localScale());
+      const float most = std::max({s.x, s.y, s.z});
+      kept.pathGain *= most;
+      kept.pathBase = glm::length(p->localPosition()) + most * kept.pathBase;
+      kept.pathDepth += 1;
+    }
+  }
+  Vec3 centre = t.localPosition();
+  if (parent) {
+    const Mat4 m = parent->localToWorld();
+    centre = Vec3(m[3]) + Vec3(m[0]) * centre.x + Vec3(m[1]) * centre.y + Vec3(m[2]) * centre.z;
+  }
+  // Rounding: the exact shape and this bound are each off by a few float steps of the
+  // largest value met on the way up the chain, which `size` bounds.
+  const float size = kept.pathBase + kept.pathGain * (glm::length(t.localPosition()) + offset);
+  const float r = kept.pathGain * offset + reach + 1e-4f * (kept.pathDepth + 1) * (size + reach);
+  KeepInputs(collider, kept, stamp);
+  kept.exact = false;
+  kept.nearCentre = centre;
+  kept.nearRadius = r;
+  kept.nearLo = centre - Vec3(r);
+  kept.nearHi = centre + Vec3(r);
+  kept.nearFrom = t.localPosition();
+  kept.nearScale = t.localScale();
+  return true;
+}
+
+inline bool Physics::ApartFromBodies(Vec3 lo, Vec3 hi) const {
+  // Written so that a NaN anywhere proves nothing.
+  for (const std::uint32_t i : bodied_) {
+    const Shape& body = shownShapes_[i].shape;
+    const bool apart = body.lo.x > hi.x || body.lo.y > hi.y || body.lo.z > hi.z || body.hi.x < lo.x ||
+                       body.hi.y < lo.y || body.hi.z < lo.z;
+    if (!apart) return false;
+  }
+  return true;
+}
+
+bool Physics::FarFromBodies(const Collider& collider, KeptShape& kept, std::uint64_t stamp) const {
+  const Transform& t = collider.transform();
+  const Transform* parent = t.parent();
+  if (!kept.exact && SameInputs(collider, kept) && SameBits(t.localScale(), kept.nearScale) &&
+      kept.parentStamp == (parent ? parent->placementStamp() : 0)) {
+    // Only moved or turned in its parent since the sphere was worked out: the sphere
+    // grown by that distance, stretched by the ancestors (and a little more for rounding
+    // on the longer way up) still holds it.
+    const float moved = kept.pathGain * glm::length(t.localPosition() - kept.nearFrom);
+    const float r = kept.nearRadius + moved * (1 + 1e-4f * (kept.pathDepth + 1));
+    if (ApartFromBodies(kept.nearCentre - Vec3(r), kept.nearCentre + Vec3(r))) return true;
+  }
+  return RefreshNear(collider, kept, stamp) && ApartFromBodies(kept.nearLo, kept.nearHi);
 }
 
 // Inline here, where it is used every frame for every collider: most shapes are kept.
 inline const Physics::Shape& Physics::KeptWorldShape(const Collider& collider, KeptShape& kept) {
   const std::uint64_t stamp = collider.transform().placementStamp();
-  return KeptStillHolds(collider, kept, stamp) ? kept.shape : RefreshKept(collider, kept, stamp);
+  return KeptStillHolds(collider, kept, stamp) && kept.exact ? kept.shape : RefreshKept(collider, kept, stamp);
 }
 
 bool Physics::ShapesOverlap(const Shape& a, const Shape& b, const Collider& ca, const Collider& cb) {
@@ -300,7 +390,17 @@ void Physics::DetectTriggers() {
     for (std::uint32_t j = 0; j < shownColliders_.size(); ++j) {
       const Collider& b = *shownColliders_[j];
       if (!b.enabled) continue;
-      const Shape& shape = KeptWorldShape(b, shownShapes_[j]);
+      // A moved collider far from every body is left with its old shape: it cannot meet
+      // one this frame, and its shape is worked out from its placement when it may.
+      KeptShape& kept = shownShapes_[j];
+      const std::uint64_t stamp = b.transform().placementStamp();
+      const bool holds = KeptStillHolds(b, kept, stamp);
+      if (holds && !kept.exact) {
+        if (ApartFromBodies(kept.nearLo, kept.nearHi)) continue;
+      } else if (!holds && !shownWithBody_[j] && FarFromBodies(b, kept, stamp)) {
+        continue;
+      }
+      const Shape& shape = holds && kept.exact ? kept.shape : RefreshKept(b, kept, stamp);
       for (const std::uint32_t i : bodied_) {
         const Shape& body = shownShapes_[i].shape;
         if (BoundsApart(body, shape)) continue;  // most colliders are far from the bodies

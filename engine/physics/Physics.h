@@ -153,18 +153,49 @@ class Physics {
   // Whether a rigid body carries the collider: on its object or an ancestor.
   static bool CarriesBody(const Collider& collider);
   static Shape WorldShape(const Collider& collider);
-  // A collider's world shape as last worked out, kept while its placement stamp and
-  // its own centre, size and radius stay.
+  // What is known of a collider's world shape, kept while its placement stamp and its
+  // own centre, size and radius stay: the shape as last worked out (`exact`), or only
+  // a sphere that surely holds it (for a moved collider far from every body).
   struct KeptShape {
     std::uint64_t stamp = 0;
+    ColliderShape kind = ColliderShape::Other;
+    bool exact = false;
     Vec3 center{0.0f};
     Vec3 size{0.0f};
     float radius = 0;
-    Shape shape;
+    Shape shape;  // when exact
+    // When not exact: the sphere, and the object's local position and scale it was
+    // worked out for (an object that only moves or turns in its parent stays within
+    // the sphere grown by how far it moved).
+    Vec3 nearCentre{0.0f};
+    float nearRadius = 0;
+    Vec3 nearLo{0.0f};  // the sphere's bounds
+    Vec3 nearHi{0.0f};
+    Vec3 nearFrom{0.0f};
+    Vec3 nearScale{0.0f};
+    // The ancestors' part of the sphere, kept while the parent's placement stamp stays:
+    // how much they can stretch a length, and the bound on the values met on the way
+    // up (pathBase + pathGain * the bound at the collider's own node), over pathDepth nodes.
+    std::uint64_t parentStamp = 0;
+    float pathGain = 1;
+    float pathBase = 0;
+    float pathDepth = 0;
   };
   static const Shape& KeptWorldShape(const Collider& collider, KeptShape& kept);
   static bool KeptStillHolds(const Collider& collider, const KeptShape& kept, std::uint64_t stamp);
+  // Whether the collider's centre, size and radius are those kept.
+  static bool SameInputs(const Collider& collider, const KeptShape& kept);
   static const Shape& RefreshKept(const Collider& collider, KeptShape& kept, std::uint64_t stamp);
+  // Keeps the fields of the collider that its shape is worked out from, with the stamp.
+  static void KeepInputs(const Collider& collider, KeptShape& kept, std::uint64_t stamp);
+  // Works out a sphere that surely holds the collider's shape however its object is
+  // turned, without the shape itself (false for a shape it cannot bound).
+  static bool RefreshNear(const Collider& collider, KeptShape& kept, std::uint64_t stamp);
+  // Whether the moved collider surely lies apart from every body in bodied_ (without
+  // its exact shape).
+  bool FarFromBodies(const Collider& collider, KeptShape& kept, std::uint64_t stamp) const;
+  // Whether the box lies apart from the bounds of every body in bodied_.
+  [[nodiscard]] bool ApartFromBodies(Vec3 lo, Vec3 hi) const;
   static bool ShapesOverlap(const Shape& a, const Shape& b, const Collider& ca, const Collider& cb);
   // Whether the world bounds of a and b are apart (the first test of Meet).
   static bool BoundsApart(const Shape& sa, const Shape& sb);
