@@ -2,6 +2,7 @@
 // of all pairs finds, whatever the layout, and report them in scene order.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -139,6 +140,23 @@ TEST_F(TriggerBroadPhaseTest, AVolumeKeptBetweenFramesIsSeenWhereItIsNow) {
        [&] { holder.transform().SetLocalPosition({0, 0, 0}); }},
       {"it grew", [&] { box.size = {1, 1, 25}; }, [&] { box.size = {1, 1, 1}; }},
       {"its centre moved", [&] { box.center = {0, 0, -10}; }, [&] { box.center = {0, 0, 0}; }},
+      // Off its pivot, the box swings onto the body when the volume turns in place.
+      {"it turned",
+       [&] {
+         box.center = {0, 0, 5};
+         volume.transform().SetLocalPosition({0, 0, 5});
+         Frames(1);
+         volume.transform().SetLocalEulerAngles({0, 180, 0});
+       },
+       [&] {
+         volume.transform().SetLocalEulerAngles({0, 0, 0});
+         box.center = {0, 0, 0};
+         volume.transform().SetLocalPosition({0, 0, 10});
+       }},
+      {"its scale grew", [&] { volume.transform().SetLocalScale({1, 1, 25}); },
+       [&] { volume.transform().SetLocalScale({1, 1, 1}); }},
+      {"its parent shrank", [&] { holder.transform().SetLocalScale({1, 1, 0.01f}); },
+       [&] { holder.transform().SetLocalScale({1, 1, 1}); }},
   };
   for (const Case& c : cases) {
     log.clear();
@@ -148,6 +166,92 @@ TEST_F(TriggerBroadPhaseTest, AVolumeKeptBetweenFramesIsSeenWhereItIsNow) {
     c.leave();
     Frames(2);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Keeps the pairs its object touches now, from the enter and exit calls it hears.
+class TouchLog : public engine::Behaviour {
+ public:
+  std::set<std::pair<std::string, std::string>>* touching = nullptr;
+
+ protected:
+  void OnTriggerEnter(engine::Collider& other) override {
+    EXPECT_TRUE(touching->emplace(object().name(), other.object().name()).second);
+  }
+  void OnTriggerExit(engine::Collider& other) override {
+    EXPECT_EQ(touching->erase({object().name(), other.object().name()}), 1u);
+  }
+};
+
+// Pickups that bob and spin in rows (a row turned and stretched), their boxes off their
+// pivots, as a body runs through them: every frame, the pairs the calls describe are
+// exactly those an exact test of every pair finds, so a pickup that moves or turns
+// into reach is met on that very frame, and one that moves away is left on that frame.
+TEST_F(TriggerBroadPhaseTest, MovingPickupsAreMetOnTheFrameTheyReachTheBody) {
+  std::set<std::pair<std::string, std::string>> touching;
+  engine::World& world = engine.world();
+  engine::Random random(5);
+  engine::Object& body = world.CreateObject("body");
+  auto& bodyBox = body.AddComponent<engine::BoxCollider>();
+  bodyBox.size = {1, 2, 1};
+  body.AddComponent<engine::Rigidbody>().isKinematic = true;
+  body.AddComponent<TouchLog>().touching = &touching;
+  std::vector<engine::Collider*> pickups;
+  for (int row = 0; row < 4; ++row) {
+    engine::Object& holder = world.CreateObject("row" + std::to_string(row));
+    holder.transform().SetPosition({random.Range(-1.0f, 1.0f), 0, 6.0f * static_cast<float>(row)});
+    holder.transform().SetEulerAngles({0, random.Range(-30.0f, 30.0f), 0});
+    holder.transform().SetLocalScale({1, random.Range(0.5f, 2.0f), 1});
+    for (int k = 0; k < 6; ++k) {
+      engine::Object& o = world.CreateObject("p" + std::to_string(row) + "-" + std::to_string(k));
+      o.transform().SetParent(&holder.transform(), false);
+      o.transform().SetLocalPosition({random.Range(-2.0f, 2.0f), 0, static_cast<float>(k)});
+      engine::Collider* c = nullptr;
+      if (k % 3 == 2) {
+        auto& sphere = o.AddComponent<engine::SphereCollider>();
+        sphere.center = {random.Range(-1.5f, 1.5f), 0, 0};
+        sphere.radius = random.Range(0.2f, 0.6f);
+        c = &sphere;
+      } else {
+        auto& box = o.AddComponent<engine::BoxCollider>();
+        box.center = {random.Range(-1.5f, 1.5f), -0.5f, 0};
+        box.size = {0.8f, random.Range(0.5f, 4.0f), 0.5f};
+        c = &box;
+      }
+      c->isTrigger = true;
+      o.AddComponent<TouchLog>().touching = &touching;
+      pickups.push_back(c);
+    }
+  }
+  auto exact = [&] {
+    std::set<std::pair<std::string, std::string>> pairs;
+    for (const engine::Collider* c : pickups) {
+      if (!engine::Overlaps(bodyBox, *c)) continue;
+      pairs.emplace(body.name(), c->object().name());
+      pairs.emplace(c->object().name(), body.name());
+    }
+    return pairs;
+  };
+  std::size_t met = 0;
+  for (int frame = 0; frame < 300; ++frame) {
+    const float t = static_cast<float>(frame) * kStep;
+    // Slow enough that the pickups' own motion brings them into reach and out again.
+    body.transform().SetPosition({std::sin(3 * t) * 1.5f, 0.5f, -2.0f + 6.0f * t});
+    for (std::size_t i = 0; i < pickups.size(); ++i) {
+      engine::Transform& p = pickups[i]->transform();
+      const float phase = static_cast<float>(i);
+      p.SetLocalPosition({p.localPosition().x, 2.5f * std::sin(6 * t + phase), p.localPosition().z});
+      p.SetLocalEulerAngles({i % 4 == 0 ? 40 * t : 0, 200 * t + 30 * phase, 0});
+    }
+    Frames(1);
+    const auto now = exact();
+    met += now.size();
+    ASSERT_EQ(touching, now) << "frame " << frame;
+  }
+  EXPECT_GT(met, 20u);  // the body did meet pickups on its way
 }
 
 }  // namespace
