@@ -1,6 +1,7 @@
 #include "engine/physics/Physics.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -195,10 +196,10 @@ bool Physics::RefreshNear(const Collider& collider, KeptShape& kept, std::uint64
   return true;
 }
 
-inline bool Physics::ApartFromBodies(Vec3 lo, Vec3 hi) const {
+inline bool Physics::ApartFromBodies(Vec3 lo, Vec3 hi, std::span<const Shape* const> bodies) {
   // Written so that a NaN anywhere proves nothing.
-  for (const std::uint32_t i : bodied_) {
-    const Shape& body = shownShapes_[i].shape;
+  for (const Shape* b : bodies) {
+    const Shape& body = *b;
     const bool apart = body.lo.x > hi.x || body.lo.y > hi.y || body.lo.z > hi.z || body.hi.x < lo.x ||
                        body.hi.y < lo.y || body.hi.z < lo.z;
     if (!apart) return false;
@@ -206,7 +207,8 @@ inline bool Physics::ApartFromBodies(Vec3 lo, Vec3 hi) const {
   return true;
 }
 
-bool Physics::FarFromBodies(const Collider& collider, KeptShape& kept, std::uint64_t stamp) const {
+bool Physics::FarFromBodies(const Collider& collider, KeptShape& kept, std::uint64_t stamp,
+                            std::span<const Shape* const> bodies) {
   const Transform& t = collider.transform();
   const Transform* parent = t.parent();
   if (!kept.exact && SameInputs(collider, kept) && SameBits(t.localScale(), kept.nearScale) &&
@@ -216,9 +218,9 @@ bool Physics::FarFromBodies(const Collider& collider, KeptShape& kept, std::uint
     // on the longer way up) still holds it.
     const float moved = kept.pathGain * glm::length(t.localPosition() - kept.nearFrom);
     const float r = kept.nearRadius + moved * (1 + 1e-4f * (kept.pathDepth + 1));
-    if (ApartFromBodies(kept.nearCentre - Vec3(r), kept.nearCentre + Vec3(r))) return true;
+    if (ApartFromBodies(kept.nearCentre - Vec3(r), kept.nearCentre + Vec3(r), bodies)) return true;
   }
-  return RefreshNear(collider, kept, stamp) && ApartFromBodies(kept.nearLo, kept.nearHi);
+  return RefreshNear(collider, kept, stamp) && ApartFromBodies(kept.nearLo, kept.nearHi, bodies);
 }
 
 // Inline here, where it is used every frame for every collider: most shapes are kept.
@@ -386,8 +388,14 @@ void Physics::DetectTriggers() {
   const std::vector<Collider*>* paired = &shownColliders_;
   if (bodied_.size() <= kBodiesTestedAlone) {
     lastColliders_.clear();  // the sweep's order kept from an earlier frame is stale now
-    for (const std::uint32_t i : bodied_) KeptWorldShape(*shownColliders_[i], shownShapes_[i]);
-    for (std::uint32_t j = 0; j < shownColliders_.size(); ++j) {
+    std::array<const Shape*, kBodiesTestedAlone> bodyShapes{};
+    for (std::size_t k = 0; k < bodied_.size(); ++k) {
+      bodyShapes[k] = &KeptWorldShape(*shownColliders_[bodied_[k]], shownShapes_[bodied_[k]]);
+    }
+    const std::span<const Shape* const> bodies(bodyShapes.data(), bodied_.size());
+    // Nothing in the pass changes the lists: their sizes are read once.
+    const std::uint32_t count = static_cast<std::uint32_t>(shownColliders_.size());
+    for (std::uint32_t j = 0; j < count; ++j) {
       const Collider& b = *shownColliders_[j];
       if (!b.enabled) continue;
       // A moved collider far from every body is left with its old shape: it cannot meet
@@ -396,14 +404,15 @@ void Physics::DetectTriggers() {
       const std::uint64_t stamp = b.transform().placementStamp();
       const bool holds = KeptStillHolds(b, kept, stamp);
       if (holds && !kept.exact) {
-        if (ApartFromBodies(kept.nearLo, kept.nearHi)) continue;
-      } else if (!holds && !shownWithBody_[j] && FarFromBodies(b, kept, stamp)) {
+        if (ApartFromBodies(kept.nearLo, kept.nearHi, bodies)) continue;
+      } else if (!holds && !shownWithBody_[j] && FarFromBodies(b, kept, stamp, bodies)) {
         continue;
       }
       const Shape& shape = holds && kept.exact ? kept.shape : RefreshKept(b, kept, stamp);
-      for (const std::uint32_t i : bodied_) {
-        const Shape& body = shownShapes_[i].shape;
+      for (std::size_t k = 0; k < bodies.size(); ++k) {
+        const Shape& body = *bodies[k];
         if (BoundsApart(body, shape)) continue;  // most colliders are far from the bodies
+        const std::uint32_t i = bodied_[k];
         if (j == i || (shownWithBody_[j] && j < i)) continue;  // two bodies: tested once
         if (Meet(body, shape, *shownColliders_[i], b, true)) {
           pairs_.push_back(i < j ? std::pair{i, j} : std::pair{j, i});

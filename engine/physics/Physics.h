@@ -12,6 +12,7 @@
 // drops out of its pairs without an exit call. Bodies do not push each other or rest
 // on solid colliders: there is no contact response, only trigger events.
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -191,11 +192,12 @@ class Physics {
   // Works out a sphere that surely holds the collider's shape however its object is
   // turned, without the shape itself (false for a shape it cannot bound).
   static bool RefreshNear(const Collider& collider, KeptShape& kept, std::uint64_t stamp);
-  // Whether the moved collider surely lies apart from every body in bodied_ (without
-  // its exact shape).
-  bool FarFromBodies(const Collider& collider, KeptShape& kept, std::uint64_t stamp) const;
-  // Whether the box lies apart from the bounds of every body in bodied_.
-  [[nodiscard]] bool ApartFromBodies(Vec3 lo, Vec3 hi) const;
+  // Whether the moved collider surely lies apart from every body (without its exact
+  // shape).
+  static bool FarFromBodies(const Collider& collider, KeptShape& kept, std::uint64_t stamp,
+                            std::span<const Shape* const> bodies);
+  // Whether the box lies apart from the bounds of every body.
+  static bool ApartFromBodies(Vec3 lo, Vec3 hi, std::span<const Shape* const> bodies);
   static bool ShapesOverlap(const Shape& a, const Shape& b, const Collider& ca, const Collider& cb);
   // Whether the world bounds of a and b are apart (the first test of Meet).
   static bool BoundsApart(const Shape& sa, const Shape& sb);
