@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <typeindex>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -38,13 +39,18 @@ class RunStates {
 
   template <class T>
   T& Get() {
-    const std::type_index key(typeid(T));
+    const std::type_info& key = typeid(T);
+    // A type's descriptor is one object within one binary: addresses are compared
+    // first (per-frame lookups), names (a string comparison each) only when that fails.
     for (auto& [type, state] : states_) {
-      if (type == key) return *static_cast<T*>(state.get());
+      if (type == &key) return *static_cast<T*>(state.get());
+    }
+    for (auto& [type, state] : states_) {
+      if (*type == key) return *static_cast<T*>(state.get());
     }
     auto state = std::shared_ptr<void>(new T(), [](void* p) { delete static_cast<T*>(p); });
     T& ref = *static_cast<T*>(state.get());
-    states_.emplace_back(key, std::move(state));
+    states_.emplace_back(&key, std::move(state));
     return ref;
   }
   void Clear() {
@@ -52,7 +58,7 @@ class RunStates {
   }
 
  private:
-  std::vector<std::pair<std::type_index, std::shared_ptr<void>>> states_;
+  std::vector<std::pair<const std::type_info*, std::shared_ptr<void>>> states_;
 };
 
 class RunContext {
