@@ -292,7 +292,9 @@ TrackSample Track::Project(Vec3 world) const {
   if (t.projected && SameBits(world, t.projectedPoint)) return t.projection;
 
   // Branch and bound down the box tree: the nearer child first, boxes farther than
-  // the best edge so far skipped. Each pending node carries its box's distance.
+  // the best edge so far skipped. Each pending node carries its box's distance. A box
+  // already no nearer than the best is not kept for later: the best only shrinks, so
+  // it would be skipped when its turn came.
   struct Pending {
     std::uint32_t node;
     float distance;
@@ -302,11 +304,9 @@ TrackSample Track::Project(Vec3 world) const {
   float bestParameter = 0;
   std::array<Pending, 64> stack;  // not cleared: each entry is written before it is read
   std::size_t top = 0;
-  stack[top++] = {0, BoxDistance2(world, t.nodes[0].lo, t.nodes[0].hi)};
-  while (top > 0) {
-    const Pending pending = stack[--top];
-    if (pending.distance >= best) continue;
-    const Tables::Node& node = t.nodes[pending.node];
+  Pending at{0, BoxDistance2(world, t.nodes[0].lo, t.nodes[0].hi)};
+  for (bool searching = at.distance < best; searching;) {
+    const Tables::Node& node = t.nodes[at.node];
     if (node.count > 0) {
       for (std::uint32_t e = node.begin; e < node.begin + node.count; ++e) {
         const Tables::Sample& a = t.samples[e];
@@ -322,20 +322,23 @@ TrackSample Track::Project(Vec3 world) const {
           bestParameter = a.parameter + f * (b.parameter - a.parameter);
         }
       }
-      continue;
-    }
-    const std::uint32_t first = pending.node + 1;
-    const std::uint32_t second = node.right;
-    const float dFirst = BoxDistance2(world, t.nodes[first].lo, t.nodes[first].hi);
-    const float dSecond = BoxDistance2(world, t.nodes[second].lo, t.nodes[second].hi);
-    // Pushed last is visited first.
-    if (dFirst <= dSecond) {
-      stack[top++] = {second, dSecond};
-      stack[top++] = {first, dFirst};
     } else {
-      stack[top++] = {first, dFirst};
-      stack[top++] = {second, dSecond};
+      const std::uint32_t first = at.node + 1;
+      const std::uint32_t second = node.right;
+      const float dFirst = BoxDistance2(world, t.nodes[first].lo, t.nodes[first].hi);
+      const float dSecond = BoxDistance2(world, t.nodes[second].lo, t.nodes[second].hi);
+      const Pending near = dFirst <= dSecond ? Pending{first, dFirst} : Pending{second, dSecond};
+      const Pending far = dFirst <= dSecond ? Pending{second, dSecond} : Pending{first, dFirst};
+      if (far.distance < best) stack[top++] = far;
+      if (near.distance < best) {
+        at = near;
+        continue;
+      }
     }
+    // The next kept box still nearer than the best.
+    while (top > 0 && stack[top - 1].distance >= best) --top;
+    searching = top > 0;
+    if (searching) at = stack[--top];
   }
   const float percent = t.length > 0 ? std::clamp(bestDistance / t.length, 0.0f, 1.0f) : 0.0f;
   t.projection = t.At(bestParameter, percent);
