@@ -17,7 +17,7 @@ using content_detail::DescribeJson;
 // Objects that a file (or one placed template) names by id, and its placed
 // templates by their placement id, for paths such as "coin/glow".
 struct Scope {
-  std::string fileName;
+  const std::string* fileName = nullptr;  // the file's own, which the plan holds
   std::map<std::string, int, std::less<>> ids;
   std::map<std::string, const Scope*, std::less<>> placements;
 };
@@ -50,7 +50,7 @@ struct BindJob {
   const FieldDescriptor* field;
   const Json* value;
   const Scope* scope;  // where the value's references are looked up
-  std::string fileName;
+  const std::string* fileName;  // the file's own, which the plan holds
 };
 
 // One scene, or one template that an ObjectTemplate field names, as planned.
@@ -61,6 +61,9 @@ struct Unit {
   std::vector<BindJob> jobs;
   std::deque<Scope> scopes;  // stable addresses
   int root = -1;             // templates: the root object
+  // Where each object's components start in a build's one list of them, and the
+  // list's length last; set once planning is over.
+  std::vector<std::size_t> firstComponent;
 };
 
 // What one build makes of a unit.
@@ -68,7 +71,7 @@ struct UnitBuild {
   std::unique_ptr<Scene> scene;  // the scene unit's
   Scene* holder = nullptr;       // a template unit's, owned by the build's TemplateSet
   std::vector<Object*> created;
-  std::vector<std::vector<Component*>> components;
+  std::vector<Component*> components;  // every object's, from unit.firstComponent
   ObjectTemplate handle;
 };
 
@@ -189,7 +192,7 @@ class Planner {
     CheckKind(*file, "scene");
     CheckKeys(file->json, {"kind", "objects"}, file->fileName, NoObject, "a scene file");
     Unit& unit = NewUnit(key, false);
-    Scope& scope = NewScope(unit, *file);
+    Scope& scope = NewScope(unit, file);
     if (const Json* objects = Member(file->json, "objects")) {
       if (!objects->is_array()) throw ContentError(file->fileName, "", "\"objects\" must be an array");
       std::vector<std::string> placing{std::string(key)};
@@ -224,10 +227,11 @@ class Planner {
     return unit;
   }
 
-  Scope& NewScope(Unit& unit, const ContentFile& file) {
-    files.push_back(source_.Get(file.key));
+  // The plan holds every file whose JSON and name its jobs and scopes point into.
+  Scope& NewScope(Unit& unit, const ContentFilePtr& file) {
+    files.push_back(file);
     unit.scopes.emplace_back();
-    unit.scopes.back().fileName = file.fileName;
+    unit.scopes.back().fileName = &file->fileName;
     return unit.scopes.back();
   }
 
@@ -258,7 +262,7 @@ class Planner {
         TemplateFile(pending.key, pending.fileName, [&] { return pending.objectPath; });
     Unit& unit = NewUnit(pending.key, true);
     templates[pending.key] = static_cast<int>(units.size()) - 1;
-    Scope& scope = NewScope(unit, *file);
+    Scope& scope = NewScope(unit, file);
     std::vector<std::string> placing{pending.key};
     unit.root = PlanObject(unit, scope, file->json.at("root"), -1, placing, *file, 1);
   }
@@ -276,10 +280,10 @@ class Planner {
       try {
         if (key == "name") {
           if (!value.is_string()) content_detail::Mismatch("a string", value);
-          object.name = value.get<std::string>();
+          object.name = value.get_ref<const std::string&>();
         } else if (key == "tag") {
           if (!value.is_string()) content_detail::Mismatch("a string", value);
-          object.tag = value.get<std::string>();
+          object.tag = value.get_ref<const std::string&>();
         } else if (key == "active") {
           if (!value.is_boolean()) content_detail::Mismatch("true or false", value);
           object.active = value.get<bool>();
@@ -326,7 +330,7 @@ class Planner {
       if (!templateKey->is_string()) {
         throw ContentError(file.fileName, entryPath(), "\"template\" must be a template key, got " + DescribeJson(*templateKey));
       }
-      const std::string key = templateKey->get<std::string>();
+      const std::string& key = templateKey->get_ref<const std::string&>();
       if (std::find(placing.begin(), placing.end(), key) != placing.end()) {
         throw ContentError(file.fileName, entryPath(), "template \"" + key + "\" places itself");
       }
@@ -336,7 +340,7 @@ class Planner {
                                std::to_string(kMaxPlacementDepth) + " levels deep");
       }
       const ContentFilePtr templateFile = TemplateFile(key, file.fileName, entryPath);
-      Scope& templateScope = NewScope(unit, *templateFile);
+      Scope& templateScope = NewScope(unit, templateFile);
       placing.push_back(key);
       index = PlanObject(unit, templateScope, templateFile->json.at("root"), parent, placing, *templateFile, depth);
       placing.pop_back();
@@ -350,10 +354,11 @@ class Planner {
     const auto path = [&] { return PathOf(unit, index); };
 
     if (const Json* id = Member(entry, "id")) {
-      if (!id->is_string() || id->get<std::string>().empty() || id->get<std::string>().find('/') != std::string::npos) {
+      if (!id->is_string() || id->get_ref<const std::string&>().empty() ||
+          id->get_ref<const std::string&>().find('/') != std::string::npos) {
         throw ContentError(file.fileName, path(), "\"id\" must be a non-empty string without '/'");
       }
-      const std::string name = id->get<std::string>();
+      const std::string& name = id->get_ref<const std::string&>();
       if (!scope.ids.emplace(name, index).second) {
         throw ContentError(file.fileName, path(), "the id \"" + name + "\" is used twice in this file");
       }
@@ -381,7 +386,7 @@ class Planner {
     CheckKeys(entry, {"type", "enabled", "fields"}, file.fileName, path, "a component entry");
     const Json* typeName = Member(entry, "type");
     if (!typeName || !typeName->is_string()) throw ContentError(file.fileName, path(), "a component needs a \"type\" name");
-    const std::string name = typeName->get<std::string>();
+    const std::string& name = typeName->get_ref<const std::string&>();
     const TypeDescriptor* type = TypeRegistry::Instance().Find(name);
     if (!type) throw ContentError(file.fileName, path(), "unknown component type \"" + name + "\"");
     if (type->kind != TypeKind::Component) {
@@ -415,7 +420,7 @@ class Planner {
         throw ContentError(file.fileName, path(),
                            label() + ": unknown field \"" + fieldName + "\" (fields: " + type.FieldNames() + ")");
       }
-      unit.jobs.push_back({object, component, field, &value, &scope, file.fileName});
+      unit.jobs.push_back({object, component, field, &value, &scope, &file.fileName});
       if (field->templateKeys) {
         std::vector<std::string> keys;
         field->templateKeys(value, keys);
@@ -435,10 +440,10 @@ class Planner {
               file.fileName, placementPath, "an override");
     int target = placement;
     if (const Json* object = Member(change, "object")) {
-      const auto found = object->is_string() ? Resolve(placed, object->get<std::string>()) : std::nullopt;
+      const auto found = object->is_string() ? Resolve(placed, object->get_ref<const std::string&>()) : std::nullopt;
       if (!found) {
         throw ContentError(file.fileName, placementPath(),
-                           "override: no object with id " + (object->is_string() ? object->dump() : DescribeJson(*object)) + " in " + placed.fileName);
+                           "override: no object with id " + (object->is_string() ? object->dump() : DescribeJson(*object)) + " in " + *placed.fileName);
       }
       target = *found;
     }
@@ -456,7 +461,7 @@ class Planner {
       if (!index->is_number_unsigned()) throw ContentError(file.fileName, placementPath(), "override: \"index\" must be 0 or more");
       wanted = index->get<std::size_t>();
     }
-    const std::string name = componentName->get<std::string>();
+    const std::string& name = componentName->get_ref<const std::string&>();
     const auto& components = unit.objects[static_cast<std::size_t>(target)].components;
     std::size_t seen = 0;
     for (std::size_t i = 0; i < components.size(); ++i) {
@@ -484,7 +489,7 @@ class UnitContext final : public BindContext {
 
   Object& ResolveObject(std::string_view reference) override {
     const auto index = Resolve(scope_, reference);
-    if (!index) throw FieldError("no object with id \"" + std::string(reference) + "\" in " + scope_.fileName);
+    if (!index) throw FieldError("no object with id \"" + std::string(reference) + "\" in " + *scope_.fileName);
     return *made_.created[static_cast<std::size_t>(*index)];
   }
   ObjectTemplate ResolveTemplate(std::string_view key) override {
@@ -522,12 +527,13 @@ void CreateStep(const Unit& unit, UnitBuild& made, std::size_t index, const std:
   object.transform().SetLocalRotation(planned.rotation);
   object.transform().SetLocalScale(planned.scale);
   object.SetActive(planned.active);
+  Component** slots = made.components.data() + unit.firstComponent[index];
   for (const PlannedComponent& component : planned.components) {
     Component& added = component.type->addTo(object);
     if (component.enabled) {
       if (auto* behaviour = dynamic_cast<Behaviour*>(&added)) behaviour->SetEnabled(*component.enabled);
     }
-    made.components[index].push_back(&added);
+    *slots++ = &added;
   }
   made.created[index] = &object;
   if (static_cast<int>(index) == unit.root) made.handle = ObjectTemplate(unit.key, templates, &object);
@@ -538,10 +544,10 @@ void BindStep(const Unit& unit, const UnitBuild& made, const BindJob& job, const
   const auto object = static_cast<std::size_t>(job.object);
   const auto slot = static_cast<std::size_t>(job.component);
   const PlannedComponent& planned = unit.objects[object].components[slot];
-  Component& component = *made.components[object][slot];
+  Component& component = *made.components[unit.firstComponent[object] + slot];
   UnitContext context(unit, made, *job.scope, templates, builds);
   const auto fail = [&](const char* problem) {
-    throw ContentError(job.fileName, PathOf(unit, job.object),
+    throw ContentError(*job.fileName, PathOf(unit, job.object),
                        "component \"" + planned.type->name + "\": field \"" + job.field->name + "\": " + problem);
   };
   try {
@@ -564,7 +570,7 @@ void CheckRequiredFields(const Unit& unit, const UnitBuild& made, std::vector<st
     const auto& planned = unit.objects[object].components;
     for (std::size_t slot = 0; slot < planned.size(); ++slot) {
       const TypeDescriptor& type = *planned[slot].type;
-      const void* instance = type.instanceOf(*made.components[object][slot]);
+      const void* instance = type.instanceOf(*made.components[unit.firstComponent[object] + slot]);
       for (const FieldDescriptor& field : type.fields) {
         if (field.isMissing && field.isMissing(instance)) {
           fail(ContentError(ContentFolder::FileNameOf(unit.key), PathOf(unit, static_cast<int>(object)),
@@ -655,7 +661,16 @@ ScenePlanPtr PlanScene(std::string_view sceneKey, ContentSource& source) {
   plan->units = std::move(planner.units);
   plan->templates = std::move(planner.templates);
   plan->files = std::move(planner.files);
-  for (const auto& unit : plan->units) plan->total += static_cast<int>(unit->objects.size() + unit->jobs.size());
+  for (const auto& unit : plan->units) {
+    plan->total += static_cast<int>(unit->objects.size() + unit->jobs.size());
+    unit->firstComponent.reserve(unit->objects.size() + 1);
+    std::size_t first = 0;
+    for (const PlannedObject& object : unit->objects) {
+      unit->firstComponent.push_back(first);
+      first += object.components.size();
+    }
+    unit->firstComponent.push_back(first);
+  }
   return plan;
 }
 
@@ -700,7 +715,7 @@ bool SceneBuild::Run(int budget) {
         made.scene = s.world->NewScene(unit.key);
       }
       made.created.assign(unit.objects.size(), nullptr);
-      made.components.assign(unit.objects.size(), {});
+      made.components.assign(unit.firstComponent.back(), nullptr);
     }
     const std::size_t count = s.binding ? unit.jobs.size() : unit.objects.size();
     if (s.next >= count) {
