@@ -41,6 +41,7 @@ struct PlannedScene {
 struct KeptContent {
   std::map<std::string, ContentFilePtr, std::less<>> files;
   std::map<std::string, PlannedScene, std::less<>> plans;  // made from those files
+  std::shared_ptr<TemplatePlans> templates = NewTemplatePlans();  // likewise
 };
 
 }  // namespace detail
@@ -160,7 +161,7 @@ Task<PlannedScene> PlanStream(std::shared_ptr<SceneStream> stream, ContentFolder
   if (!planned.plan) {
     try {
       FileCache files(folder, true, kept);
-      planned.plan = PlanScene(stream->key, files);
+      planned.plan = PlanScene(stream->key, files, kept ? kept->templates.get() : nullptr);
       planned.filesRead = files.count();
       if (kept) kept->plans.emplace(stream->key, planned);
     } catch (const std::exception&) {

@@ -77,6 +77,51 @@ struct UnitBuild {
 
 using TemplateUnits = std::map<std::string, int, std::less<>>;  // template key -> unit index
 
+// One object on the way from a unit's root to an object, with its name then.
+struct PathLink {
+  int object;
+  std::string name;
+};
+
+// A placed template as planning made it, every index relative to its root object
+// and its first scope: a later placement of the same template copies it instead of
+// planning the same JSON again.
+struct PlacedTemplate {
+  struct KeptScope {
+    const std::string* fileName;
+    std::map<std::string, int, std::less<>> ids;
+    std::vector<std::pair<std::string, std::size_t>> placements;
+  };
+  struct KeptJob {
+    BindJob job;        // `scope` unused
+    std::size_t scope;  // in `scopes`
+  };
+  // An ObjectTemplate field's key, with the objects from the root to the field's.
+  struct KeptQueue {
+    std::string key;
+    const std::string* fileName;
+    std::vector<PathLink> chain;
+  };
+  std::vector<std::pair<std::string, ContentFilePtr>> files;  // read planning it, in order, once each
+  std::vector<PlannedObject> objects;                         // the root's parent is -1
+  std::vector<KeptScope> scopes;
+  std::vector<KeptJob> jobs;
+  std::vector<KeptQueue> queued;
+  std::vector<std::string> placed;  // the template keys placed inside it, at any depth
+  int depth = 0;                    // its deepest object, in levels below the root
+  std::size_t placing = 0;          // its deepest placement, in placements below it
+};
+
+}  // namespace
+
+struct TemplatePlans {
+  std::map<std::string, PlacedTemplate, std::less<>> byKey;
+};
+
+std::shared_ptr<TemplatePlans> NewTemplatePlans() { return std::make_shared<TemplatePlans>(); }
+
+namespace {
+
 // The object's path of names, "Root/Track/Coin". Messages are the only users, so it
 // is built when a message needs it, in time linear in the depth.
 std::string PathOf(const Unit& unit, int index) {
@@ -88,6 +133,26 @@ std::string PathOf(const Unit& unit, int index) {
   for (auto it = names.rbegin(); it != names.rend(); ++it) {
     if (!path.empty()) path += '/';
     path += **it;
+  }
+  return path;
+}
+
+// The objects from the unit's root down to `index`, with their names now.
+std::vector<PathLink> ChainOf(const Unit& unit, int index) {
+  std::vector<PathLink> chain;
+  for (int i = index; i >= 0; i = unit.objects[static_cast<std::size_t>(i)].parent) {
+    chain.push_back({i, unit.objects[static_cast<std::size_t>(i)].name});
+  }
+  std::reverse(chain.begin(), chain.end());
+  return chain;
+}
+
+// The path of a chain, joined as PathOf joins.
+std::string PathOf(const std::vector<PathLink>& chain) {
+  std::string path;
+  for (const PathLink& link : chain) {
+    if (!path.empty()) path += '/';
+    path += link.name;
   }
   return path;
 }
@@ -182,7 +247,8 @@ std::optional<int> Resolve(const Scope& from, std::string_view path) {
 
 class Planner {
  public:
-  explicit Planner(ContentSource& source) : source_(source) {}
+  // `kept`: placed templates' plans kept from earlier plannings, and kept for later ones.
+  Planner(ContentSource& source, TemplatePlans* kept) : source_(source), plans_(kept ? kept : &local_) {}
 
   std::vector<std::unique_ptr<Unit>> units;
   TemplateUnits templates;
@@ -241,6 +307,7 @@ class Planner {
       throw ContentError(fileName, where(), "template key \"" + std::string(key) + "\" is not allowed: " + *problem);
     }
     ContentFilePtr file = source_.Get(key);
+    NoteFile(key, file);
     CheckKind(*file, "template");
     CheckKeys(file->json, {"kind", "root"}, file->fileName, NoObject, "a template file");
     const Json* root = Member(file->json, "root");
@@ -251,10 +318,157 @@ class Planner {
   // A template named by an ObjectTemplate field: planned once per key, as a unit
   // of its own, after the unit that names it. A template may name itself; it is
   // then the same unit.
-  void QueueTemplateUnit(std::string_view key, std::string_view fileName, const Unit& unit, int object) {
+  void QueueTemplateUnit(std::string_view key, const std::string& fileName, const Unit& unit, int object) {
+    if (recording_.empty() && templates.count(key)) return;
+    QueueTemplateUnit(key, fileName, ChainOf(unit, object));
+  }
+  void QueueTemplateUnit(std::string_view key, const std::string& fileName, std::vector<PathLink> chain) {
+    for (Recording& r : recording_) r.plan.queued.push_back({std::string(key), &fileName, chain});
     if (templates.count(key)) return;
     templates.emplace(std::string(key), -1);
-    pendingTemplates_.push_back({std::string(key), std::string(fileName), PathOf(unit, object)});
+    pendingTemplates_.push_back({std::string(key), fileName, PathOf(chain)});
+  }
+
+  // A placement being planned afresh, kept as a PlacedTemplate once it is planned.
+  struct Recording {
+    std::size_t firstObject;
+    std::size_t firstScope;
+    std::size_t firstJob;
+    int rootDepth;
+    std::size_t placingAtStart;  // placements around it
+    PlacedTemplate plan;         // files, queued keys, placed keys and limits, as planning goes
+  };
+
+  void NoteFile(std::string_view key, const ContentFilePtr& file) {
+    for (Recording& r : recording_) {
+      auto& files = r.plan.files;
+      if (std::none_of(files.begin(), files.end(), [&](const auto& f) { return f.second == file; })) {
+        files.emplace_back(std::string(key), file);
+      }
+    }
+  }
+  void NoteDepth(int depth) {
+    for (Recording& r : recording_) r.plan.depth = std::max(r.plan.depth, depth - r.rootDepth);
+  }
+  void NotePlacement(std::string_view key, std::size_t placing) {
+    for (Recording& r : recording_) {
+      r.plan.placing = std::max(r.plan.placing, placing - r.placingAtStart);
+      auto& placed = r.plan.placed;
+      if (std::find(placed.begin(), placed.end(), key) == placed.end()) placed.emplace_back(key);
+    }
+  }
+
+  // Places the template `key` under `parent`: a copy of its kept plan when that plan
+  // stands here (its files are the ones read now, and the limits and the chain of
+  // placements around this placement let it through as they did), else planned
+  // afresh and kept. Returns the root object; `inner` is the template's scope.
+  template <class Where>
+  int PlaceTemplate(Unit& unit, std::string_view key, const ContentFile& file, const Where& where, int parent,
+                    std::vector<std::string>& placing, int depth, const Scope*& inner) {
+    if (auto kept = plans_->byKey.find(key); kept != plans_->byKey.end() && Stands(kept->second, placing, depth)) {
+      return CopyTemplate(unit, kept->second, parent, placing.size(), depth, inner);
+    }
+    recording_.push_back({unit.objects.size(), unit.scopes.size(), unit.jobs.size(), depth, placing.size(), {}});
+    const ContentFilePtr templateFile = TemplateFile(key, file.fileName, where);
+    Scope& templateScope = NewScope(unit, templateFile);
+    placing.emplace_back(key);
+    const int index = PlanObject(unit, templateScope, templateFile->json.at("root"), parent, placing, *templateFile, depth);
+    placing.pop_back();
+    inner = &templateScope;
+    Recording done = std::move(recording_.back());
+    recording_.pop_back();
+    Keep(unit, done);
+    plans_->byKey.insert_or_assign(std::string(key), std::move(done.plan));
+    return index;
+  }
+
+  bool Stands(const PlacedTemplate& kept, const std::vector<std::string>& placing, int depth) {
+    if (depth + kept.depth > kMaxObjectDepth) return false;
+    if (kept.placing > 0 && placing.size() + kept.placing > kMaxPlacementDepth) return false;
+    for (const std::string& key : kept.placed) {
+      if (std::find(placing.begin(), placing.end(), key) != placing.end()) return false;
+    }
+    for (const auto& [key, file] : kept.files) {
+      if (source_.Get(key) != file) return false;
+    }
+    return true;
+  }
+
+  // Makes a recording's placement relative to its root and first scope.
+  static void Keep(const Unit& unit, Recording& r) {
+    PlacedTemplate& plan = r.plan;
+    const int firstObject = static_cast<int>(r.firstObject);
+    plan.objects.assign(unit.objects.begin() + static_cast<std::ptrdiff_t>(r.firstObject), unit.objects.end());
+    for (PlannedObject& object : plan.objects) object.parent = object.parent < firstObject ? -1 : object.parent - firstObject;
+    const auto scopeIndex = [&](const Scope* scope) {
+      std::size_t i = r.firstScope;
+      while (&unit.scopes[i] != scope) ++i;
+      return i - r.firstScope;
+    };
+    for (std::size_t i = r.firstScope; i < unit.scopes.size(); ++i) {
+      const Scope& scope = unit.scopes[i];
+      PlacedTemplate::KeptScope& keptScope = plan.scopes.emplace_back();
+      keptScope.fileName = scope.fileName;
+      for (const auto& [id, object] : scope.ids) keptScope.ids.emplace_hint(keptScope.ids.end(), id, object - firstObject);
+      for (const auto& [id, placed] : scope.placements) keptScope.placements.emplace_back(id, scopeIndex(placed));
+    }
+    for (std::size_t i = r.firstJob; i < unit.jobs.size(); ++i) {
+      BindJob job = unit.jobs[i];
+      job.object -= firstObject;
+      plan.jobs.push_back({job, scopeIndex(job.scope)});
+    }
+    for (PlacedTemplate::KeptQueue& queued : plan.queued) {
+      auto root = std::find_if(queued.chain.begin(), queued.chain.end(),
+                               [&](const PathLink& link) { return link.object == firstObject; });
+      queued.chain.erase(queued.chain.begin(), root);
+      for (PathLink& link : queued.chain) link.object -= firstObject;
+    }
+  }
+
+  int CopyTemplate(Unit& unit, const PlacedTemplate& kept, int parent, std::size_t placing, int depth,
+                   const Scope*& inner) {
+    const int firstObject = static_cast<int>(unit.objects.size());
+    const std::size_t firstScope = unit.scopes.size();
+    for (const auto& [key, file] : kept.files) {
+      files.push_back(file);
+      NoteFile(key, file);
+    }
+    for (const PlannedObject& object : kept.objects) {
+      unit.objects.push_back(object);
+      unit.objects.back().parent = object.parent < 0 ? parent : object.parent + firstObject;
+    }
+    for (const PlacedTemplate::KeptScope& keptScope : kept.scopes) {
+      Scope& scope = unit.scopes.emplace_back();
+      scope.fileName = keptScope.fileName;
+      for (const auto& [id, object] : keptScope.ids) scope.ids.emplace_hint(scope.ids.end(), id, object + firstObject);
+    }
+    for (std::size_t i = 0; i < kept.scopes.size(); ++i) {
+      for (const auto& [id, placed] : kept.scopes[i].placements) {
+        unit.scopes[firstScope + i].placements.emplace(id, &unit.scopes[firstScope + placed]);
+      }
+    }
+    for (const PlacedTemplate::KeptJob& keptJob : kept.jobs) {
+      BindJob& job = unit.jobs.emplace_back(keptJob.job);
+      job.object += firstObject;
+      job.scope = &unit.scopes[firstScope + keptJob.scope];
+    }
+    if (!kept.queued.empty()) {
+      const std::vector<PathLink> outer = ChainOf(unit, parent);
+      for (const PlacedTemplate::KeptQueue& queued : kept.queued) {
+        std::vector<PathLink> chain = outer;
+        for (const PathLink& link : queued.chain) chain.push_back({link.object + firstObject, link.name});
+        QueueTemplateUnit(queued.key, *queued.fileName, std::move(chain));
+      }
+    }
+    for (Recording& r : recording_) {
+      r.plan.depth = std::max(r.plan.depth, depth + kept.depth - r.rootDepth);
+      if (kept.placing > 0) r.plan.placing = std::max(r.plan.placing, placing + kept.placing - r.placingAtStart);
+      for (const std::string& key : kept.placed) {
+        if (std::find(r.plan.placed.begin(), r.plan.placed.end(), key) == r.plan.placed.end()) r.plan.placed.push_back(key);
+      }
+    }
+    inner = &unit.scopes[firstScope];
+    return firstObject;
   }
 
   void PlanTemplateUnit(const PendingTemplate& pending) {
@@ -314,6 +528,7 @@ class Planner {
       throw ContentError(file.fileName, entryPath(),
                          "objects nest more than " + std::to_string(kMaxObjectDepth) + " levels deep");
     }
+    NoteDepth(depth);
     const Json* templateKey = Member(entry, "template");
     if (templateKey) {
       CheckKeys(entry, {"name", "id", "tag", "active", "position", "rotation", "scale", "components", "children",
@@ -339,12 +554,8 @@ class Planner {
                            "templates are placed inside each other more than " +
                                std::to_string(kMaxPlacementDepth) + " levels deep");
       }
-      const ContentFilePtr templateFile = TemplateFile(key, file.fileName, entryPath);
-      Scope& templateScope = NewScope(unit, templateFile);
-      placing.push_back(key);
-      index = PlanObject(unit, templateScope, templateFile->json.at("root"), parent, placing, *templateFile, depth);
-      placing.pop_back();
-      inner = &templateScope;
+      NotePlacement(key, placing.size());
+      index = PlaceTemplate(unit, key, file, entryPath, parent, placing, depth, inner);
     } else {
       unit.objects.emplace_back();
       index = static_cast<int>(unit.objects.size()) - 1;
@@ -474,6 +685,9 @@ class Planner {
   }
 
   ContentSource& source_;
+  TemplatePlans local_;    // when no kept plans are given: this planning's own
+  TemplatePlans* plans_;
+  std::vector<Recording> recording_;  // placements being planned afresh, innermost last
   std::deque<PendingTemplate> pendingTemplates_;
 
  public:
@@ -654,8 +868,8 @@ struct ScenePlan {
   int total = 0;
 };
 
-ScenePlanPtr PlanScene(std::string_view sceneKey, ContentSource& source) {
-  Planner planner(source);
+ScenePlanPtr PlanScene(std::string_view sceneKey, ContentSource& source, TemplatePlans* kept) {
+  Planner planner(source, kept);
   planner.PlanScene(sceneKey);
   auto plan = std::make_shared<ScenePlan>();
   plan->units = std::move(planner.units);

@@ -56,8 +56,15 @@ class ContentSource {
 struct ScenePlan;
 using ScenePlanPtr = std::shared_ptr<const ScenePlan>;
 
-// Plans the scene file `sceneKey`; throws MissingContent or ContentError.
-ScenePlanPtr PlanScene(std::string_view sceneKey, ContentSource& source);
+// The plans of placed templates, kept between plannings by an owner whose files do
+// not change (a template placed again copies its plan instead of planning it again;
+// a plan stands only while the source gives the very files it was made from).
+struct TemplatePlans;
+std::shared_ptr<TemplatePlans> NewTemplatePlans();
+
+// Plans the scene file `sceneKey`; throws MissingContent or ContentError. Without
+// `kept`, a template placed again within this scene reuses its plan.
+ScenePlanPtr PlanScene(std::string_view sceneKey, ContentSource& source, TemplatePlans* kept = nullptr);
 
 class SceneBuild {
  public:

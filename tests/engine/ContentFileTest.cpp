@@ -347,6 +347,142 @@ TEST_F(ContentFileTest, AssetFilesBindPlainFieldsOnly) {
   }
 }
 
+// A template placed again copies the plan kept from its first placement (in the same
+// scene, or in an earlier scene while parsed files are kept). Each case streams its
+// second scene after the first with kept files, and alone from a fresh folder: the
+// two must build the same objects in the same frames, or fail with the same message.
+struct KeptPlanCase {
+  const char* name;
+  const char* part;     // Templates/Part
+  const char* first;    // Scenes/First
+  const char* second;   // Scenes/Second; "DEEP" stands for 126 nested objects around a placed Part
+  const char* outcome;  // how the second scene ends: a part of its error, or "" when it builds
+};
+void PrintTo(const KeptPlanCase& c, std::ostream* out) { *out << c.name; }
+
+const char* const kInner = R"({"kind": "template", "root": {"name": "Inner",
+  "components": [{"type": "TestProbe", "fields": {"label": "inner", "spawn": "Templates/Spawned", "target": "leaf"}}],
+  "children": [{"name": "Leaf", "id": "leaf", "position": [1, 0, 0]}]}})";
+const char* const kPart = R"({"kind": "template", "root": {"name": "Part", "id": "part",
+  "components": [{"type": "TestProbe", "fields": {"speed": 1, "target": "flag", "partner": "inner"}}],
+  "children": [{"name": "Flag", "id": "flag"}, {"template": "Templates/Inner", "id": "inner",
+    "overrides": [{"object": "leaf", "position": [2, 0, 0]}]}]}})";
+const char* const kOnePart = R"({"kind": "scene", "objects": [{"template": "Templates/Part"}]})";
+
+const KeptPlanCase kKeptPlans[] = {
+    {"EachPlacementHasItsOwnOverridesAndReferences", kPart, kOnePart,
+     R"({"kind": "scene", "objects": [
+        {"template": "Templates/Part", "id": "a", "name": "A", "position": [0, 0, 5],
+         "overrides": [{"component": "TestProbe", "fields": {"speed": 5, "label": "a"}},
+                       {"object": "inner/leaf", "name": "Far Leaf", "position": [0, 9, 0]}]},
+        {"template": "Templates/Part", "id": "b", "name": "B", "tag": "Finish",
+         "overrides": [{"object": "flag", "active": false}, {"object": "inner", "component": "TestProbe", "fields": {"target": "a"}}],
+         "children": [{"template": "Templates/Part", "name": "C"}]},
+        {"name": "Watcher", "components": [{"type": "TestProbe", "fields": {"target": "b/inner/leaf", "partner": "a"}}]}]})",
+     ""},
+    {"TooDeepWhereItIsPlacedAgain", kPart, kOnePart, "DEEP", "objects nest more than 128 levels deep"},
+    {"BadKeyNamedInsidePlacedTemplate",
+     R"({"kind": "template", "root": {"name": "Part", "components": [{"type": "TestProbe", "fields": {"spawn": "../Secret"}}]}})",
+     kOnePart, R"({"kind": "scene", "objects": [{"name": "Holder", "children": [{"template": "Templates/Part", "name": "Renamed"}]}]})",
+     R"(Templates/Part.json: object "Holder/Part": template key "../Secret" is not allowed)"},
+    {"BrokenTemplateBesideAKeptOne", kPart, kOnePart,
+     R"({"kind": "scene", "objects": [{"template": "Templates/Part"}, {"template": "Templates/Cracked"}]})",
+     "Templates/Cracked.json: not valid JSON"},
+    {"FaultInASecondPlacementOnly", kPart, kOnePart,
+     R"({"kind": "scene", "objects": [{"template": "Templates/Part"},
+        {"template": "Templates/Part", "name": "Two", "overrides": [{"object": "inner/nope", "active": false}]}]})",
+     R"(Scenes/Second.json: object "Two": override: no object with id "inner/nope" in Templates/Part.json)"},
+};
+
+class KeptTemplatePlan : public ContentFileTest, public ::testing::WithParamInterface<KeptPlanCase> {
+ protected:
+  static std::string PathOf(const Object& object) {
+    const engine::Transform* parent = object.transform().parent();
+    return (parent ? PathOf(parent->object()) + "/" : std::string()) + object.name();
+  }
+  static std::string NameOf(const Object* object) { return object ? PathOf(*object) : "none"; }
+
+  // Streams `key` and tells what it became, and after how many frames.
+  std::string Streamed(std::string_view key) {
+    auto handle = engine::AssetStreaming::Current().LoadScene(key);
+    int frames = 0;
+    for (; frames < 100 && !handle.isDone(); ++frames) Frames(1);
+    std::string told = "after " + std::to_string(frames) + " frames: ";
+    if (handle.failed()) return told + handle.error();
+    for (const auto& object : handle.ResultOrThrow().scene()->objects()) {
+      const Vec3 at = object->transform().localPosition();
+      told += "\n" + PathOf(*object) + " " + object->tag() + (object->activeSelf() ? "" : " hidden") + " at " +
+              std::to_string(at.x) + "," + std::to_string(at.y) + "," + std::to_string(at.z);
+      if (const TestProbe* probe = object->GetComponent<TestProbe>()) {
+        told += " probe " + std::to_string(probe->speed) + " " + probe->label + " target " + NameOf(probe->target.get()) +
+                " partner " + NameOf(probe->partner.get() ? &probe->partner.get()->object() : nullptr) + " spawn " +
+                (probe->spawn ? NameOf(probe->spawn.root()) : "none");
+      }
+    }
+    return told;
+  }
+};
+
+TEST_P(KeptTemplatePlan, BuildsWhatAFreshPlanBuilds) {
+  const KeptPlanCase& c = GetParam();
+  std::string second = c.second;
+  if (second == "DEEP") {
+    std::string nest = R"({"template": "Templates/Part"})";
+    for (int i = 0; i < 126; ++i) nest = R"({"name": "N", "children": [)" + nest + "]}";
+    second = R"({"kind": "scene", "objects": [)" + nest + "]}";
+  }
+  content.Write("Templates/Part", c.part);
+  content.Write("Templates/Inner", kInner);
+  content.Write("Templates/Spawned", R"({"kind": "template", "root": {"name": "Spawned"}})");
+  content.Write("Templates/Cracked", R"({"kind": "template", "root": {)");
+  content.Write("Scenes/First", c.first);
+  content.Write("Scenes/Second", second);
+  auto& streaming = engine::AssetStreaming::Current();
+
+  const std::string fresh = Streamed("Scenes/Second");
+  streaming.KeepParsedFiles(true);
+  (void)Streamed("Scenes/First");
+  const std::string kept = Streamed("Scenes/Second");
+  EXPECT_EQ(kept, fresh);
+  EXPECT_EQ(Streamed("Scenes/Second"), fresh) << "a kept scene plan";
+  if (*c.outcome) {
+    EXPECT_NE(fresh.find(c.outcome), std::string::npos) << fresh;
+  } else {
+    EXPECT_EQ(fresh.find("frames: ", 0) + 8, fresh.find('\n')) << fresh;  // it built
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeptTemplatePlan, ::testing::ValuesIn(kKeptPlans),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ContentFileTest, APlacedTemplatePlannedOnceServesPlacementsWithTheirOwnValues) {
+  content.Write("Templates/Part", kPart);
+  content.Write("Templates/Inner", kInner);
+  content.Write("Templates/Spawned", R"({"kind": "template", "root": {"name": "Spawned"}})");
+  content.Write("Scenes/Two", R"({"kind": "scene", "objects": [
+      {"template": "Templates/Part", "id": "a", "name": "A", "overrides": [{"component": "TestProbe", "fields": {"speed": 5}},
+                                                                     {"object": "inner/leaf", "position": [0, 9, 0]}]},
+      {"template": "Templates/Part", "id": "b", "name": "B"},
+      {"name": "Watcher", "components": [{"type": "TestProbe", "fields": {"target": "b/inner/leaf", "partner": "a"}}]}]})");
+  engine::Scene& scene = Open("Scenes/Two");
+  Object& a = *scene.Find("A");
+  Object& b = *scene.Find("B");
+  const TestProbe& probeA = *a.GetComponent<TestProbe>();
+  const TestProbe& probeB = *b.GetComponent<TestProbe>();
+  EXPECT_FLOAT_EQ(probeA.speed, 5.0f);
+  EXPECT_FLOAT_EQ(probeB.speed, 1.0f) << "the first placement's override stays its own";
+  EXPECT_EQ(&probeA.target->transform().parent()->object(), &a);
+  EXPECT_EQ(&probeB.target->transform().parent()->object(), &b);
+  const TestProbe& innerB = *probeB.partner.get();
+  EXPECT_EQ(&innerB.object().transform().parent()->object(), &b);
+  EXPECT_EQ(innerB.target->transform().localPosition(), Vec3(2, 0, 0));
+  EXPECT_EQ(probeA.partner->target->transform().localPosition(), Vec3(0, 9, 0));
+  EXPECT_TRUE(innerB.spawn);
+  EXPECT_EQ(innerB.spawn, probeA.partner->spawn) << "one template tree for both";
+  EXPECT_EQ(ProbeOn(scene, "Watcher").target.get(), innerB.target.get());
+  EXPECT_EQ(ProbeOn(scene, "Watcher").partner.get(), &probeA);
+}
+
 TEST(TypeRegistry, RefusesASecondRegistrationOfANameOrType) {
   EXPECT_FALSE(engine::RegisterComponent<TestProbe>("TestProbeAgain"));
   EXPECT_FALSE(engine::RegisterAsset<TestSettings>("TestProbe"));
