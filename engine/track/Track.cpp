@@ -98,25 +98,30 @@ struct Track::Tables {
   // Where the last distance was found in `samples`: the next is usually there or just after.
   mutable std::size_t upperHint = 0;
 
+  // A leaf's box holds its samples; an inner node's box holds its children's boxes: the
+  // bounds of all its samples again (at most a zero's sign may differ, which no squared
+  // distance to the box shows), found once per level of the tree instead of per node.
   std::uint32_t BuildNodes(std::uint32_t begin, std::uint32_t count) {
     const auto index = static_cast<std::uint32_t>(nodes.size());
     nodes.emplace_back();
-    Vec3 lo(std::numeric_limits<float>::max());
-    Vec3 hi(-std::numeric_limits<float>::max());
-    for (std::uint32_t k = begin; k <= begin + count; ++k) {
-      lo = glm::min(lo, samples[k].position);
-      hi = glm::max(hi, samples[k].position);
-    }
-    nodes[index].lo = lo;
-    nodes[index].hi = hi;
     if (count <= kEdgesPerLeaf) {
+      Vec3 lo(std::numeric_limits<float>::max());
+      Vec3 hi(-std::numeric_limits<float>::max());
+      for (std::uint32_t k = begin; k <= begin + count; ++k) {
+        lo = glm::min(lo, samples[k].position);
+        hi = glm::max(hi, samples[k].position);
+      }
+      nodes[index].lo = lo;
+      nodes[index].hi = hi;
       nodes[index].begin = begin;
       nodes[index].count = count;
       return index;
     }
     const std::uint32_t half = count / 2;
-    BuildNodes(begin, half);
+    const std::uint32_t left = BuildNodes(begin, half);
     const std::uint32_t right = BuildNodes(begin + half, count - half);
+    nodes[index].lo = glm::min(nodes[left].lo, nodes[right].lo);
+    nodes[index].hi = glm::max(nodes[left].hi, nodes[right].hi);
     nodes[index].right = right;
     return index;
   }
