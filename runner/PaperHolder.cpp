@@ -48,8 +48,9 @@ void PaperHolder::OnUpdate() {
   const std::int32_t shown = std::min(ShownSegments(runner->Money(), maxPaper), inUse);
   for (std::int32_t i = inUse - 1; i >= shown; --i) {
     engine::Transform* segment = segments[static_cast<std::size_t>(i)].get();
-    if (!segment) continue;
-    if (segment->object().activeSelf()) DropPaper(segment->position());
+    // A hidden segment stays as it is (most frames all of them).
+    if (!segment || !segment->object().activeSelf()) continue;
+    DropPaper(segment->position());
     segment->object().SetActive(false);
   }
   for (std::int32_t j = 0; j < shown; ++j) {
