@@ -548,12 +548,17 @@ void Physics::GatherIfChanged() {
           if (withBody) shownBodied_.push_back(static_cast<std::uint32_t>(shownColliders_.size()));
           shownColliders_.push_back(c);
           shownWithBody_.push_back(withBody ? 1 : 0);
-          KeptShape& kept = shownShapes_.emplace_back();
+          const KeptShape* carried = nullptr;
           for (std::size_t k = cursor; k < keptColliders_.size(); ++k) {
             if (keptColliders_[k] != c) continue;
-            kept = keptShapes_[k];
+            carried = &keptShapes_[k];
             cursor = k + 1;
             break;
+          }
+          if (carried) {
+            shownShapes_.push_back(*carried);
+          } else {
+            shownShapes_.emplace_back();
           }
         } else if (auto* body = ComponentCast<Rigidbody>(component.get())) {
           shownBodies_.push_back(body);
