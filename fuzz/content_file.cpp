@@ -18,6 +18,7 @@
 #include "engine/Engine.h"
 #include "engine/reflect/ContentError.h"
 #include "engine/reflect/ObjectTemplate.h"
+#include "engine/content/PlainJson.h"
 #include "engine/content/SceneFile.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/physics/Physics.h"
@@ -72,6 +73,19 @@ const bool kAsset = engine::RegisterAsset<FuzzAsset>("FuzzAsset", engine::Field(
                                                      engine::Field("lives", &FuzzAsset::lives),
                                                      engine::Field("weights", &FuzzAsset::weights));
 
+// Every text the quick reader takes, nlohmann reads to the same document.
+void CheckQuickReader(std::string_view text) {
+  engine::Json quick;
+  if (!engine::ReadPlainJson(text, quick)) return;
+  engine::Json full;
+  try {
+    full = engine::Json::parse(text, nullptr, true, /*ignore_comments=*/true);
+  } catch (const engine::Json::exception&) {
+    std::abort();
+  }
+  if (!engine::SameJson(quick, full)) std::abort();
+}
+
 class Parts final : public engine::ContentSource {
  public:
   explicit Parts(std::string_view input) {
@@ -89,6 +103,7 @@ class Parts final : public engine::ContentSource {
     if (auto it = parsed_.find(key); it != parsed_.end()) return it->second;
     auto text = texts_.find(key);
     if (text == texts_.end()) throw engine::ContentError(std::string(key) + ".json: no such file");
+    CheckQuickReader(text->second);
     auto file = engine::ParseContentFile(key, text->second);
     parsed_.emplace(std::string(key), file);
     return file;

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "engine/content/ContentFolder.h"
+#include "engine/content/PlainJson.h"
 
 namespace engine {
 
@@ -846,7 +847,8 @@ ContentFilePtr ParseContentFile(std::string_view key, std::string_view text) {
                        "not valid JSON: arrays and objects nest more than " + std::to_string(kMaxJsonDepth) + " levels deep");
   }
   try {
-    file->json = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
+    // The quick reader takes what content files hold; nlohmann the rest, and names faults.
+    if (!ReadPlainJson(text, file->json)) file->json = Json::parse(text, nullptr, true, /*ignore_comments=*/true);
   } catch (const Json::out_of_range& e) {
     // A number beyond a double's range ("1e400"): the parser names only the number.
     throw NumberTooLarge(file->fileName, text, e.what());
