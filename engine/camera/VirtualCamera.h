@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/base/MathUtil.h"
+#include "engine/reflect/EnumValues.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
 #include "engine/tween/Ease.h"
@@ -51,6 +52,10 @@ class KeptPlacement {
 enum class FollowSpace : std::int32_t {
   World = 0,   // followOffset is a world vector
   Target = 1,  // followOffset is in the follow target's frame (turns with it)
+};
+template <>
+struct EnumValues<FollowSpace> {
+  static constexpr EnumValue values[] = {{0, "World"}, {1, "Target"}};
 };
 
 class VirtualCamera : public Behaviour {

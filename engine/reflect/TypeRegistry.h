@@ -26,6 +26,7 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/reflect/EnumValues.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/base/Color.h"
 #include "engine/base/MathUtil.h"
@@ -129,21 +130,6 @@ class TypeRegistry {
 
 // The engine's own content types (colliders, UI model, timeline).
 void RegisterEngineTypes(TypeRegistry& registry);
-
-// The names of an enumeration's values, for content: a number that names none of them
-// is an error, and `ledgerdash types` lists them. Specialise it where the type is
-// registered, before the registration:
-//
-//   template <> struct engine::EnumValues<FollowSpace> {
-//     static constexpr EnumValue values[] = {{0, "World"}, {1, "Target"}};
-//   };
-// An enumeration without one takes any number of its type's range.
-struct EnumValue {
-  std::int64_t value;
-  std::string_view name;
-};
-template <class E>
-struct EnumValues {};
 
 namespace content_detail {
 

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "engine/reflect/EnumValues.h"
+
 namespace engine {
 
 enum class Ease {
@@ -21,6 +23,19 @@ enum class Ease {
   InBack, OutBack, InOutBack,
   InElastic, OutElastic, InOutElastic,
   InBounce, OutBounce, InOutBounce,
+};
+
+// The numbers content gives the curves (a number naming none is an error).
+template <>
+struct EnumValues<Ease> {
+  static constexpr EnumValue values[] = {
+      {0, "Default"},     {1, "Linear"},      {2, "InSine"},       {3, "OutSine"},     {4, "InOutSine"},
+      {5, "InQuad"},      {6, "OutQuad"},     {7, "InOutQuad"},    {8, "InCubic"},     {9, "OutCubic"},
+      {10, "InOutCubic"}, {11, "InQuart"},    {12, "OutQuart"},    {13, "InOutQuart"}, {14, "InQuint"},
+      {15, "OutQuint"},   {16, "InOutQuint"}, {17, "InExpo"},      {18, "OutExpo"},    {19, "InOutExpo"},
+      {20, "InCirc"},     {21, "OutCirc"},    {22, "InOutCirc"},   {23, "InBack"},     {24, "OutBack"},
+      {25, "InOutBack"},  {26, "InElastic"},  {27, "OutElastic"},  {28, "InOutElastic"}, {29, "InBounce"},
+      {30, "OutBounce"},  {31, "InOutBounce"}};
 };
 
 namespace detail {
