@@ -12,8 +12,9 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Deeper text is left to nlohmann, whose parser keeps no call stack.
-constexpr int kMaxPlainDepth = 1024;
+// Deeper text is left to nlohmann, whose parser keeps no call stack: content nests a
+// few levels, and 64 levels of this reader fit a small stack (the web page's).
+constexpr int kMaxPlainDepth = 64;
 
 class PlainReader {
  public:
@@ -63,7 +64,8 @@ class PlainReader {
   }
 
   bool Literal(std::string_view word, Json& out, Json value) {
-    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0) return false;
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || std::memcmp(p_, word.data(), word.size()) != 0)
+      return false;
     p_ += word.size();
     out = std::move(value);
     return true;

@@ -28,7 +28,8 @@ const QuickCase kQuickCases[] = {
     {"Unsigned", "[0, 1, 18446744073709551615]", Taken::Yes},
     {"Signed", "[-0, -1, -9223372036854775808]", Taken::Yes},
     {"IntegersBeyond64BitsAreDoubles", "[18446744073709551616, -9223372036854775809]", Taken::Yes},
-    {"Doubles", "[1.5, -0.0, 0.1, 1e5, 1E-5, 2.5e+3, 123456789012345678901234567890.5, 1.7976931348623157e308]", Taken::Yes},
+    {"Doubles", "[1.5, -0.0, 0.1, 1e5, 1E-5, 2.5e+3, 123456789012345678901234567890.5, 1.7976931348623157e308]",
+     Taken::Yes},
     {"Subnormal", "[4e-320, 2.2250738585072011e-308]", Taken::Either},
     {"UnderflowToZero", "[1e-400]", Taken::Either},
     {"RepeatedKeyKeepsItsPlaceTakesTheLastValue", R"({"a": 1, "b": {"x": 1}, "a": [2], "b": 3})", Taken::Yes},
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, QuickReader, ::testing::ValuesIn(kQuickCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QuickReader, SameJsonTellsTypesOrderAndFloatBitsApart) {
-  EXPECT_TRUE(engine::SameJson(Nlohmann(R"({"a": [1, -1, 0.5, "x", null]})"), Nlohmann(R"({"a": [1, -1, 0.5, "x", null]})")));
+  EXPECT_TRUE(
+      engine::SameJson(Nlohmann(R"({"a": [1, -1, 0.5, "x", null]})"), Nlohmann(R"({"a": [1, -1, 0.5, "x", null]})")));
   EXPECT_FALSE(engine::SameJson(Nlohmann("[1]"), Nlohmann("[1.0]")));
   EXPECT_FALSE(engine::SameJson(Nlohmann("[0]"), Nlohmann("[-0]")));  // unsigned against signed
   EXPECT_FALSE(engine::SameJson(Nlohmann("[0.0]"), Nlohmann("[-0.0]")));
@@ -78,7 +80,8 @@ TEST(QuickReader, SameJsonTellsTypesOrderAndFloatBitsApart) {
 
 TEST(QuickReader, ReadsEveryShippedFileAsNlohmannDoes) {
   int files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(LEDGER_SOURCE_DIR) / "content")) {
+  for (const auto& entry :
+       std::filesystem::recursive_directory_iterator(std::filesystem::path(LEDGER_SOURCE_DIR) / "content")) {
     if (entry.path().extension() != ".json") continue;
     std::ifstream in(entry.path(), std::ios::binary);
     std::stringstream text;
