@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -63,9 +64,13 @@ class ShotTest : public ::testing::Test {
   // Runs `ledgerdash shot` with `options`; the picture, or none when it failed.
   Picture Shot(const std::string& options, const std::string& name) {
     const std::filesystem::path out = folder.path() / (name + ".png");
-    const std::string command = std::string(LEDGERDASH_EXE) + " shot " + options + " --out " + out.string() + " 2>" +
-                                (folder.path() / (name + ".log")).string();
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    const std::filesystem::path log = folder.path() / (name + ".log");
+    const std::string command =
+        std::string(LEDGERDASH_EXE) + " shot " + options + " --out " + out.string() + " 2>" + log.string();
+    if (std::system(command.c_str()) != 0) {
+      std::ifstream in(log);
+      ADD_FAILURE() << command << " failed:\n" << std::string(std::istreambuf_iterator<char>(in), {});
+    }
     Picture picture;
     int channels = 0;
     unsigned char* pixels = stbi_load(out.string().c_str(), &picture.width, &picture.height, &channels, 4);
