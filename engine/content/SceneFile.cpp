@@ -123,21 +123,6 @@ std::shared_ptr<TemplatePlans> NewTemplatePlans() { return std::make_shared<Temp
 
 namespace {
 
-// The object's path of names, "Root/Track/Coin". Messages are the only users, so it
-// is built when a message needs it, in time linear in the depth.
-std::string PathOf(const Unit& unit, int index) {
-  std::vector<const std::string*> names;
-  for (int i = index; i >= 0; i = unit.objects[static_cast<std::size_t>(i)].parent) {
-    names.push_back(&unit.objects[static_cast<std::size_t>(i)].name);
-  }
-  std::string path;
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    if (!path.empty()) path += '/';
-    path += **it;
-  }
-  return path;
-}
-
 // The objects from the unit's root down to `index`, with their names now.
 std::vector<PathLink> ChainOf(const Unit& unit, int index) {
   std::vector<PathLink> chain;
@@ -148,7 +133,7 @@ std::vector<PathLink> ChainOf(const Unit& unit, int index) {
   return chain;
 }
 
-// The path of a chain, joined as PathOf joins.
+// The path of names of a chain, "Root/Track/Coin".
 std::string PathOf(const std::vector<PathLink>& chain) {
   std::string path;
   for (const PathLink& link : chain) {
@@ -157,6 +142,10 @@ std::string PathOf(const std::vector<PathLink>& chain) {
   }
   return path;
 }
+
+// The object's path of names. Messages are the only users, so it is built when a
+// message needs it, in time linear in the depth.
+std::string PathOf(const Unit& unit, int index) { return PathOf(ChainOf(unit, index)); }
 
 // The path of an entry that is being planned under `parent`: the parent's path and
 // the entry's own name, when it has one.
@@ -351,9 +340,16 @@ class Planner {
   void NoteDepth(int depth) {
     for (Recording& r : recording_) r.plan.depth = std::max(r.plan.depth, depth - r.rootDepth);
   }
+  // A placement of `key` with `placing` placements around it.
   void NotePlacement(std::string_view key, std::size_t placing) {
+    NotePlacingDepth(placing);
+    NotePlaced(key);
+  }
+  void NotePlacingDepth(std::size_t placing) {
+    for (Recording& r : recording_) r.plan.placing = std::max(r.plan.placing, placing - r.placingAtStart);
+  }
+  void NotePlaced(std::string_view key) {
     for (Recording& r : recording_) {
-      r.plan.placing = std::max(r.plan.placing, placing - r.placingAtStart);
       auto& placed = r.plan.placed;
       if (std::find(placed.begin(), placed.end(), key) == placed.end()) placed.emplace_back(key);
     }
@@ -461,13 +457,9 @@ class Planner {
         QueueTemplateUnit(queued.key, *queued.fileName, std::move(chain));
       }
     }
-    for (Recording& r : recording_) {
-      r.plan.depth = std::max(r.plan.depth, depth + kept.depth - r.rootDepth);
-      if (kept.placing > 0) r.plan.placing = std::max(r.plan.placing, placing + kept.placing - r.placingAtStart);
-      for (const std::string& key : kept.placed) {
-        if (std::find(r.plan.placed.begin(), r.plan.placed.end(), key) == r.plan.placed.end()) r.plan.placed.push_back(key);
-      }
-    }
+    NoteDepth(depth + kept.depth);
+    if (kept.placing > 0) NotePlacingDepth(placing + kept.placing);
+    for (const std::string& key : kept.placed) NotePlaced(key);
     inner = &unit.scopes[firstScope];
     return firstObject;
   }
