@@ -24,8 +24,9 @@ class PlainReader {
 
  private:
   // Whitespace and comments, as nlohmann skips them before every token: a line
-  // comment ends at '\n' or '\r'; false for a comment that does not close, or a '/'
-  // that starts none.
+  // comment ends at '\n' or '\r'; false for a comment that does not close, a '/'
+  // that starts none, or a NUL byte in a comment (nlohmann's lexer takes it for the
+  // end of the text).
   bool Skip() {
     for (;;) {
       while (p_ < end_ && (*p_ == ' ' || *p_ == '\t' || *p_ == '\n' || *p_ == '\r')) ++p_;
@@ -33,11 +34,13 @@ class PlainReader {
       if (end_ - p_ < 2) return false;
       if (p_[1] == '/') {
         p_ += 2;
-        while (p_ < end_ && *p_ != '\n' && *p_ != '\r') ++p_;
+        while (p_ < end_ && *p_ != '\n' && *p_ != '\r') {
+          if (*p_++ == '\0') return false;
+        }
       } else if (p_[1] == '*') {
         const std::string_view rest(p_ + 2, static_cast<std::size_t>(end_ - p_ - 2));
         const std::size_t close = rest.find("*/");
-        if (close == std::string_view::npos) return false;
+        if (close == std::string_view::npos || rest.substr(0, close).find('\0') != std::string_view::npos) return false;
         p_ += 2 + close + 2;
       } else {
         return false;

@@ -6,12 +6,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "engine/content/PlainJson.h"
 
 namespace {
 
 using engine::Json;
+using namespace std::string_view_literals;
 
 Json Nlohmann(std::string_view text) { return Json::parse(text, nullptr, true, /*ignore_comments=*/true); }
 
@@ -19,7 +21,7 @@ enum class Taken { Yes, No, Either };  // Either: a number at a double's edge, c
 
 struct QuickCase {
   const char* name;
-  const char* text;
+  std::string_view text;
   Taken taken;  // read by the quick reader, or left to nlohmann
 };
 void PrintTo(const QuickCase& c, std::ostream* out) { *out << c.name; }
@@ -49,6 +51,10 @@ const QuickCase kQuickCases[] = {
     {"ControlCharacterInText", "[\"a\tb\"]", Taken::No},
     {"BadLiteral", "[tru]", Taken::No},
     {"Empty", "", Taken::No},
+    // nlohmann's lexer takes a NUL byte for the end of the text, in a comment too.
+    {"NulInLineComment", "{\n  // a comment\0=\"s//le\": s]\n}\n"sv, Taken::No},
+    {"NulInBlockComment", "{/* a \0 b */}"sv, Taken::No},
+    {"NulAfterTheText", "{}\0"sv, Taken::No},
 };
 
 class QuickReader : public ::testing::TestWithParam<QuickCase> {};
