@@ -1,6 +1,7 @@
 #include "app/analytics/BatchStore.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,6 +102,7 @@ BatchStore::~BatchStore() {
     if (part.fd >= 0) ::close(part.fd);
   }
   if (logFd_ >= 0) ::close(logFd_);
+  if (lockFd_ >= 0) ::close(lockFd_);
 }
 
 std::size_t BatchStore::knownBatches() const {
@@ -115,6 +117,7 @@ void BatchStore::Open() {
     error_ = "cannot create " + (folder_ / kLogFolder).string() + ": " + ec.message();
     return;
   }
+  if (!Lock()) return;
   // Every instance's recorded ids; this instance's part files' committed lengths.
   std::map<std::string, std::uint64_t> committed;
   for (const fs::directory_entry& entry : fs::directory_iterator(folder_ / kLogFolder, ec)) {
@@ -143,11 +146,31 @@ void BatchStore::Open() {
   if (!error_.empty()) return;
   const fs::path log = folder_ / kLogFolder / (instance_ + ".log");
   logFd_ = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (logFd_ < 0) {
+  struct stat info {};
+  if (logFd_ < 0 || ::fstat(logFd_, &info) != 0) {
     error_ = Errno("cannot open " + log.string());
     return;
   }
+  logLength_ = static_cast<std::uint64_t>(info.st_size);
   SyncFolder(folder_ / kLogFolder);
+}
+
+// Two processes appending to one instance's files would cut each other's acknowledged
+// batches at their next start: the instance's name is held by an exclusive lock.
+bool BatchStore::Lock() {
+  const fs::path lock = folder_ / kLogFolder / (instance_ + ".lock");
+  lockFd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (lockFd_ < 0) {
+    error_ = Errno("cannot open " + lock.string());
+    return false;
+  }
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    error_ = errno == EWOULDBLOCK ? "the instance \"" + instance_ + "\" is already running on " + folder_.string() +
+                                        " (give each collector its own --instance)"
+                                  : Errno("cannot lock " + lock.string());
+    return false;
+  }
+  return true;
 }
 
 void BatchStore::Repair(const std::map<std::string, std::uint64_t>& committed) {
@@ -228,11 +251,17 @@ AppendResult BatchStore::Append(const Batch& batch, Clock::time_point now) {
     return result;
   }
   if (!WriteAll(logFd_, record) || ::fsync(logFd_) != 0) {
-    // Whether the record lasts is unknown: refuse from now on, and let a restart
-    // keep the lines or cut them by what the record log holds.
-    result.error = error_ = Errno("cannot record batch " + batch.id);
+    result.error = Errno("cannot record batch " + batch.id);
+    // Undo the record (it may be half written) and the lines, so that the next batch
+    // (a full disk may have room again) starts from what is recorded. If that fails
+    // too, refuse from now on and let a restart cut the files by the record log.
+    if (::ftruncate(logFd_, static_cast<off_t>(logLength_)) != 0 || ::fsync(logFd_) != 0 ||
+        ::ftruncate(part->fd, static_cast<off_t>(part->length)) != 0) {
+      error_ = Errno("cannot undo a failed record of batch " + batch.id);
+    }
     return result;
   }
+  logLength_ += record.size();
   part->length = length;
   ids_.insert(batch.id);
   result.ok = true;

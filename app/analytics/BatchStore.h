@@ -11,7 +11,8 @@
 // recorded length, so that the sender's retry stores that batch exactly once.
 //
 // Several collectors may share DIR with different instance names: each writes only its
-// own files. The ids of every instance are read at start, but a batch that two live
+// own files, and holds a lock on DIR/_batches/<instance>.lock while it is open, so a
+// second store of the same name on DIR is refused. The ids of every instance are read at start, but a batch that two live
 // instances receive at once is stored by both; readers of the store drop repeated
 // (player, seq) pairs.
 #include <chrono>
@@ -57,6 +58,7 @@ class BatchStore {
   };
 
   void Open();
+  bool Lock();
   void Repair(const std::map<std::string, std::uint64_t>& committed);
   PartFile* PartFor(const std::string& date, std::string& error);
 
@@ -64,7 +66,9 @@ class BatchStore {
   std::string instance_;
   std::string error_;
   int run_ = 1;  // the <n> of this run's part files
+  int lockFd_ = -1;
   int logFd_ = -1;
+  std::uint64_t logLength_ = 0;
   mutable std::mutex mutex_;
   std::unordered_set<std::string> ids_;
   std::map<std::string, PartFile> parts_;  // by date

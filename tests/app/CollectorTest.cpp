@@ -168,11 +168,13 @@ TEST(BatchStore, ACrashMidBatchIsCutBackSoTheRetryIsStoredOnce) {
   std::ofstream(part, std::ios::app) << Event(1, 1, "Level_fail", "1").dump() << "\n{\"time\": 2";
   std::ofstream(store.path() / "_batches" / "a.log", std::ios::app) << HexId(2) << " date=";
 
-  BatchStore s(store.path(), "a");
-  ASSERT_EQ(s.error(), "");
-  EXPECT_EQ(s.knownBatches(), 1u);
-  const auto retry = s.Append(torn.batch);
-  EXPECT_TRUE(retry.ok && !retry.duplicate && retry.stored == 2);
+  {
+    BatchStore s(store.path(), "a");
+    ASSERT_EQ(s.error(), "");
+    EXPECT_EQ(s.knownBatches(), 1u);
+    const auto retry = s.Append(torn.batch);
+    EXPECT_TRUE(retry.ok && !retry.duplicate && retry.stored == 2);
+  }
   const std::vector<Json> events = StoredEvents(store.path());
   ASSERT_EQ(events.size(), 3u) << "each event once, no cut-off line";
   EXPECT_EQ(events[1]["seq"], 1);
