@@ -141,7 +141,8 @@ void EndScreenController::OnFirstFrame() {
 
 void EndScreenController::OnDisabled() {
   // Not subscribed again when enabled again: the subscription is a first-frame step.
-  if (Player* runner = _finishLineSource.get()) runner->OnFinishLine.Unsubscribe(this, &EndScreenController::OnFinishLine);
+  if (Player* runner = _finishLineSource.get())
+    runner->OnFinishLine.Unsubscribe(this, &EndScreenController::OnFinishLine);
   _finishLineSource = nullptr;
 }
 
@@ -250,17 +251,17 @@ engine::Task<> EndScreenController::ShowEndButton(bool win) {
       });
   int lit = 0;
   for (const auto& star : stars) lit += OwnActive(star.get()) ? 1 : 0;
-  object().world().engine().trace().Emit("endscreen", {{"title", endText ? endText->text : std::string()}, {"stars", lit}});
+  // The stars pop as the panel shows them: each is heard then, not when it was lit.
+  for (int k = 0; k < lit; ++k) DefaultNamespace::GameMoments::Raise(DefaultNamespace::GameMoment::StarPop);
+  object().world().engine().trace().Emit("endscreen",
+                                         {{"title", endText ? endText->text : std::string()}, {"stars", lit}});
   co_await engine::WaitSeconds{1};
   Show(win ? winButton : loseButton, true);
 }
 
 void EndScreenController::SetStarNumber(std::int32_t i) {
   const std::size_t count = i <= 0 ? 0 : std::min(static_cast<std::size_t>(i), stars.size());
-  for (std::size_t k = 0; k < count; ++k) {
-    Show(stars[k], true);
-    DefaultNamespace::GameMoments::Raise(DefaultNamespace::GameMoment::StarPop);
-  }
+  for (std::size_t k = 0; k < count; ++k) Show(stars[k], true);
 }
 
 void EndScreenController::ShowConfetties() { Show(confettiesParent, true); }

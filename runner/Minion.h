@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "engine/scene/Behaviour.h"
+#include "engine/time/Task.h"
 #include "engine/scene/Ref.h"
 
 namespace engine {
@@ -26,6 +27,9 @@ class Minion : public engine::Behaviour {
   friend struct MinionTestAccess;
 
   void OnFightStarted(bool fightActive);
+  // One "FightBlow" moment at every punch the hit pose throws, until the end screen
+  // covers the fight.
+  engine::Task<> Blows();
 
   engine::Ref<Player> _player;
 };

@@ -70,10 +70,10 @@ engine::TypeDescriptor Describe() {
       Field("moneyMoney", &Player::moneyMoney), RequiredField("jail", &Player::jail),
       RequiredField("hitParticle", &Player::hitParticle), RequiredField("holdRig", &Player::holdRig),
       RequiredField("hangRig", &Player::hangRig), RequiredField("spineOverrideTr", &Player::spineOverrideTr),
-      RequiredField("paperOverrideTr", &Player::paperOverrideTr), RequiredField("legOverrideTr", &Player::legOverrideTr),
-      RequiredField("tipTwistTr", &Player::tipTwistTr), Field("hangRigHandTargets", &Player::hangRigHandTargets),
-      Field("climbSpeed", &Player::climbSpeed), Field("climbOffset", &Player::climbOffset),
-      Field("climbMoneyLossPerSecond", &Player::climbMoneyLossPerSecond));
+      RequiredField("paperOverrideTr", &Player::paperOverrideTr),
+      RequiredField("legOverrideTr", &Player::legOverrideTr), RequiredField("tipTwistTr", &Player::tipTwistTr),
+      Field("hangRigHandTargets", &Player::hangRigHandTargets), Field("climbSpeed", &Player::climbSpeed),
+      Field("climbOffset", &Player::climbOffset), Field("climbMoneyLossPerSecond", &Player::climbMoneyLossPerSecond));
   // The finish of the runner's level must hold its chair, a body the hanging releases.
   type.check = [](const void*, const engine::Object& runner) -> engine::LoadProblem {
     for (const auto& object : runner.scene().objects()) {
@@ -188,7 +188,16 @@ void Player::Climb(float dt) {
   _stairsTimer += dt;
   _money -= dt * static_cast<float>(climbMoneyLossPerSecond);
   const engine::TrackSample s = Sample();
-  transform().SetPosition(transform().position() + s.rotation * (_cVec + climbOffset) * (dt * climbSpeed));
+  const Vec3 move = s.rotation * (_cVec + climbOffset) * (dt * climbSpeed);
+  transform().SetPosition(transform().position() + move);
+  // A tick for every step of the flight's look that the feet reach.
+  _climbRise += move.y;
+  const DefaultNamespace::Stairs* stairs = _stairs.get();
+  if (stairs && stairs->stepRise > 0) {
+    for (; _climbRise >= static_cast<float>(_stepsHeard) * stairs->stepRise; ++_stepsHeard) {
+      GameMoments::Raise(GameMoment::StairsStep);
+    }
+  }
 }
 
 // Pose ---------------------------------------------------------------------------------
@@ -236,12 +245,13 @@ void Player::OnDebtObject(bool isInside, bool onLeft, bool isContinuous, std::in
       const double change = static_cast<double>(endCount) - static_cast<double>(_money);
       _tweenBase = _money;
       _tweenWritten = _money;
-      _twMoneyChange = engine::tween::FromTo(
-                           *this, [this](float part) { ApplyTweenedChange(part); }, 0.0f, static_cast<float>(change), 2.0f)
-                           .OnKill([this, change] {
-                             ApplyTweenedChange(change);
-                             SetRig();
-                           });
+      _twMoneyChange =
+          engine::tween::FromTo(
+              *this, [this](float part) { ApplyTweenedChange(part); }, 0.0f, static_cast<float>(change), 2.0f)
+              .OnKill([this, change] {
+                ApplyTweenedChange(change);
+                SetRig();
+              });
     } else {
       _money = endCount;
       SetRig();
@@ -276,6 +286,8 @@ void Player::OnStairs(DefaultNamespace::Stairs& stairs) {
   _cVec = stairs.Vector();
   SetTrigger("WalkingUpStairs");
   GameMoments::Raise(GameMoment::StairsStep);
+  _climbRise = 0;
+  _stepsHeard = 1;
   if (engine::DragTranslator* drag = dragTranslator.get()) drag->SetEnabled(false);
   _isWalking = false;
   _canMove = false;
@@ -349,7 +361,8 @@ void Player::OnFinish(engine::Collider& finish) {
 }
 
 engine::TweenHandle Player::TurnBack() {
-  return engine::tween::RotateLocal(transform(), Vec3(0.0f, 180.0f, 0.0f), kTurnBackTime, engine::RotateMode::Beyond360);
+  return engine::tween::RotateLocal(transform(), Vec3(0.0f, 180.0f, 0.0f), kTurnBackTime,
+                                    engine::RotateMode::Beyond360);
 }
 
 void Player::OnFinishAnimation() {

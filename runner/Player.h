@@ -134,5 +134,7 @@ class Player : public engine::Behaviour {
   bool _canMove = true;
   engine::Vec3 _cVec{0.0f};
   float _stairsTimer = 0;
+  float _climbRise = 0;  // height climbed on this flight
+  int _stepsHeard = 1;   // steps of this flight heard so far
   engine::Ref<DefaultNamespace::Stairs> _stairs;
 };

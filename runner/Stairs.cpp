@@ -11,7 +11,8 @@ namespace DefaultNamespace {
 namespace {
 const bool kRegistered = engine::RegisterComponent<Stairs>(
     "Stairs", engine::Field("manager", &Stairs::manager), engine::Field("angle", &Stairs::angle),
-    engine::Field("showGizmo", &Stairs::showGizmo), engine::Field("radius", &Stairs::radius).AtLeast(0));
+    engine::Field("stepRise", &Stairs::stepRise).AtLeast(0), engine::Field("showGizmo", &Stairs::showGizmo),
+    engine::Field("radius", &Stairs::radius).AtLeast(0));
 }  // namespace
 
 void Stairs::OnFirstFrame() {

@@ -14,7 +14,8 @@ class StairsManager;
 class Stairs : public engine::Behaviour {
  public:
   engine::Ref<StairsManager> manager;
-  float angle = 0;  // degrees
+  float angle = 0;        // degrees
+  float stepRise = 0;     // height of one step of its look: the runner is heard on each (0: on the first only)
   bool showGizmo = true;  // editing aid
   float radius = 0;       // editing aid
 

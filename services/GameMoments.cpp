@@ -7,9 +7,9 @@ namespace DefaultNamespace {
 namespace {
 
 constexpr std::string_view kNames[kGameMomentCount] = {
-    "LevelStart", "TapToStart",    "MoneyPickup", "Bonus",       "DebtHit",    "DebtCollectable",
-    "StairsStep", "StairsLanding", "FinishLine",  "EndingSuccess", "EndingFight", "EndingJail",
-    "EndingHang", "StarPop",       "RewardIcon",  "CountUp",     "Button"};
+    "LevelStart",    "TapToStart", "MoneyPickup",   "Bonus",       "DebtHit",    "DebtCollectable", "StairsStep",
+    "StairsLanding", "FinishLine", "EndingSuccess", "EndingFight", "EndingJail", "EndingHang",      "StarPop",
+    "RewardIcon",    "CountUp",    "Button",        "FightBlow",   "LevelLost"};
 
 struct MomentsState {
   engine::Event<GameMoment> happened;

@@ -10,8 +10,8 @@
 namespace DefaultNamespace {
 
 enum class GameMoment : std::int32_t {
-  LevelStart,       // the level record moves to Started
-  TapToStart,       // the tap-to-start control is tapped
+  LevelStart,  // the level record moves to Started
+  TapToStart,  // the tap-to-start control is tapped
   MoneyPickup,
   Bonus,            // a debt object that adds money
   DebtHit,          // a debt object that takes money and holds the runner to a side
@@ -24,12 +24,14 @@ enum class GameMoment : std::int32_t {
   EndingJail,
   EndingHang,
   StarPop,
-  RewardIcon,       // a flying money or gold icon arrives
-  CountUp,          // a counter on the screen moves on
-  Button,           // any button of the interface is pressed
+  RewardIcon,  // a flying money or gold icon arrives
+  CountUp,     // a counter on the screen moves on
+  Button,      // any button of the interface is pressed
+  FightBlow,   // a minion's punch lands
+  LevelLost,   // the level record ends with a loss
 };
 
-inline constexpr int kGameMomentCount = static_cast<int>(GameMoment::Button) + 1;
+inline constexpr int kGameMomentCount = static_cast<int>(GameMoment::LevelLost) + 1;
 
 // "MoneyPickup", ...: the names the cue table uses.
 std::string_view ToString(GameMoment moment);

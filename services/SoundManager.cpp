@@ -55,9 +55,12 @@ void OnMoment(GameMoment moment) {
   }
 }
 
-void OnStateChanged(Larkspan::LevelState state, Larkspan::LevelData& /*level*/) {
+void OnStateChanged(Larkspan::LevelState state, Larkspan::LevelData& level) {
   if (state == Larkspan::LevelState::Loaded) SoundManager::StartMusic();
   if (state == Larkspan::LevelState::Started) OnMoment(GameMoment::LevelStart);
+  if (state == Larkspan::LevelState::Ended && level.Result() == Larkspan::GameResult::Lose) {
+    OnMoment(GameMoment::LevelLost);
+  }
 }
 
 void OnLevelLoaded(Larkspan::SceneDataPtr /*scene*/) {

@@ -19,24 +19,37 @@ struct NumberField {
 };
 
 const NumberField kNumbers[] = {
-    {"frequency", &SynthParams::frequency, 1, 20000},  {"slide", &SynthParams::slide, -100, 100},
-    {"slideAccel", &SynthParams::slideAccel, -1000, 1000}, {"minFrequency", &SynthParams::minFrequency, 0, 20000},
-    {"vibratoDepth", &SynthParams::vibratoDepth, 0, 24}, {"vibratoRate", &SynthParams::vibratoRate, 0, 100},
-    {"arpeggio", &SynthParams::arpeggio, -48, 48},       {"arpeggioTime", &SynthParams::arpeggioTime, 0, 30},
-    {"duty", &SynthParams::duty, 0, 1},                  {"dutySweep", &SynthParams::dutySweep, -10, 10},
-    {"noise", &SynthParams::noise, 0, 1},                {"attack", &SynthParams::attack, 0, 10},
-    {"sustain", &SynthParams::sustain, 0, 10},           {"punch", &SynthParams::punch, 0, 4},
-    {"decay", &SynthParams::decay, 0, 10},               {"lowPass", &SynthParams::lowPass, 0, 20000},
-    {"lowPassSweep", &SynthParams::lowPassSweep, -20, 20}, {"resonance", &SynthParams::resonance, 0, 0.95f},
-    {"highPass", &SynthParams::highPass, 0, 20000},      {"volume", &SynthParams::volume, 0, 1},
+    {"frequency", &SynthParams::frequency, 1, 20000},
+    {"slide", &SynthParams::slide, -100, 100},
+    {"slideAccel", &SynthParams::slideAccel, -1000, 1000},
+    {"minFrequency", &SynthParams::minFrequency, 0, 20000},
+    {"vibratoDepth", &SynthParams::vibratoDepth, 0, 24},
+    {"vibratoRate", &SynthParams::vibratoRate, 0, 100},
+    {"arpeggio", &SynthParams::arpeggio, -48, 48},
+    {"arpeggioTime", &SynthParams::arpeggioTime, 0, 30},
+    {"duty", &SynthParams::duty, 0, 1},
+    {"dutySweep", &SynthParams::dutySweep, -10, 10},
+    {"noise", &SynthParams::noise, 0, 1},
+    {"attack", &SynthParams::attack, 0, 10},
+    {"sustain", &SynthParams::sustain, 0, 10},
+    {"punch", &SynthParams::punch, 0, 4},
+    {"decay", &SynthParams::decay, 0, 10},
+    {"lowPass", &SynthParams::lowPass, 0, 20000},
+    {"lowPassSweep", &SynthParams::lowPassSweep, -20, 20},
+    {"resonance", &SynthParams::resonance, 0, 0.95f},
+    {"highPass", &SynthParams::highPass, 0, 20000},
+    {"volume", &SynthParams::volume, 0, 1},
 };
 
 struct WaveName {
   std::string_view name;
   Wave wave;
 };
-constexpr WaveName kWaves[] = {{"square", Wave::Square}, {"saw", Wave::Saw}, {"triangle", Wave::Triangle},
-                               {"sine", Wave::Sine},     {"noise", Wave::Noise}};
+constexpr WaveName kWaves[] = {{"square", Wave::Square},
+                               {"saw", Wave::Saw},
+                               {"triangle", Wave::Triangle},
+                               {"sine", Wave::Sine},
+                               {"noise", Wave::Noise}};
 
 void RequireObject(const Json& value, std::string_view what) {
   if (!value.is_object()) throw FieldError("expected " + std::string(what) + " object");
@@ -56,8 +69,8 @@ float NumberIn(const Json& value, std::string_view name, float min, float max) {
   if (!field.is_number()) throw FieldError("field \"" + std::string(name) + "\": expected a number");
   const double v = field.get<double>();
   if (!(v >= min && v <= max)) {
-    throw FieldError("field \"" + std::string(name) + "\": " + field.dump() + " is outside " +
-                     Json(min).dump() + " to " + Json(max).dump());
+    throw FieldError("field \"" + std::string(name) + "\": " + field.dump() + " is outside " + Json(min).dump() +
+                     " to " + Json(max).dump());
   }
   return static_cast<float>(v);
 }
@@ -70,7 +83,7 @@ std::string NameOf(const Json& value, std::string_view what) {
 }
 
 std::vector<std::string_view> SynthKeys() {
-  std::vector<std::string_view> keys = {"wave", "seed", "arpeggioSteps"};
+  std::vector<std::string_view> keys = {"wave", "seed", "arpeggioSteps", "arpeggioNotes"};
   for (const NumberField& f : kNumbers) keys.push_back(f.name);
   return keys;
 }
@@ -81,9 +94,10 @@ void ReadSynth(const Json& value, SynthParams& params) {
   }
   if (value.contains("wave")) {
     const Json& wave = value.at("wave");
-    const auto* found = wave.is_string() ? std::find_if(std::begin(kWaves), std::end(kWaves),
-                                                        [&](const WaveName& w) { return w.name == wave.get<std::string>(); })
-                                         : std::end(kWaves);
+    const auto* found = wave.is_string()
+                            ? std::find_if(std::begin(kWaves), std::end(kWaves),
+                                           [&](const WaveName& w) { return w.name == wave.get<std::string>(); })
+                            : std::end(kWaves);
     if (found == std::end(kWaves)) {
       throw FieldError("field \"wave\": expected one of square, saw, triangle, sine, noise, got " + wave.dump());
     }
@@ -95,6 +109,15 @@ void ReadSynth(const Json& value, SynthParams& params) {
       throw FieldError("field \"arpeggioSteps\": expected an integer from 1 to 64");
     }
     params.arpeggioSteps = static_cast<int>(steps.get<std::int64_t>());
+  }
+  if (value.contains("arpeggioNotes")) {
+    const Json& notes = value.at("arpeggioNotes");
+    const auto inRange = [](const Json& n) { return n.is_number() && n.get<double>() >= -48 && n.get<double>() <= 48; };
+    if (!notes.is_array() || notes.empty() || notes.size() > 16 || !std::all_of(notes.begin(), notes.end(), inRange)) {
+      throw FieldError("field \"arpeggioNotes\": expected 1 to 16 numbers of semitones from -48 to 48");
+    }
+    params.arpeggioNotes.clear();
+    for (const Json& n : notes) params.arpeggioNotes.push_back(n.get<float>());
   }
   if (value.contains("seed")) {
     const Json& seed = value.at("seed");
@@ -155,7 +178,8 @@ void from_json(const Json& value, MusicDesc& music) {
   music.params = MusicParams();
   try {
     if (value.contains("tempo")) music.params.tempo = NumberIn(value, "tempo", 20, 400);
-    if (value.contains("stepsPerBeat")) music.params.stepsPerBeat = static_cast<int>(NumberIn(value, "stepsPerBeat", 1, 8));
+    if (value.contains("stepsPerBeat"))
+      music.params.stepsPerBeat = static_cast<int>(NumberIn(value, "stepsPerBeat", 1, 8));
     if (value.contains("tracks")) {
       if (!value.at("tracks").is_array()) throw FieldError("field \"tracks\": expected an array");
       for (const Json& entry : value.at("tracks")) {

@@ -37,6 +37,40 @@ float Envelope(const SynthParams& p, double t) {
   return static_cast<float>(std::max(0.0, 1.0 - (t - a - s) / d));
 }
 
+// The fade at both ends: cubic, so the first and last millisecond stay below -40 dBFS.
+float EdgeRamp(std::size_t i, std::size_t length) {
+  const double ramp = kEdgeRampSeconds * kSampleRate;
+  const double fromEdge = static_cast<double>(std::min(i, length - 1 - i));
+  if (fromEdge >= ramp) return 1.0f;
+  const double x = fromEdge / ramp;
+  return static_cast<float>(x * x * x);
+}
+
+// Semitones the arpeggio adds at time t.
+double ArpeggioSemitones(const SynthParams& p, double t) {
+  if (p.arpeggioTime <= 0) return 0;
+  const double step = std::floor(t / p.arpeggioTime);
+  if (!p.arpeggioNotes.empty()) {
+    const double last = static_cast<double>(p.arpeggioNotes.size() - 1);
+    return p.arpeggioNotes[static_cast<std::size_t>(std::min(step, last))];
+  }
+  if (step < 1) return 0;
+  return std::min(step, static_cast<double>(std::max(1, p.arpeggioSteps))) * p.arpeggio;
+}
+
+// Scales samples down to kPeakLevel where they reach above it and stores them.
+std::vector<std::int16_t> Quantise(const std::vector<float>& samples) {
+  float peak = 0;
+  for (float v : samples) peak = std::max(peak, std::abs(v));
+  const float gain = peak > kPeakLevel ? kPeakLevel / peak : 1.0f;
+  std::vector<std::int16_t> out(samples.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const float v = Clamp(samples[i] * gain, -1.0f, 1.0f);
+    out[i] = static_cast<std::int16_t>(v * 32767.0f + (v >= 0 ? 0.5f : -0.5f));
+  }
+  return out;
+}
+
 }  // namespace
 
 float SynthSin(float turns) {
@@ -72,15 +106,16 @@ std::size_t RenderLength(const SynthParams& p) {
 
 std::vector<std::int16_t> Render(const SynthParams& p) {
   const std::size_t n = RenderLength(p);
-  std::vector<std::int16_t> out(n, 0);
+  std::vector<float> out(n, 0.0f);
+  std::size_t end = n;  // a falling slide may end the sound early
   const double subRate = static_cast<double>(kSampleRate) * kOversample;
   const double dt = 1.0 / subRate;
   NoiseSource noise(p.seed);
   double phase = 0;
   float held = noise.Next();
   bool secondHalf = false;
-  float low = 0, band = 0;      // low-pass state (state-variable filter)
-  float hpOut = 0, hpIn = 0;    // high-pass state (one pole)
+  float low = 0, band = 0;    // low-pass state (state-variable filter)
+  float hpOut = 0, hpIn = 0;  // high-pass state (one pole)
   const float damping = std::max(0.1f, 2.0f * (1.0f - Clamp(p.resonance, 0.0f, 0.95f)));
   const bool falling = p.slide < 0 || p.slideAccel < 0;
   const float volume = Clamp(p.volume, 0.0f, 1.0f);
@@ -93,14 +128,13 @@ std::vector<std::int16_t> Render(const SynthParams& p) {
 
   for (std::size_t i = 0; i < n; ++i) {
     const double t = static_cast<double>(i) / kSampleRate;
-    double octaves = p.slide * t + 0.5 * p.slideAccel * t * t;
-    if (p.arpeggioTime > 0 && t >= p.arpeggioTime) {
-      const double steps = std::min(std::floor(t / p.arpeggioTime), static_cast<double>(std::max(1, p.arpeggioSteps)));
-      octaves += steps * p.arpeggio / 12.0;
-    }
+    double octaves = p.slide * t + 0.5 * p.slideAccel * t * t + ArpeggioSemitones(p, t) / 12.0;
     if (p.vibratoDepth != 0) octaves += p.vibratoDepth / 12.0 * SynthSin(static_cast<float>(p.vibratoRate * t));
     const float f = p.frequency * SynthExp2(static_cast<float>(octaves));
-    if (falling && f < p.minFrequency) break;  // the rest stays silent
+    if (falling && f < p.minFrequency) {  // the rest stays silent
+      end = i;
+      break;
+    }
     const float step = Clamp(f, 0.0f, 20000.0f) * static_cast<float>(dt);
     const float duty = Clamp(p.duty + p.dutySweep * static_cast<float>(t), 0.05f, 0.95f);
     float lpF = 0;
@@ -144,10 +178,26 @@ std::vector<std::int16_t> Render(const SynthParams& p) {
       }
       sum += s;
     }
-    const float v = Clamp(sum / kOversample * Envelope(p, t) * volume, -1.0f, 1.0f);
-    out[i] = static_cast<std::int16_t>(v * 32767.0f + (v >= 0 ? 0.5f : -0.5f));
+    out[i] = sum / kOversample * Envelope(p, t) * volume;
   }
-  return out;
+  if (end == 0) return std::vector<std::int16_t>(n, 0);
+
+  // Uneven pulses, filters and noise leave an offset that follows the envelope: it is
+  // taken out in the envelope's own shape, so the faded ends stay at zero.
+  std::vector<float> weight(end);
+  double sum = 0, weights = 0;
+  for (std::size_t i = 0; i < end; ++i) {
+    const float ramp = EdgeRamp(i, end);
+    out[i] *= ramp;
+    weight[i] = Envelope(p, static_cast<double>(i) / kSampleRate) * ramp;
+    sum += out[i];
+    weights += weight[i];
+  }
+  if (weights > 0) {
+    const auto offset = static_cast<float>(sum / weights);
+    for (std::size_t i = 0; i < end; ++i) out[i] -= offset * weight[i];
+  }
+  return Quantise(out);
 }
 
 double LoopSeconds(const MusicParams& music) {
@@ -179,12 +229,7 @@ std::vector<std::int16_t> Render(const MusicParams& music) {
       }
     }
   }
-  std::vector<std::int16_t> out(length);
-  for (std::size_t i = 0; i < length; ++i) {
-    const float v = Clamp(mix[i], -1.0f, 1.0f);
-    out[i] = static_cast<std::int16_t>(v * 32767.0f + (v >= 0 ? 0.5f : -0.5f));
-  }
-  return out;
+  return Quantise(mix);
 }
 
 bool ParseNote(const std::string& text, int& note) {

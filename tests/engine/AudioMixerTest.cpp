@@ -2,6 +2,8 @@
 // the looping music's fades; every request traced whatever the device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,7 +49,7 @@ TEST(MixerTest, PitchChangesHowFastASoundIsRead) {
   mixer.Play(ramp, 1.0f, 2.0f);
   const auto fast = Mix(mixer, 60);
   EXPECT_FLOAT_EQ(fast[10], 2000.0f / 32768.0f);  // sample 20
-  EXPECT_FLOAT_EQ(fast[55], 0.0f);               // done after 50 frames
+  EXPECT_FLOAT_EQ(fast[55], 0.0f);                // done after 50 frames
   mixer.Play(ramp, 1.0f, 0.5f);
   const auto slow = Mix(mixer, 4);
   EXPECT_FLOAT_EQ(slow[1], 50.0f / 32768.0f);  // half way between samples 0 and 1
@@ -74,8 +76,24 @@ TEST(MixerTest, StopEndsOneVoiceAndAFullMixerGivesUpTheVoiceNearestItsEnd) {
   EXPECT_EQ(extra.slot, shortest.slot);
   EXPECT_FALSE(mixer.IsPlaying(shortest));  // its id is stale, its slot plays the newcomer
   EXPECT_TRUE(mixer.IsPlaying(extra));
-  mixer.Stop(shortest);                     // a stale id stops nothing
+  mixer.Stop(shortest);  // a stale id stops nothing
   EXPECT_TRUE(mixer.IsPlaying(extra));
+}
+
+TEST(MixerTest, TheLimiterHoldsEveryVoiceAtFullVolumeBelowThePeakLevelAndLetsGoAfter) {
+  Mixer mixer;
+  const SoundBuffer loud = Constant(32767, 4410);
+  for (int i = 0; i < Mixer::kVoices; ++i) mixer.Play(loud, 1.0f, 1.0f);
+  float peak = 0;
+  for (const float v : Mix(mixer, 4410)) peak = std::max(peak, std::abs(v));
+  EXPECT_LE(peak, engine::audio::kPeakLevel + 1e-6f);
+  EXPECT_GT(peak, engine::audio::kPeakLevel * 0.99f);  // turned down to the ceiling, not to silence
+
+  // Half a second later a quiet sound plays at its own level again.
+  Mix(mixer, engine::audio::kSampleRate / 2);
+  const SoundBuffer quiet = Constant(3277, 100);
+  mixer.Play(quiet, 1.0f, 1.0f);
+  EXPECT_NEAR(Mix(mixer, 1)[0], 0.1f, 0.001f);
 }
 
 TEST(MixerTest, MusicLoopsAndFadesBetweenLoops) {
@@ -126,7 +144,7 @@ TEST_F(AudioLayerTest, EveryRequestIsTracedAndUnknownNamesWarnOnce) {
   EXPECT_TRUE(engine::audio::PlayMusic("Loop", 0.4f, 0.0f));
   EXPECT_TRUE(engine::audio::PlayMusic("Loop", 0.6f, 0.0f));  // the same loop: no new record
   engine::audio::StopMusic(0.0f);
-  engine::audio::StopMusic(0.0f);                             // nothing playing: no record
+  engine::audio::StopMusic(0.0f);  // nothing playing: no record
 
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0]["kind"], "sound");

@@ -49,11 +49,14 @@ TEST_P(EnvelopeTest, LengthAndPeakFollowTheEnvelope) {
   const auto rate = static_cast<double>(engine::audio::kSampleRate);
   const auto at = [&](double t) { return static_cast<std::size_t>(t * rate); };
 
-  // The loudest point is the start of the sustain: volume times one plus the punch.
-  const double expected = std::min(1.0, c.volume * (1.0 + c.punch)) * 32767.0;
+  // The loudest point is the start of the sustain: volume times one plus the punch; a
+  // sound that would reach past the peak level is turned down as a whole.
+  const double loudest = c.volume * (1.0 + c.punch);
+  const double gain = std::min(1.0, static_cast<double>(engine::audio::kPeakLevel) / loudest);
+  const double expected = loudest * gain * 32767.0;
   EXPECT_NEAR(Peak(samples), expected, expected * 0.02);
   // Half way up the attack and half way down the decay, about half of the level.
-  const double full = c.volume * 32767.0;
+  const double full = c.volume * gain * 32767.0;
   if (c.attack > 0) {
     EXPECT_NEAR(Peak(samples, at(c.attack * 0.45), at(c.attack * 0.55)), full * 0.5, full * 0.08);
   }
@@ -68,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EnvelopeCase{"SquareNoAttack", Wave::Square, 0.0f, 0.1f, 0.0f, 0.2f, 0.5f},
                       EnvelopeCase{"SquareWithAttackAndPunch", Wave::Square, 0.05f, 0.1f, 0.5f, 0.1f, 0.4f},
                       EnvelopeCase{"SawLongDecay", Wave::Saw, 0.1f, 0.05f, 0.0f, 0.6f, 0.8f},
-                      EnvelopeCase{"SinePunchClipsAtFullScale", Wave::Sine, 0.0f, 0.2f, 1.0f, 0.1f, 0.9f}),
+                      EnvelopeCase{"SinePunchIsTurnedDownToThePeakLevel", Wave::Sine, 0.0f, 0.2f, 1.0f, 0.1f, 0.9f}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SynthTest, TheSameNumbersGiveTheSameSamplesAndTheSeedChoosesTheNoise) {
@@ -121,11 +124,49 @@ TEST(SynthTest, SlideAndArpeggioMoveThePitch) {
   const auto rising = Render(slide);
   EXPECT_NEAR(Pitch(rising, 0.95, 1.0), 400, 25);
 
-  // A falling slide ends at its lowest frequency: the rest is silent.
+  // A falling slide ends at its lowest frequency (a quarter second in): the rest is
+  // silent, and the sound fades out there instead of stopping at full level.
   slide.slide = -4;
   slide.minFrequency = 100;
   const auto falling = Render(slide);
-  EXPECT_EQ(Peak(falling, static_cast<std::size_t>(0.3 * engine::audio::kSampleRate)), 0);
+  const auto rate = static_cast<std::size_t>(engine::audio::kSampleRate);
+  EXPECT_EQ(Peak(falling, rate * 3 / 10), 0);
+  EXPECT_LT(Peak(falling, rate / 4 - rate / 1000, rate / 4 + 1), 0.01 * 32767);
+  EXPECT_GT(Peak(falling, rate / 5, rate / 4 - rate / 100), 0.3 * 32767);
+
+  // Arpeggio notes break a chord: a major one here, 0, 4 and 7 semitones up.
+  SynthParams chord;
+  chord.wave = Wave::Sine;
+  chord.frequency = 400;
+  chord.sustain = 0.9f;
+  chord.decay = 0;
+  chord.arpeggioNotes = {0, 4, 7};
+  chord.arpeggioTime = 0.3f;
+  const auto broken = Render(chord);
+  EXPECT_NEAR(Pitch(broken, 0.05, 0.25), 400, 10);
+  EXPECT_NEAR(Pitch(broken, 0.35, 0.55), 504, 12);
+  EXPECT_NEAR(Pitch(broken, 0.65, 0.85), 599, 12);
+}
+
+TEST(SynthTest, PulsesHaveNoOffsetAndEverySoundFadesInAndOut) {
+  const auto rate = static_cast<std::size_t>(engine::audio::kSampleRate);
+  for (const float duty : {0.1f, 0.25f, 0.5f, 0.8f}) {
+    SynthParams p;
+    p.wave = Wave::Square;
+    p.frequency = 330;
+    p.duty = duty;
+    p.sustain = 0.2f;
+    p.decay = 0.05f;
+    p.volume = 1;
+    const auto samples = Render(p);
+    double sum = 0;
+    for (const std::int16_t v : samples) sum += v;
+    EXPECT_NEAR(sum / static_cast<double>(samples.size()) / 32767.0, 0.0, 0.001) << duty;
+    // Starting at full level: the first and last millisecond stay below -40 dBFS.
+    EXPECT_LT(Peak(samples, 0, rate / 1000), 0.01 * 32767) << duty;
+    EXPECT_LT(Peak(samples, samples.size() - rate / 1000), 0.01 * 32767) << duty;
+    EXPECT_LE(Peak(samples), engine::audio::kPeakLevel * 32767 + 1) << duty;
+  }
 }
 
 TEST(SynthTest, TheOwnMathsStayCloseToTheLibrarys) {
@@ -151,8 +192,8 @@ TEST(SynthTest, MusicLoopsAsLongAsItsStepsAndWrapsItsTails) {
   EXPECT_DOUBLE_EQ(engine::audio::LoopSeconds(music), 1.0);
   ASSERT_EQ(loop.size(), static_cast<std::size_t>(engine::audio::kSampleRate));
   const std::size_t quarter = loop.size() / 4;
-  EXPECT_GT(Peak(loop, 0, 100), 1000);                        // the first note, and the last one's tail
-  EXPECT_EQ(Peak(loop, quarter * 2 - 500, quarter * 2), 0);   // nothing sounds before the last note
+  EXPECT_GT(Peak(loop, 0, 100), 1000);                       // the first note, and the last one's tail
+  EXPECT_EQ(Peak(loop, quarter * 2 - 500, quarter * 2), 0);  // nothing sounds before the last note
   EXPECT_GT(Peak(loop, quarter * 3, quarter * 3 + 100), 1000);
 }
 
@@ -162,9 +203,9 @@ TEST(SynthTest, NoteNames) {
     bool ok;
     int note;
   };
-  for (const Case& c : {Case{"A4", true, 69}, Case{"C4", true, 60}, Case{"F#3", true, 54}, Case{"Bb5", true, 82},
-                        Case{".", true, -1}, Case{"H4", false, 0}, Case{"C", false, 0}, Case{"C#", false, 0},
-                        Case{"C44", false, 0}, Case{"c4", false, 0}}) {
+  for (const Case& c :
+       {Case{"A4", true, 69}, Case{"C4", true, 60}, Case{"F#3", true, 54}, Case{"Bb5", true, 82}, Case{".", true, -1},
+        Case{"H4", false, 0}, Case{"C", false, 0}, Case{"C#", false, 0}, Case{"C44", false, 0}, Case{"c4", false, 0}}) {
     int note = 0;
     EXPECT_EQ(engine::audio::ParseNote(c.text, note), c.ok) << c.text;
     if (c.ok) {
@@ -207,9 +248,10 @@ TEST(SoundBankTest, ContentRefusesWhatItCannotPlay) {
 
 TEST(SoundBankTest, ASoundRendersWhenFirstAskedForAndStaysWhereItIs) {
   engine::audio::SoundBank bank;
-  bank.sounds.push_back(engine::Json::parse(R"({"name": "Blip", "sustain": 0.01, "decay": 0.01})").get<engine::audio::SoundDesc>());
-  bank.music.push_back(
-      engine::Json::parse(R"({"name": "Loop", "tempo": 240, "tracks": [{"notes": "C4 E4 | G4 ."}]})").get<engine::audio::MusicDesc>());
+  bank.sounds.push_back(
+      engine::Json::parse(R"({"name": "Blip", "sustain": 0.01, "decay": 0.01})").get<engine::audio::SoundDesc>());
+  bank.music.push_back(engine::Json::parse(R"({"name": "Loop", "tempo": 240, "tracks": [{"notes": "C4 E4 | G4 ."}]})")
+                           .get<engine::audio::MusicDesc>());
   const engine::audio::SoundBuffer* blip = bank.FindSound("Blip");
   ASSERT_NE(blip, nullptr);
   EXPECT_EQ(blip->samples.size(), 882u);
@@ -234,10 +276,10 @@ TEST(WavTest, TheHeaderDescribesSixteenBitMono) {
     for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(wav[at + static_cast<std::size_t>(i)]);
     return v;
   };
-  EXPECT_EQ(u32(4), 44u);      // the rest of the file
-  EXPECT_EQ(u32(24), 44100u);  // sample rate
-  EXPECT_EQ(u32(28), 88200u);  // bytes per second
-  EXPECT_EQ(u32(40), 8u);      // data bytes
+  EXPECT_EQ(u32(4), 44u);                                // the rest of the file
+  EXPECT_EQ(u32(24), 44100u);                            // sample rate
+  EXPECT_EQ(u32(28), 88200u);                            // bytes per second
+  EXPECT_EQ(u32(40), 8u);                                // data bytes
   EXPECT_EQ(static_cast<unsigned char>(wav[46]), 0x01);  // 1, little-endian
   EXPECT_EQ(static_cast<unsigned char>(wav[47]), 0x00);
   EXPECT_EQ(static_cast<unsigned char>(wav[48]), 0xFF);  // -1

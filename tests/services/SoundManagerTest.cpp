@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,33 +118,34 @@ TEST_P(SoundRouteTest, EachMomentOfTheRoutePlaysItsCue) {
   }
   for (const std::string& moment : route.never) EXPECT_EQ(Count(moment), 0) << moment;
   // One of each that happens once a level.
-  for (const char* once : {"TapToStart", "LevelStart", "FinishLine", "StairsLanding"}) EXPECT_EQ(Count(once), 1) << once;
+  for (const char* once : {"TapToStart", "LevelStart", "FinishLine", "StairsLanding"})
+    EXPECT_EQ(Count(once), 1) << once;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Routes, SoundRouteTest,
-    ::testing::Values(
-        // Right: the collectable bonus at 45, three pickups at 60, the continuous bonus at 75.
-        RouteSounds{"RightAllTheWay",
-                    {{RunnerLevel::kRight, 119}},
-                    {"TapToStart", "LevelStart", "StairsStep", "StairsLanding", "Bonus", "MoneyPickup", "MoneyPickup",
-                     "MoneyPickup", "Bonus", "FinishLine", "EndingSuccess", "CountUp"},
-                    {"DebtHit", "DebtCollectable", "EndingFight", "EndingJail", "EndingHang"}},
-        // Left: the confining debt at 45, the continuous debt at 60, the collectable debt at 75.
-        RouteSounds{"LeftAllTheWay",
-                    {{RunnerLevel::kLeft, 119}},
-                    {"TapToStart", "LevelStart", "StairsLanding", "DebtHit", "DebtHit", "DebtCollectable",
-                     "FinishLine", "EndingHang"},
-                    {"Bonus", "MoneyPickup", "EndingSuccess"}},
-        RouteSounds{"LeftThenRightIsJailed",
-                    {{RunnerLevel::kLeft, 47}, {RunnerLevel::kRight, 119}},
-                    {"DebtHit", "FinishLine", "EndingJail"},
-                    {"EndingHang", "EndingSuccess", "EndingFight"}},
-        RouteSounds{"RightThenLeftFights",
-                    {{RunnerLevel::kRight, 68}, {RunnerLevel::kLeft, 119}},
-                    {"MoneyPickup", "FinishLine", "EndingFight"},
-                    {"EndingHang", "EndingSuccess", "EndingJail"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Routes, SoundRouteTest,
+                         ::testing::Values(
+                             // Right: the collectable bonus at 45, three pickups at 60, the continuous bonus at 75.
+                             RouteSounds{
+                                 "RightAllTheWay",
+                                 {{RunnerLevel::kRight, 119}},
+                                 {"TapToStart", "LevelStart", "StairsStep", "StairsLanding", "Bonus", "MoneyPickup",
+                                  "MoneyPickup", "MoneyPickup", "Bonus", "FinishLine", "EndingSuccess", "CountUp"},
+                                 {"DebtHit", "DebtCollectable", "EndingFight", "EndingJail", "EndingHang"}},
+                             // Left: the confining debt at 45, the continuous debt at 60, the collectable debt at 75.
+                             RouteSounds{"LeftAllTheWay",
+                                         {{RunnerLevel::kLeft, 119}},
+                                         {"TapToStart", "LevelStart", "StairsLanding", "DebtHit", "DebtHit",
+                                          "DebtCollectable", "FinishLine", "EndingHang"},
+                                         {"Bonus", "MoneyPickup", "EndingSuccess"}},
+                             RouteSounds{"LeftThenRightIsJailed",
+                                         {{RunnerLevel::kLeft, 47}, {RunnerLevel::kRight, 119}},
+                                         {"DebtHit", "FinishLine", "EndingJail"},
+                                         {"EndingHang", "EndingSuccess", "EndingFight"}},
+                             RouteSounds{"RightThenLeftFights",
+                                         {{RunnerLevel::kRight, 68}, {RunnerLevel::kLeft, 119}},
+                                         {"MoneyPickup", "FinishLine", "EndingFight"},
+                                         {"EndingHang", "EndingSuccess", "EndingJail"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SoundManagerTest, APickupStreakClimbsInPitchAndATickRateHoldsBackEveryFrameMoments) {
   DefaultNamespace::SoundCue& coin = cues->cues[static_cast<std::size_t>(GameMoment::MoneyPickup)];
@@ -253,24 +255,68 @@ TEST(FeedbackSettingsTest, SettingsOutlastARestartAndDefaultToOn) {
 namespace {
 
 // The shipped cue table and sound bank, loaded as the game loads them.
-class ShippedSoundsTest : public testing_support::EngineFixture {};
+class ShippedSoundsTest : public testing_support::EngineFixture {
+ protected:
+  void SetUp() override {
+    EngineFixture::SetUp();
+    engine::AssetStreaming& streaming = engine::AssetStreaming::Current();
+    streaming.SetContentFolder(std::filesystem::path(LEDGER_SOURCE_DIR) / "content");
+    auto cuesHandle = streaming.LoadAsset<DefaultNamespace::SoundCues>(DefaultNamespace::SoundCues::AssetKey);
+    ASSERT_TRUE(engine.RunUntil([&] { return cuesHandle.isDone(); }, 60, kStep));
+    ASSERT_FALSE(cuesHandle.failed()) << cuesHandle.error();
+    cues = cuesHandle.Result();
+    auto bankHandle = streaming.LoadAsset<engine::audio::SoundBank>(cues->bank);
+    ASSERT_TRUE(engine.RunUntil([&] { return bankHandle.isDone(); }, 60, kStep));
+    ASSERT_FALSE(bankHandle.failed()) << bankHandle.error();
+    bank = bankHandle.Result();
+    bank->Build();
+  }
+
+  std::shared_ptr<const DefaultNamespace::SoundCues> cues;
+  std::shared_ptr<engine::audio::SoundBank> bank;
+};
+
+// Level in dBFS of the loudest sample between two sample indices.
+double PeakDb(const std::vector<std::int16_t>& samples, std::size_t from, std::size_t to) {
+  int peak = 0;
+  for (std::size_t i = from; i < std::min(to, samples.size()); ++i) peak = std::max(peak, std::abs(int{samples[i]}));
+  return peak == 0 ? -120.0 : 20.0 * std::log10(peak / 32768.0);
+}
+
+double Mean(const std::vector<std::int16_t>& samples) {
+  double sum = 0;
+  for (const std::int16_t v : samples) sum += v;
+  return samples.empty() ? 0.0 : sum / static_cast<double>(samples.size()) / 32768.0;
+}
+
+TEST_F(ShippedSoundsTest, NoSoundClipsLeansOffCentreOrClicksAtItsEnds) {
+  ASSERT_TRUE(bank);
+  const std::size_t ms = engine::audio::kSampleRate / 1000;
+  for (const auto& desc : bank->sounds) {
+    const auto* sound = bank->FindSound(desc.name);
+    ASSERT_NE(sound, nullptr) << desc.name;
+    const auto& s = sound->samples;
+    ASSERT_GT(s.size(), 2 * ms) << desc.name;
+    EXPECT_LE(PeakDb(s, 0, s.size()), -1.0) << desc.name;
+    EXPECT_LE(std::abs(Mean(s)), 0.005) << desc.name;
+    EXPECT_LT(PeakDb(s, 0, ms), -40.0) << desc.name << ": the first millisecond";
+    EXPECT_LT(PeakDb(s, s.size() - ms, s.size()), -40.0) << desc.name << ": the last millisecond";
+  }
+  for (const auto& desc : bank->music) {
+    const auto* loop = bank->FindMusic(desc.name);
+    ASSERT_NE(loop, nullptr) << desc.name;
+    EXPECT_LE(PeakDb(loop->samples, 0, loop->samples.size()), -1.0) << desc.name;
+    EXPECT_LE(std::abs(Mean(loop->samples)), 0.005) << desc.name;
+  }
+}
 
 TEST_F(ShippedSoundsTest, EveryMomentHasACueAndEveryCueASoundOfTheBank) {
-  engine::AssetStreaming& streaming = engine::AssetStreaming::Current();
-  streaming.SetContentFolder(std::filesystem::path(LEDGER_SOURCE_DIR) / "content");
-  auto cuesHandle = streaming.LoadAsset<DefaultNamespace::SoundCues>(DefaultNamespace::SoundCues::AssetKey);
-  ASSERT_TRUE(engine.RunUntil([&] { return cuesHandle.isDone(); }, 60, kStep));
-  ASSERT_FALSE(cuesHandle.failed()) << cuesHandle.error();
-  const auto cues = cuesHandle.Result();
-  auto bankHandle = streaming.LoadAsset<engine::audio::SoundBank>(cues->bank);
-  ASSERT_TRUE(engine.RunUntil([&] { return bankHandle.isDone(); }, 60, kStep));
-  ASSERT_FALSE(bankHandle.failed()) << bankHandle.error();
-  const auto bank = bankHandle.Result();
-  bank->Build();
+  ASSERT_TRUE(cues && bank);
 
   for (int i = 0; i < DefaultNamespace::kGameMomentCount; ++i) {
     const auto moment = static_cast<GameMoment>(i);
-    const bool cued = std::any_of(cues->cues.begin(), cues->cues.end(), [&](const auto& c) { return c.moment == moment; });
+    const bool cued =
+        std::any_of(cues->cues.begin(), cues->cues.end(), [&](const auto& c) { return c.moment == moment; });
     EXPECT_TRUE(cued) << ToString(moment) << " has no cue";
   }
   for (const auto& cue : cues->cues) {

@@ -8,6 +8,9 @@ namespace engine::audio {
 namespace {
 constexpr double kOne = 4294967296.0;  // 1.0 in 32.32 fixed point
 constexpr float kScale = 1.0f / 32768.0f;
+// The limiter's recovery: the share of the way back to full gain taken each sample
+// (a time constant of about 50 ms).
+constexpr float kLimiterRelease = 1.0f / (0.05f * kSampleRate);
 }  // namespace
 
 VoiceId Mixer::Play(const SoundBuffer& sound, float volume, float pitch) {
@@ -40,7 +43,8 @@ VoiceId Mixer::Play(const SoundBuffer& sound, float volume, float pitch) {
 }
 
 void Mixer::Stop(VoiceId voice) {
-  if (voice.slot < voices_.size() && voices_[voice.slot].generation == voice.generation) voices_[voice.slot].active = false;
+  if (voice.slot < voices_.size() && voices_[voice.slot].generation == voice.generation)
+    voices_[voice.slot].active = false;
 }
 
 void Mixer::StopAll() {
@@ -122,6 +126,16 @@ void Mixer::Mix(float* out, int frames) {
       if (++slot.position >= length) slot.position = 0;
     }
     if (slot.gain <= 0 && slot.target <= 0) slot.buffer = nullptr;
+  }
+  Limit(out, frames);
+}
+
+void Mixer::Limit(float* out, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    limiterGain_ += (1.0f - limiterGain_) * kLimiterRelease;
+    const float level = std::abs(out[i]) * limiterGain_;
+    if (level > kPeakLevel) limiterGain_ *= kPeakLevel / level;
+    out[i] *= limiterGain_;
   }
 }
 

@@ -40,8 +40,9 @@ class Mixer {
   void SetEffectsGain(float gain) { effectsGain_ = gain; }
   void SetMusicGain(float gain) { musicGain_ = gain; }
 
-  // Adds `frames` mono samples of everything playing into `out` (which it first clears),
-  // and moves every voice on.
+  // Writes `frames` mono samples of everything playing into `out` and moves every voice
+  // on. A limiter keeps the sum at or below kPeakLevel: it turns the whole mix down at
+  // once where voices pile up and lets it back up over some 50 ms.
   void Mix(float* out, int frames);
 
  private:
@@ -63,6 +64,7 @@ class Mixer {
   };
 
   void Fade(MusicSlot& slot, float target, float seconds);
+  void Limit(float* out, int frames);
 
   std::array<Voice, kVoices> voices_{};
   std::uint32_t nextGeneration_ = 1;
@@ -70,6 +72,7 @@ class Mixer {
   int current_ = 0;
   float effectsGain_ = 1;
   float musicGain_ = 1;
+  float limiterGain_ = 1;
 };
 
 }  // namespace engine::audio
