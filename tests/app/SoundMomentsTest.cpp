@@ -95,6 +95,7 @@ TEST(SoundMomentsTest, TheFightIsHeardBlowByBlowUntilTheCardAndALostLevelHasItsS
     if (r["kind"] == "state" && r["state"] == "Ended") {
       EXPECT_EQ(stings[0]["frame"], r["frame"]);
     }
-  }}
+  }
+}
 
 }  // namespace
