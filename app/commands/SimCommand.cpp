@@ -70,6 +70,10 @@ int RunSim(std::span<const char* const> args) {
     else if (*value == "double") collect = CollectChoice::Double;
     else if (*value != "none") error = "--collect must be none, plain or double, not \"" + *value + "\"";
   }
+  if (const auto url = options.Value("collector");
+      error.empty() && url && !url->starts_with("http://") && !url->starts_with("https://")) {
+    error = "--collector must be an http:// or https:// address, not \"" + *url + "\"";
+  }
   if (!error.empty()) {
     PrintUsageError("sim", error);
     return kExitUsage;
@@ -112,12 +116,30 @@ int RunSim(std::span<const char* const> args) {
                            .scene = options.Value("scene").value_or(""),
                            .catalogueLevel = static_cast<std::int32_t>(level.value_or(0))});
   if (options.Has("trace")) session.engine().trace().AddSink(trace.Sink());
-  if (const auto collector = options.Value("collector")) engine::Analytics::SetCollector(*collector);
+  const auto collector = options.Value("collector");
+  if (collector) engine::Analytics::SetCollector(*collector);
+  // The last analytics warning says why the collector did not take the events.
+  std::string analyticsProblem;
+  session.engine().trace().AddSink([&analyticsProblem](const engine::Json& record) {
+    if (record.value("kind", "") != "log" || record.value("level", "") != "warning") return;
+    const std::string text = record.value("text", "");
+    constexpr std::string_view kUnreached = "Analytics: cannot reach the collector (";
+    if (!text.starts_with(kUnreached)) return;
+    const std::size_t close = text.rfind(')');
+    if (close > kUnreached.size()) analyticsProblem = text.substr(kUnreached.size(), close - kUnreached.size());
+  });
+  // Every way out writes what the trace holds so far, so a failed run can be read.
+  const auto finishTrace = [&trace](int exitCode) {
+    std::string traceError;
+    if (trace.Finish(traceError)) return exitCode;
+    PrintError("sim", traceError);
+    return kExitUsage;
+  };
   if (!session.Boot(error) || !session.RunUntilLevelLoaded(kMaxBootSeconds * 60)) {
     // Why: the load error names the file, the object and the problem.
     if (error.empty()) error = session.loadError();
     PrintError("sim", error.empty() ? "no level was loaded from the splash" : error);
-    return kExitFault;
+    return finishTrace(session.refusedRequest() ? kExitUsage : kExitFault);
   }
   InputScript recording;
   LevelRunner runner(session);
@@ -133,9 +155,18 @@ int RunSim(std::span<const char* const> args) {
     }
     summary << FormatOutcome(i, *outcome) << std::endl;
   }
+  // A picture or other asset that did not load played on without it: the content is broken.
+  if (!session.contentFailure().empty() && exitCode == kExitOk) {
+    PrintError("sim", "content failed to load during play: " + session.contentFailure());
+    exitCode = kExitUsage;
+  }
   // The queue goes before the run ends; a collector out of reach keeps it for the next run.
   if (!engine::Analytics::Flush(kMaxAnalyticsFlush)) {
-    PrintError("sim", "analytics events are still queued: the collector did not take them in time");
+    PrintError("sim", "the collector" + (collector ? " at " + *collector : std::string()) +
+                          " did not take the analytics events (" +
+                          (analyticsProblem.empty() ? std::string("no answer in time") : analyticsProblem) +
+                          "); they stay queued for the next run");
+    if (collector) exitCode = kExitUsage;
   }
   // Progress that did not reach the disk, an unfinished trace or recording: the run's
   // output cannot be trusted, whatever the levels did.
@@ -143,10 +174,7 @@ int RunSim(std::span<const char* const> args) {
     PrintError("sim", "a save failed: cannot save " + failed->file.string() + ": " + failed->cause);
     exitCode = kExitUsage;
   }
-  if (!trace.Finish(error)) {
-    PrintError("sim", error);
-    exitCode = kExitUsage;
-  }
+  exitCode = finishTrace(exitCode);
   if (const auto path = options.Value("record")) {
     const engine::WriteResult written = engine::WriteOutputFile(*path, FormatInputScript(recording));
     if (!written.ok) {

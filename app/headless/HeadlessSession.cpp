@@ -23,6 +23,7 @@ HeadlessSession::HeadlessSession(const SessionSettings& settings)
     const std::string kind = record.value("kind", "");
     if (kind == "sceneLoadFailed" || kind == "assetLoadFailed") {
       loadError_ = record.value("error", "");
+      if (contentFailure_.empty()) contentFailure_ = loadError_;
     } else if (kind == "log" && record.value("level", "") == "error" && loadError_.empty()) {
       loadError_ = record.value("text", "");
     }
@@ -41,7 +42,8 @@ bool HeadlessSession::Boot(std::string& error) {
   engine::RunStartupPhase(StartupPhase::BeforeFirstScene);
   engine::RunStartupPhase(StartupPhase::AfterCodeLoaded);
   if (!engine::SceneManager::LoadScene(0)) {
-    error = "the first scene of the build could not be loaded";
+    // The cause (file, object, problem) is what the load traced.
+    error = "the first scene of the build could not be loaded" + (loadError_.empty() ? "" : ": " + loadError_);
     return false;
   }
   engine::RunStartupPhase(StartupPhase::AfterFirstSceneLoaded);
@@ -63,6 +65,7 @@ bool HeadlessSession::NarrowCatalogue(std::string& error) {
     const auto file = engine::AssetStreaming::Current().folder().root() /
                       engine::ContentFolder::FileNameOf(settings_.scene);
     if (engine::CheckContentKey(settings_.scene) || !std::filesystem::is_regular_file(file, ec)) {
+      refusedRequest_ = true;
       error = "--scene \"" + settings_.scene + "\": no scene file " + engine::ContentFolder::FileNameOf(settings_.scene) +
               " in the content folder";
       return false;
@@ -71,6 +74,7 @@ bool HeadlessSession::NarrowCatalogue(std::string& error) {
   } else {
     const auto count = static_cast<std::int32_t>(entries.size());
     if (settings_.catalogueLevel > count || !entries[static_cast<std::size_t>(settings_.catalogueLevel - 1)]) {
+      refusedRequest_ = true;
       error = "--level " + std::to_string(settings_.catalogueLevel) + ": the catalogue has " + std::to_string(count) +
               " levels";
       return false;

@@ -48,6 +48,11 @@ class HeadlessSession {
   // Why a scene or asset failed to load (file, object, problem), or the first error
   // of the log; empty when nothing failed.
   [[nodiscard]] const std::string& loadError() const { return loadError_; }
+  // The first scene or asset of the run that failed to load; empty when none did.
+  [[nodiscard]] const std::string& contentFailure() const { return contentFailure_; }
+  // Whether Boot failed because the settings asked for a level or scene the content
+  // does not have (bad input, not a fault of the content).
+  [[nodiscard]] bool refusedRequest() const { return refusedRequest_; }
 
  private:
   // Narrows the catalogue to the one scene the settings ask for, once it has loaded.
@@ -56,6 +61,8 @@ class HeadlessSession {
   SessionSettings settings_;
   std::unique_ptr<engine::Engine> engine_;
   std::string loadError_;
+  std::string contentFailure_;
+  bool refusedRequest_ = false;
 };
 
 // Checks that a folder exists (creating it when missing) and that files can be

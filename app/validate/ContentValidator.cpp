@@ -72,7 +72,8 @@ class Validator {
     for (const std::string& key : KeysIn(folder_.root())) Check(key);
     for (const auto& [file, keys] : sceneReferences_) {
       for (const std::string& key : keys) {
-        if (!scenes_.contains(key)) Report(file, "names the scene \"" + key + "\", which is not a scene file of the folder");
+        // A file that could not be read is reported once, as itself.
+        if (!scenes_.contains(key) && !unreadable_.contains(key)) Report(file, "names the scene \"" + key + "\", which is not a scene file of the folder");
       }
     }
     for (const auto& [file, cues] : cueTables_) CheckCues(file, *cues);
@@ -92,8 +93,19 @@ class Validator {
       Report(fileName, "the file's name is not a content key: " + *refused);
       return;
     }
+    engine::ContentFilePtr file;
     try {
-      const engine::ContentFilePtr file = source_.Get(key);
+      file = source_.Get(key);
+    } catch (const engine::ContentError& e) {
+      unreadable_.insert(key);
+      Report(fileName, e.what());
+      return;
+    } catch (const std::exception& e) {
+      unreadable_.insert(key);
+      Report(fileName, std::string("cannot be read: ") + e.what());
+      return;
+    }
+    try {
       const std::string kind = file->json.value("kind", "");
       if (kind == "scene") {
         scenes_.insert(key);
@@ -178,6 +190,7 @@ class Validator {
   std::map<std::string, std::shared_ptr<const engine::audio::SoundBank>, std::less<>> soundBanks_;
   std::vector<ContentProblem> problems_;
   std::set<std::string, std::less<>> scenes_;
+  std::set<std::string, std::less<>> unreadable_;  // files that are no JSON content file
   std::map<std::string, std::vector<std::string>> sceneReferences_;
 };
 

@@ -105,9 +105,8 @@ std::filesystem::path TemporaryDataFolder() {
 
 int RunShot(std::span<const char* const> args) {
   const Options options = Options::Parse(args, kOptions);
-  const auto usage = [](std::ostream& out) { out << "usage: ledgerdash shot --out FILE.png [options]\n" << DescribeOptions(kOptions); };
   if (options.Has("help")) {
-    usage(std::cout);
+    std::cout << "usage: ledgerdash shot --out FILE.png [options]\n" << DescribeOptions(kOptions);
     return kExitOk;
   }
   std::string error = options.error();
@@ -148,8 +147,7 @@ int RunShot(std::span<const char* const> args) {
   const auto out = options.Value("out");
   if (error.empty() && !out) error = "--out FILE.png is required";
   if (!error.empty()) {
-    PrintError("shot", error);
-    usage(std::cerr);
+    PrintUsageError("shot", error);
     return kExitUsage;
   }
   std::unique_ptr<Steering> steering = ChooseSteering(options.Value("steer").value_or("stay"), error);

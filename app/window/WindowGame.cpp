@@ -121,9 +121,8 @@ struct LevelClock {
 
 int RunWindow(std::span<const char* const> args) {
   const Options options = Options::Parse(args, kOptions);
-  const auto usage = [](std::ostream& out) { out << "usage: ledgerdash [window] [options]   (opens the game's window)\n" << DescribeOptions(kOptions); };
   if (options.Has("help")) {
-    usage(std::cout);
+    std::cout << "usage: ledgerdash [window] [options]   (opens the game's window)\n" << DescribeOptions(kOptions);
     return kExitOk;
   }
   std::string error = options.error();
@@ -134,8 +133,7 @@ int RunWindow(std::span<const char* const> args) {
     else error = "--size must be WxH, not \"" + *text + "\"";
   }
   if (!error.empty()) {
-    PrintError("window", error);
-    usage(std::cerr);
+    PrintUsageError("window", error);
     return kExitUsage;
   }
   if (!DisplayAvailable()) {

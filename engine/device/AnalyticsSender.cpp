@@ -15,8 +15,12 @@ BatchVerdict JudgeAnswer(long status) {
 std::string BatchUrl(std::string_view collector) {
   std::string url(collector);
   while (!url.empty() && url.back() == '/') url.pop_back();
+  // The address the collector prints is the batch address itself.
+  if (url.ends_with("/v1/batch")) return url;
   return url + "/v1/batch";
 }
+
+bool AddressIsWrong(long status) { return status >= 400 && status < 500 && status != 408 && status != 429; }
 
 void AnalyticsSender::WarnRefused(const AnalyticsBatch& batch, long status) {
   queue_->Warn("Analytics: the collector refused a batch (HTTP " + std::to_string(status) + "); its " +
@@ -67,9 +71,10 @@ bool AnalyticsSender::Flush(std::chrono::milliseconds timeout) {
   flushing_ = true;
   woken_ = true;
   wake_.notify_all();
-  const bool done = idle_.wait_for(lock, timeout, [this] { return !waiting_; });
+  wrongAddress_ = false;
+  const bool done = idle_.wait_for(lock, timeout, [this] { return !waiting_ || wrongAddress_; });
   flushing_ = false;
-  return done;
+  return done && !waiting_;
 }
 
 void AnalyticsSender::Run() {
@@ -104,6 +109,12 @@ void AnalyticsSender::Run() {
     }
     delay = std::clamp(delay * 2, kFirstDelay, kLongestDelay);
     std::unique_lock lock(mutex_);
+    // A flush gives up at once on an address or key that is wrong: trying again
+    // would get the same answer until the timeout.
+    if (flushing_ && AddressIsWrong(answer.status)) {
+      wrongAddress_ = true;
+      idle_.notify_all();
+    }
     const auto wait = flushing_ ? kFlushDelay : delay;
     wake_.wait_for(lock, wait, [this] { return stop_.load() || flushing_; });
     if (flushing_) wake_.wait_for(lock, kFlushDelay, [this] { return stop_.load(); });

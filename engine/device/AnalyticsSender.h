@@ -39,8 +39,12 @@ std::unique_ptr<HttpPoster> MakeHttpPoster();
 
 enum class BatchVerdict { Stored, Refused, Retry };
 BatchVerdict JudgeAnswer(long status);
-// The collector's batch address: "<collector>/v1/batch", without a doubled slash.
+// The collector's batch address: "<collector>/v1/batch", without a doubled slash; an
+// address that already ends in "/v1/batch" (as the collector prints it) is kept.
 std::string BatchUrl(std::string_view collector);
+// An answer that says the address or the key is wrong (4xx but for a timeout or a
+// rate limit): trying again soon gets the same answer.
+bool AddressIsWrong(long status);
 
 class AnalyticsSender {
  public:
@@ -56,8 +60,9 @@ class AnalyticsSender {
 
   // New events wait.
   void Wake();
-  // Sends until nothing waits or `timeout` passes; true when nothing waits. On the
-  // web: sends what waits at once and returns.
+  // Sends until nothing waits or `timeout` passes; true when nothing waits. Gives up
+  // early when the collector answers that the address or key is wrong. On the web:
+  // sends what waits at once and returns.
   bool Flush(std::chrono::milliseconds timeout);
 #ifdef __EMSCRIPTEN__
   // The page's fetch answered.
@@ -83,6 +88,9 @@ class AnalyticsSender {
   std::condition_variable idle_;
   bool woken_ = false;
   bool flushing_ = false;
+#ifndef __EMSCRIPTEN__
+  bool wrongAddress_ = false;  // the flush's collector answered that it is the wrong one
+#endif
   bool waiting_ = true;  // events may wait to be sent
   std::atomic<bool> stop_{false};
   std::thread thread_;
