@@ -73,7 +73,8 @@ class Validator {
     for (const auto& [file, keys] : sceneReferences_) {
       for (const std::string& key : keys) {
         // A file that could not be read is reported once, as itself.
-        if (!scenes_.contains(key) && !unreadable_.contains(key)) Report(file, "names the scene \"" + key + "\", which is not a scene file of the folder");
+        if (scenes_.contains(key) || unreadable_.contains(key)) continue;
+        Report(file, "names the scene \"" + key + "\", which is not a scene file of the folder");
       }
     }
     for (const auto& [file, cues] : cueTables_) CheckCues(file, *cues);

@@ -59,7 +59,8 @@ class PipeReader {
     write_ = fds[1];
     thread_ = std::thread([this] {
       char buffer[4096];
-      for (ssize_t n; (n = ::read(read_, buffer, sizeof buffer)) > 0;) text_.append(buffer, static_cast<std::size_t>(n));
+      for (ssize_t n; (n = ::read(read_, buffer, sizeof buffer)) > 0;)
+        text_.append(buffer, static_cast<std::size_t>(n));
     });
   }
   [[nodiscard]] int writeEnd() const { return write_; }
@@ -191,13 +192,90 @@ TEST_P(SimOutputFault, IsOneLineOnStandardErrorAndExitTwo) {
   EXPECT_THAT(errors[0], HasSubstr("No space left on device"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Outputs, SimOutputFault,
-                         testing::Values(OutputCase{"TraceToAFullDevice", {"--trace", "/dev/full"}, nullptr, "/dev/full"},
-                                         OutputCase{"TraceOnAFullStandardOutput", {"--trace", "-"}, "/dev/full",
-                                                    "standard output"},
-                                         OutputCase{"RecordingToAFullDevice", {"--record", "/dev/full"}, nullptr,
-                                                    "the recording /dev/full"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, SimOutputFault,
+    testing::Values(OutputCase{"TraceToAFullDevice", {"--trace", "/dev/full"}, nullptr, "/dev/full"},
+                    OutputCase{"TraceOnAFullStandardOutput", {"--trace", "-"}, "/dev/full", "standard output"},
+                    OutputCase{
+                        "RecordingToAFullDevice", {"--record", "/dev/full"}, nullptr, "the recording /dev/full"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- Content and requests that fail ----------------------------------------------
+
+// A copy of the game's content with one file changed by `change`.
+fs::path BrokenContent(const fs::path& parent, const std::string& file,
+                       const std::function<std::string(std::string)>& change) {
+  const fs::path copy = parent / "content";
+  fs::copy(kContent, copy, fs::copy_options::recursive);
+  const std::string text = change(Read(copy / file));
+  if (text.empty()) fs::remove(copy / file);
+  else std::ofstream(copy / file, std::ios::binary | std::ios::trunc) << text;
+  return copy;
+}
+
+std::string NestedTooDeep(std::string splash) {
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  return splash.replace(splash.find("\"kind\""), 0, "\"x\": " + deep + ", ");
+}
+std::string Gone(std::string) { return {}; }
+
+struct ContentFaultCase {
+  const char* name;
+  const char* file;                    // changed in a copy of the content
+  std::string (*change)(std::string);  // gives the file's new text; empty removes it
+  std::vector<std::string> options;
+  int code;
+  const char* error;  // the one error line, after "ledgerdash sim: "
+  std::size_t levelLines;
+};
+void PrintTo(const ContentFaultCase& c, std::ostream* out) { *out << c.name; }
+
+class SimContentFault : public testing::TestWithParam<ContentFaultCase> {};
+
+TEST_P(SimContentFault, PrintsTheCauseAndKeepsTheTrace) {
+  const ContentFaultCase& c = GetParam();
+  const testing_support::TempFolder folder;
+  const fs::path content = c.file ? BrokenContent(folder.path(), c.file, c.change) : fs::path(kContent);
+  const fs::path trace = folder.path() / "trace.jsonl";
+  std::vector<std::string> words = {"--content", content.string(), "--data", (folder.path() / "data").string(),
+                                    "--trace",   trace.string()};
+  words.insert(words.end(), c.options.begin(), c.options.end());
+
+  const SimRun run = Sim(words);
+
+  EXPECT_EQ(run.code, c.code) << run.err;
+  EXPECT_EQ(LinesStartingWith(run.out, "level ").size(), c.levelLines);
+  EXPECT_EQ(run.err, "ledgerdash sim: " + std::string(c.error) + "\n");
+  EXPECT_NE(Read(trace), "") << "the trace is written before the run ends";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SimContentFault,
+    testing::Values(
+        ContentFaultCase{"FirstSceneNestedTooDeep",
+                         "Scenes/Splash.json",
+                         NestedTooDeep,
+                         {},
+                         ledgerdash::kExitFault,
+                         "the first scene of the build could not be loaded: Cannot load scene \"Scenes/Splash\": "
+                         "Scenes/Splash.json: not valid JSON: arrays and objects nest more than 512 levels deep",
+                         0},
+        ContentFaultCase{"EndingPictureMissing",
+                         "Pictures/Endings/Success.png",
+                         Gone,
+                         {},
+                         ledgerdash::kExitUsage,
+                         "content failed to load during play: Assets/PossibleEnding.json: field \"minMaxWithIcons\": "
+                         "element 0: Pictures/Endings/Success.png: cannot be read",
+                         1},
+        ContentFaultCase{"LevelPastTheCatalogue",
+                         nullptr,
+                         nullptr,
+                         {"--level", "99"},
+                         ledgerdash::kExitUsage,
+                         "--level 99: the catalogue has 10 levels",
+                         0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- Two games on one data folder ---------------------------------------------
 
@@ -220,7 +298,8 @@ TEST(SimTwoGames, TheSecondIsRefusedAndTheFirstSavesEverything) {
       (void)!::read(go[0], &byte, 1);
     });
     const std::string folder = data.path().string();
-    const char* const args[] = {"--content", kContent.c_str(), "--data", folder.c_str(), "--levels", "3", "--steer", "seek-money"};
+    const char* const args[] = {"--content", kContent.c_str(), "--data",    folder.c_str(), "--levels",
+                                "3",         "--steer",        "seek-money"};
     ::_exit(ledgerdash::RunSim(args));
   }
   char byte = 0;

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
+
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wall"
@@ -35,7 +37,8 @@ struct Picture {
   std::vector<unsigned char> rgba;
 
   [[nodiscard]] const unsigned char* At(int x, int y) const {
-    return rgba.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
+    return rgba.data() +
+           (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 4;
   }
   // Distinct colours in a region, each channel rounded to 16 levels.
   [[nodiscard]] std::size_t Colours(int x0, int y0, int x1, int y1) const {
@@ -167,17 +170,16 @@ struct Shape {
 // 9:16, 19.5:9 (notch and home indicator), 20:9 (a punch-hole camera), 4:3 (a tablet), landscape 19.5:9;
 // each at a third of its size, so the check stays cheap: the layout scales with the screen.
 constexpr Shape kShapes[] = {
-    {"720x1280", 240, 427, "0,0,0,0"},      {"1170x2532", 390, 844, "0,47,0,34"},
-    {"1080x2400", 360, 800, "0,33,0,16"},   {"1536x2048", 512, 683, "0,8,0,7"},
-    {"2532x1170", 844, 390, "47,0,47,21"},
+    {"720x1280", 240, 427, "0,0,0,0"},  {"1170x2532", 390, 844, "0,47,0,34"},  {"1080x2400", 360, 800, "0,33,0,16"},
+    {"1536x2048", 512, 683, "0,8,0,7"}, {"2532x1170", 844, 390, "47,0,47,21"},
 };
 
 class UiLayoutTest : public ShotTest {
  protected:
   UiShot Layout(const Shape& shape, const std::string& options, const std::string& name) {
     const std::string file = (folder.path() / (name + ".json")).string();
-    const Picture picture = Shot(options + " --size " + std::to_string(shape.width) + "x" + std::to_string(shape.height) +
-                                     " --safe-area " + shape.insets + " --ui " + file,
+    const Picture picture = Shot(options + " --size " + std::to_string(shape.width) + "x" +
+                                     std::to_string(shape.height) + " --safe-area " + shape.insets + " --ui " + file,
                                  name);
     EXPECT_EQ(picture.width, shape.width);
     UiShot shot;
@@ -300,10 +302,26 @@ TEST_F(UiLayoutTest, TheTapToStartTheEndScreenAndTheLoadingScreenFitEveryShape) 
 }
 
 TEST_F(ShotTest, ABadSizeIsRefusedBeforeAnythingRuns) {
-  const std::string command = std::string(LEDGERDASH_EXE) + " shot --size 10x10 --out " +
-                              (folder.path() / "x.png").string() + " 2>/dev/null";
+  const std::string command =
+      std::string(LEDGERDASH_EXE) + " shot --size 10x10 --out " + (folder.path() / "x.png").string() + " 2>/dev/null";
   EXPECT_NE(std::system(command.c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "x.png"));
+}
+
+// A bad option is one line and a pointer to --help, as with the other commands; no
+// display is needed to say so.
+TEST(CommandOptions, ABadOptionIsOneLineAndAPointerToHelp) {
+  const testing_support::TempFolder folder;
+  for (const char* command : {"shot", "window"}) {
+    const std::filesystem::path log = folder.path() / "err.log";
+    const std::string line = std::string(LEDGERDASH_EXE) + " " + command + " --bogus 2>" + log.string();
+    const int status = std::system(line.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << command << ": " << status;
+    std::ifstream in(log);
+    EXPECT_EQ(
+        std::string(std::istreambuf_iterator<char>(in), {}),
+        "ledgerdash " + std::string(command) + ": unknown option --bogus\nsee 'ledgerdash " + command + " --help'\n");
+  }
 }
 
 }  // namespace

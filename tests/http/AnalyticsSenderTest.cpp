@@ -123,7 +123,8 @@ std::vector<std::int64_t> Seqs(const std::vector<json>& events) {
 class AnalyticsSenderTest : public ::testing::Test {
  protected:
   std::unique_ptr<engine::Engine> NewEngine() {
-    return std::make_unique<engine::Engine>(engine::EngineConfig{.dataFolder = folder.path(), .seed = 1, .logToStderr = false});
+    return std::make_unique<engine::Engine>(
+        engine::EngineConfig{.dataFolder = folder.path(), .seed = 1, .logToStderr = false});
   }
   void Log(int count, int firstLevel = 1) {
     for (int i = 0; i < count; ++i) {
@@ -152,7 +153,8 @@ TEST_F(AnalyticsSenderTest, AcknowledgedBatchesLeaveTheQueueAndTheRestIsSentOnce
   EXPECT_EQ(first["params"], json({{"Level", "1"}}));
   EXPECT_EQ(first["platform"], "desktop");
   EXPECT_FALSE(first["version"].get<std::string>().empty());
-  for (const char* id : {"player", "session"}) EXPECT_THAT(first[id].get<std::string>(), testing::MatchesRegex("[0-9a-f]{32}"));
+  for (const char* id : {"player", "session"})
+    EXPECT_THAT(first[id].get<std::string>(), testing::MatchesRegex("[0-9a-f]{32}"));
   EXPECT_THAT(collector.batches[0]["batch"].get<std::string>(), testing::MatchesRegex("[0-9a-f]{32}"));
   EXPECT_EQ(collector.keys[0], kKey);
 
@@ -237,7 +239,8 @@ TEST_F(AnalyticsSenderTest, ARefusedBatchIsDroppedAndLogged) {
   ASSERT_TRUE(engine::Analytics::Flush(10s));
   EXPECT_TRUE(QueuedLines(folder.path()).empty()) << "sending them again would be refused again";
   EXPECT_EQ(collector.batches.size(), 2u) << "each refused once, never resent";
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning, "Analytics: the collector refused a batch (HTTP 400); its 1 event is dropped"));
+  EXPECT_TRUE(log.Contains(engine::LogLevel::Warning,
+                           "Analytics: the collector refused a batch (HTTP 400); its 1 event is dropped"));
 }
 
 TEST_F(AnalyticsSenderTest, SimSendsToTheCollectorItIsGivenAndLeavesNothingQueued) {
@@ -247,9 +250,58 @@ TEST_F(AnalyticsSenderTest, SimSendsToTheCollectorItIsGivenAndLeavesNothingQueue
   ASSERT_EQ(ledgerdash::RunSim(args), 0);
   std::vector<std::string> names;
   for (const json& event : collector.Events()) names.push_back(event["event"]);
-  EXPECT_THAT(names, testing::ElementsAre("Level_start", testing::_, "Level_length", "Level_start", testing::_, "Level_length"));
+  EXPECT_THAT(names, testing::ElementsAre("Level_start", testing::_, "Level_length", "Level_start", testing::_,
+                                          "Level_length"));
   EXPECT_EQ(Seqs(collector.Events()), (std::vector<std::int64_t>{0, 1, 2, 3, 4, 5}));
   EXPECT_TRUE(QueuedLines(folder.path()).empty()) << "flushed before the run ended";
+}
+
+// The collector prints its batch address; the base address works as well.
+TEST_F(AnalyticsSenderTest, SimTakesTheCollectorsBaseOrBatchAddress) {
+  for (const std::string& url : {collector.url(), collector.url() + "/v1/batch", collector.url() + "/v1/batch/"}) {
+    const TempFolder data;
+    const std::string folderName = data.path().string();
+    const std::size_t before = collector.Events().size();
+    const char* args[] = {"--data", folderName.c_str(), "--collector", url.c_str()};
+    ASSERT_EQ(ledgerdash::RunSim(args), 0) << url;
+    EXPECT_EQ(collector.Events().size(), before + 3) << url;
+    EXPECT_TRUE(QueuedLines(data.path()).empty()) << url;
+  }
+}
+
+// A collector that does not take the events is no success: the run says which answer
+// it got and exits 2, and the events stay queued for the next run.
+TEST_F(AnalyticsSenderTest, SimReportsACollectorThatDoesNotTakeTheEvents) {
+  struct Case {
+    std::string url;
+    int status;
+    std::string error;
+  };
+  const std::string base = collector.url();
+  const Case cases[] = {
+      {base + "/v1/nowhere", 404,
+       "ledgerdash sim: the collector at " + base +
+           "/v1/nowhere did not take the analytics events (HTTP 404); they stay queued for the next run\n"},
+      {base, 401,
+       "ledgerdash sim: the collector at " + base +
+           " did not take the analytics events (HTTP 401); they stay queued for the next run\n"},
+      {"127.0.0.1:1", 0,
+       "ledgerdash sim: --collector must be an http:// or https:// address, not \"127.0.0.1:1\"\n"
+       "see 'ledgerdash sim --help'\n"},
+  };
+  for (const Case& c : cases) {
+    collector.status = c.status == 0 ? 200 : c.status;
+    const TempFolder data;
+    const std::string folderName = data.path().string();
+    const char* args[] = {"--data", folderName.c_str(), "--collector", c.url.c_str()};
+    testing::internal::CaptureStderr();
+    const int code = ledgerdash::RunSim(args);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+    EXPECT_EQ(code, ledgerdash::kExitUsage) << c.url;
+    if (c.status != 0) {
+      EXPECT_EQ(QueuedLines(data.path()).size(), 3u) << "nothing is lost: " << c.url;
+    }
+  }
 }
 
 // libcurl is opened at the first poster: without it every post is an answer the sender
@@ -279,7 +331,14 @@ TEST(AnalyticsAnswers, OnlyAStoredOrMalformedBatchLeavesTheQueue) {
       {0, engine::BatchVerdict::Retry},
   };
   for (const auto& [status, verdict] : cases) EXPECT_EQ(engine::JudgeAnswer(status), verdict) << status;
-  EXPECT_EQ(engine::BatchUrl("http://127.0.0.1:8080/"), "http://127.0.0.1:8080/v1/batch");
+  const std::pair<const char*, const char*> urls[] = {
+      {"http://127.0.0.1:8080", "http://127.0.0.1:8080/v1/batch"},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/v1/batch"},
+      {"http://127.0.0.1:8080/v1/batch", "http://127.0.0.1:8080/v1/batch"},
+      {"http://127.0.0.1:8080/v1/batch/", "http://127.0.0.1:8080/v1/batch"},
+      {"http://host/games/collector", "http://host/games/collector/v1/batch"},
+  };
+  for (const auto& [collector, url] : urls) EXPECT_EQ(engine::BatchUrl(collector), url) << collector;
 }
 
 }  // namespace
