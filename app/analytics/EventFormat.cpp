@@ -1,6 +1,9 @@
 #include "app/analytics/EventFormat.h"
 
 #include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 
 namespace ledgerdash::analytics {
 
@@ -35,6 +38,67 @@ std::string Quote(std::string_view text) {
 
 bool IsText(const Json& value) { return value.is_string(); }
 
+constexpr std::uint64_t kSeqLimit = std::uint64_t{1} << 53;
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "7", "31.5", "1e-05": digits, a fraction, an exponent, as std::to_chars writes a
+// length. No sign, space, "inf" or hex, which SQL casts and from_chars read apart.
+bool IsPlainLength(std::string_view text) {
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t from = i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    return i > from;
+  };
+  if (!digits()) return false;
+  if (i < text.size() && text[i] == '.' && (++i, !digits())) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (!digits()) return false;
+  }
+  if (i != text.size()) return false;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
+
+// "1" to "2147483647", no leading zero: the level number every reader sorts alike.
+bool IsLevelNumber(std::string_view text) {
+  if (text.empty() || text.size() > 10 || text.front() == '0') return false;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (!IsDigit(c)) return false;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value <= 2147483647;
+}
+
+// The deepest nesting of objects and arrays, counted on the bytes without recursion,
+// or a fault: a NUL byte, which nlohmann takes for the end of the text. Strings are
+// skipped as JSON reads them, so for any text nlohmann reads this is its depth.
+std::string CheckShape(std::string_view body) {
+  std::size_t depth = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (c == '\0') return "the batch holds a NUL byte";
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '{' || c == '[') {
+      if (++depth > kMaxBatchDepth)
+        return "the batch is nested deeper than " + std::to_string(kMaxBatchDepth) + " levels";
+    } else if ((c == '}' || c == ']') && depth > 0) {
+      --depth;
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 bool IsHexId(std::string_view text) {
@@ -60,8 +124,8 @@ std::string CheckDeviceEvent(const Json& event) {
   const auto length = params->find("Length");
   if (level == params->end() || !IsText(*level) || (kind->hasLength && (length == params->end() || !IsText(*length))) ||
       params->size() != expected) {
-    return "event " + Quote(kind->name) + " needs the text params " + (kind->hasLength ? "\"Level\" and \"Length\"" : "\"Level\"") +
-           " and no others";
+    return "event " + Quote(kind->name) + " needs the text params " +
+           (kind->hasLength ? "\"Level\" and \"Length\"" : "\"Level\"") + " and no others";
   }
   return {};
 }
@@ -81,8 +145,20 @@ std::string CheckSentEvent(const Json& event) {
     return "an event's \"platform\" is not \"desktop\" or \"web\"";
   }
   const auto seq = event.find("seq");
-  if (seq == event.end() || !(seq->is_number_unsigned() || (seq->is_number_integer() && seq->get<std::int64_t>() >= 0))) {
+  if (seq == event.end() ||
+      !(seq->is_number_unsigned() || (seq->is_number_integer() && seq->get<std::int64_t>() >= 0))) {
     return "an event's \"seq\" is not a whole number from 0";
+  }
+  if (seq->get<std::uint64_t>() >= kSeqLimit) return "an event's \"seq\" is 2^53 or more";
+  const std::string& name = event["event"].get_ref<const std::string&>();
+  const Json& params = event["params"];
+  const std::string& level = params["Level"].get_ref<const std::string&>();
+  if (!IsLevelNumber(level))
+    return "event " + Quote(name) + ": \"Level\" " + Quote(level) + " is not a whole number from 1";
+  if (const auto length = params.find("Length"); length != params.end()) {
+    const std::string& text = length->get_ref<const std::string&>();
+    if (!IsPlainLength(text))
+      return "event " + Quote(name) + ": \"Length\" " + Quote(text) + " is not a finite number from 0";
   }
   return {};
 }
@@ -92,6 +168,10 @@ BatchRead ReadBatch(std::string_view body, std::size_t maxBytes) {
   if (body.size() > maxBytes) {
     read.status = BatchRead::Status::TooLarge;
     read.error = "the batch is larger than " + std::to_string(maxBytes) + " bytes";
+    return read;
+  }
+  if (std::string fault = CheckShape(body); !fault.empty()) {
+    read.error = std::move(fault);
     return read;
   }
   Json json = Json::parse(body, nullptr, false);

@@ -7,7 +7,9 @@
 //    "params": {"Level": "<text>"[, "Length": "<text>"]}}
 //
 // A sent event also carries "player" and "session" (32 lowercase hex), "version"
-// (text), "platform" ("desktop" or "web") and "seq" (integer from 0).
+// (text), "platform" ("desktop" or "web") and "seq" (integer from 0 below 2^53, exact
+// as a double). Its "Level" is a whole number from 1 (at most 2^31 - 1) and its "Length"
+// a plain decimal number from 0: values that every reader of the store reads alike.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -21,6 +23,8 @@ using Json = nlohmann::ordered_json;
 
 inline constexpr std::size_t kMaxBatchBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxBatchEvents = 500;
+// Objects and arrays within each other; a sent batch needs four.
+inline constexpr std::size_t kMaxBatchDepth = 16;
 
 // True for exactly 32 lowercase hex digits: batch, player and session ids.
 [[nodiscard]] bool IsHexId(std::string_view text);
@@ -44,7 +48,8 @@ struct BatchRead {
   Batch batch;
 };
 
-// Reads and checks a request body of at most `maxBytes` bytes.
+// Reads and checks a request body of at most `maxBytes` bytes: one JSON object (white
+// space around it is fine) nested at most kMaxBatchDepth deep.
 [[nodiscard]] BatchRead ReadBatch(std::string_view body, std::size_t maxBytes = kMaxBatchBytes);
 
 }  // namespace ledgerdash::analytics

@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uint64_t kMaxSeq = (std::uint64_t{1} << 40) - 1;
-
 std::uint32_t Intern(std::unordered_map<std::string, std::uint32_t>& index, std::vector<std::string>& names,
                      const std::string& name) {
   const auto [it, added] = index.try_emplace(name, static_cast<std::uint32_t>(names.size()));
@@ -137,7 +135,7 @@ void AddLines(PlayLog& log, std::string_view text, const std::string& fallbackPl
     if (const auto seq = event.find("seq"); hasPlayer && seq != event.end() && seq->is_number_unsigned()) {
       e.order = seq->get<std::uint64_t>();
       // A batch stored twice (two collectors, or a store merged by hand) counts once.
-      if (e.order <= kMaxSeq && !log.seen.insert((std::uint64_t{e.player} << 40) | e.order).second) {
+      if (!log.seen.insert({e.player, e.order}).second) {
         ++log.duplicates;
         continue;
       }

@@ -45,7 +45,16 @@ struct PlayLog {
   // The reader's indexes.
   std::unordered_map<std::string, std::uint32_t> playerIndex;
   std::unordered_map<std::string, std::uint32_t> levelIndex;
-  std::unordered_set<std::uint64_t> seen;  // (player << 40) | seq
+  // (player, seq) pairs read: any seq, as the SQL's dedup takes any.
+  struct Sent {
+    std::uint32_t player;
+    std::uint64_t seq;
+    bool operator==(const Sent&) const = default;
+  };
+  struct SentHash {
+    std::size_t operator()(const Sent& sent) const { return (sent.seq * 0x9e3779b97f4a7c15ULL) ^ sent.player; }
+  };
+  std::unordered_set<Sent, SentHash> seen;
 };
 
 // Adds the lines of one file. A line without "player" belongs to `fallbackPlayer`

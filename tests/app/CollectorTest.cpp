@@ -44,7 +44,8 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
     if (!entry.is_regular_file()) continue;
     std::ifstream in(entry.path(), std::ios::binary);
-    files[fs::relative(entry.path(), folder).string()] = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    files[fs::relative(entry.path(), folder).string()] = {std::istreambuf_iterator<char>(in),
+                                                          std::istreambuf_iterator<char>()};
   }
   return files;
 }
@@ -61,6 +62,17 @@ std::vector<Json> StoredEvents(const fs::path& folder) {
     EXPECT_EQ(from, text.size()) << name << " ends in a cut-off line";
   }
   return events;
+}
+
+// A batch of one event with an extra field of `depth` arrays each in the next: the
+// batch, its events and the event make it 3 + depth deep. Made as text: a document so
+// deep cannot be written out by nlohmann's recursion.
+std::string BodyNested(std::size_t depth) {
+  Json event = Event(1, 0, "Level_start", "1");
+  event["extra"] = 0;
+  std::string body = BatchBody(2, {event});
+  const std::size_t at = body.find("\"extra\":0") + 8;
+  return body.replace(at, 1, std::string(depth, '[') + std::string(depth, ']'));
 }
 
 // --- The batch reader -------------------------------------------------------
@@ -95,7 +107,8 @@ TEST(BatchReader, TakesAWellFormedBatchAndRefusesEachFault) {
        BatchRead::Status::Bad, "\"batch\""},
       {"short id", Json{{"batch", "abc"}, {"events", Json::array()}}.dump(), BatchRead::Status::Bad, "\"batch\""},
       {"no events", Json{{"batch", HexId(3)}}.dump(), BatchRead::Status::Bad, "\"events\""},
-      {"unknown event", BatchBody(3, {Event(1, 0, "Level_skipped", "1")}), BatchRead::Status::Bad, "unknown event \"Level_skipped\""},
+      {"unknown event", BatchBody(3, {Event(1, 0, "Level_skipped", "1")}), BatchRead::Status::Bad,
+       "unknown event \"Level_skipped\""},
       {"length without Length", BatchBody(3, {Event(1, 0, "Level_length", "1")}), BatchRead::Status::Bad, "\"Length\""},
       {"start with Length", BatchBody(3, {Event(1, 0, "Level_start", "1", "3")}), BatchRead::Status::Bad, "no others"},
       {"Level a number", with("params", Json{{"Level", 1}}), BatchRead::Status::Bad, "\"Level\""},
@@ -108,7 +121,15 @@ TEST(BatchReader, TakesAWellFormedBatchAndRefusesEachFault) {
       {"fractional seq", with("seq", 1.5), BatchRead::Status::Bad, "\"seq\""},
       {"too many events", BatchBody(3, std::vector<Json>(501, Event(1, 0, "Level_start", "1"))), BatchRead::Status::Bad,
        "more than 500 events"},
-      {"too large", std::string(ledgerdash::analytics::kMaxBatchBytes + 1, ' '), BatchRead::Status::TooLarge, "larger than"},
+      {"too large", std::string(ledgerdash::analytics::kMaxBatchBytes + 1, ' '), BatchRead::Status::TooLarge,
+       "larger than"},
+      {"a field nested 60,000 deep", BodyNested(60'000), BatchRead::Status::Bad, "nested deeper than 16"},
+      {"one level too deep", BodyNested(14), BatchRead::Status::Bad, "nested deeper than 16"},
+      {"brackets never closed", std::string(100'000, '['), BatchRead::Status::Bad, "nested deeper than 16"},
+      {"a NUL byte after the object", BatchBody(3, {Event(1, 0, "Level_start", "1")}) + std::string("\0{}", 3),
+       BatchRead::Status::Bad, "NUL byte"},
+      {"a second object", BatchBody(3, {Event(1, 0, "Level_start", "1")}) + "{}", BatchRead::Status::Bad, "not JSON"},
+      {"seq 2^53", with("seq", std::uint64_t{1} << 53), BatchRead::Status::Bad, "event 0: an event's \"seq\" is 2^53"},
   };
   for (const auto& c : cases) {
     const BatchRead read = ledgerdash::analytics::ReadBatch(c.body);
@@ -118,12 +139,48 @@ TEST(BatchReader, TakesAWellFormedBatchAndRefusesEachFault) {
   }
 }
 
+// Values that the report and the store's SQL would read apart: each refused with the
+// event and the field named; what the game writes is taken.
+TEST(BatchReader, TakesOnlyLevelsAndLengthsThatEveryReaderReadsAlike) {
+  const auto length = [](const std::string& text) { return BatchBody(4, {Event(1, 0, "Level_length", "3", text)}); };
+  const auto level = [](const std::string& text) { return BatchBody(4, {Event(1, 0, "Level_start", text)}); };
+  for (const char* text : {"abc", "-5", "inf", "nan", " 7", "7 ", "+5", "0x10", "1e999", "1.", ".5", "1e", "-0"}) {
+    const BatchRead read = ledgerdash::analytics::ReadBatch(length(text));
+    EXPECT_EQ(read.status, BatchRead::Status::Bad) << "Length " << text;
+    EXPECT_THAT(read.error, HasSubstr("event 0: event \"Level_length\": \"Length\"")) << text;
+  }
+  for (const char* text : {"x", "0", "07", "-1", " 1", "1.0", "2147483648", "99999999999"}) {
+    const BatchRead read = ledgerdash::analytics::ReadBatch(level(text));
+    EXPECT_EQ(read.status, BatchRead::Status::Bad) << "Level " << text;
+    EXPECT_THAT(read.error, HasSubstr("event 0: event \"Level_start\": \"Level\"")) << text;
+  }
+  for (const char* text : {"0", "31.5", "1e-05", "2.5e+20", "0.125"}) {
+    EXPECT_EQ(ledgerdash::analytics::ReadBatch(length(text)).status, BatchRead::Status::Ok) << "Length " << text;
+  }
+  for (const char* text : {"1", "10", "2147483647"}) {
+    EXPECT_EQ(ledgerdash::analytics::ReadBatch(level(text)).status, BatchRead::Status::Ok) << "Level " << text;
+  }
+  Json last = Event(1, (std::uint64_t{1} << 53) - 1, "Level_start", "1");
+  EXPECT_EQ(ledgerdash::analytics::ReadBatch(BatchBody(5, {last})).status, BatchRead::Status::Ok)
+      << "the last exact seq";
+}
+
+TEST(BatchReader, CountsNestingOutsideStringsOnlyAndAllowsSpaceAfterTheObject) {
+  EXPECT_EQ(ledgerdash::analytics::ReadBatch(BodyNested(13)).status, BatchRead::Status::Ok) << "16 deep";
+  Json event = Event(1, 0, "Level_start", "1");
+  event["version"] = std::string(1000, '[') + "\"{";
+  const BatchRead inString = ledgerdash::analytics::ReadBatch(BatchBody(6, {event}) + " \r\n\t");
+  ASSERT_EQ(inString.status, BatchRead::Status::Ok) << inString.error;
+  EXPECT_EQ(inString.batch.events[0]["version"], std::string(1000, '[') + "\"{");
+}
+
 // --- The store --------------------------------------------------------------
 
 TEST(BatchStore, StoresABatchOnceEvenAfterAReopen) {
   const testing_support::TempFolder store;
   const auto now = std::chrono::sys_days{std::chrono::year{2026} / 12 / 24} + std::chrono::hours{23};
-  const BatchRead read = ledgerdash::analytics::ReadBatch(BatchBody(7, {Event(1, 0, "Level_start", "1"), Event(1, 1, "Level_fail", "1")}));
+  const BatchRead read =
+      ledgerdash::analytics::ReadBatch(BatchBody(7, {Event(1, 0, "Level_start", "1"), Event(1, 1, "Level_fail", "1")}));
   ASSERT_EQ(read.status, BatchRead::Status::Ok);
   {
     BatchStore s(store.path(), "a");
@@ -155,7 +212,8 @@ TEST(BatchStore, StoresABatchOnceEvenAfterAReopen) {
 TEST(BatchStore, ACrashMidBatchIsCutBackSoTheRetryIsStoredOnce) {
   const testing_support::TempFolder store;
   const BatchRead committed = ledgerdash::analytics::ReadBatch(BatchBody(1, {Event(1, 0, "Level_start", "1")}));
-  const BatchRead torn = ledgerdash::analytics::ReadBatch(BatchBody(2, {Event(1, 1, "Level_fail", "1"), Event(1, 2, "Level_start", "1")}));
+  const BatchRead torn =
+      ledgerdash::analytics::ReadBatch(BatchBody(2, {Event(1, 1, "Level_fail", "1"), Event(1, 2, "Level_start", "1")}));
   fs::path part;
   {
     BatchStore s(store.path(), "a");
@@ -188,10 +246,14 @@ TEST(BatchStore, ACrashMidBatchIsCutBackSoTheRetryIsStoredOnce) {
 class CollectorServer {
  public:
   CollectorServer(const fs::path& folder, std::string key)
-      : store_(folder, "test"), collector_(store_, std::move(key), [this](const std::string& line) {
-          const std::lock_guard lock(mutex_);
-          log_.push_back(line);
-        }, &ledgerdash_collector_server) {
+      : store_(folder, "test"),
+        collector_(
+            store_, std::move(key),
+            [this](const std::string& line) {
+              const std::lock_guard lock(mutex_);
+              log_.push_back(line);
+            },
+            &ledgerdash_collector_server) {
     port_ = collector_.Bind({"127.0.0.1", 0});
     thread_ = std::thread([this] { collector_.Serve(); });
   }
@@ -261,7 +323,8 @@ TEST(Collector, AnswersAsTheProtocolSaysAndABadBatchChangesNothing) {
   } refused[] = {
       {"not JSON", "Level_start,1", "secret", 400},
       {"unknown event", BatchBody(2, {Event(1, 2, "Level_won", "1")}), "secret", 400},
-      {"too large", BatchBody(3, {Event(1, 3, "Level_start", std::string(ledgerdash::analytics::kMaxBatchBytes, '1'))}), "secret", 413},
+      {"too large", BatchBody(3, {Event(1, 3, "Level_start", std::string(ledgerdash::analytics::kMaxBatchBytes, '1'))}),
+       "secret", 413},
       {"wrong key", BatchBody(4, {Event(1, 4, "Level_start", "1")}), "guess", 401},
       {"no key", BatchBody(5, {Event(1, 5, "Level_start", "1")}), nullptr, 401},
   };
@@ -270,7 +333,8 @@ TEST(Collector, AnswersAsTheProtocolSaysAndABadBatchChangesNothing) {
     const auto answer = Post(server.port(), c.body, c.key);
     ASSERT_TRUE(answer) << c.name;
     EXPECT_EQ(answer->status, c.status) << c.name;
-    EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), "*") << c.name << ": the page may read a refusal";
+    EXPECT_EQ(answer->get_header_value("Access-Control-Allow-Origin"), "*")
+        << c.name << ": the page may read a refusal";
     const Json body = Json::parse(answer->body, nullptr, false);
     EXPECT_TRUE(body.contains("error")) << c.name << ": " << answer->body;
     const auto log = server.log();
@@ -348,7 +412,8 @@ int FreePort() {
 
 pid_t SpawnCollector(const fs::path& store, int port) {
   const std::string folder = store.string(), listen = "127.0.0.1:" + std::to_string(port);
-  const char* const argv[] = {LEDGERDASH_EXE, "collect", "--store", folder.c_str(), "--listen", listen.c_str(), nullptr};
+  const char* const argv[] = {LEDGERDASH_EXE, "collect",      "--store", folder.c_str(),
+                              "--listen",     listen.c_str(), nullptr};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -393,7 +458,8 @@ TEST(Collector, KilledInALoopWhileClientsSendItStoresEveryBatchExactlyOnce) {
     const pid_t collector = SpawnCollector(store.path(), port);
     ASSERT_GT(collector, 0);
     const bool last = kills >= 8;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(last ? 60'000 : 40 + random() % 120);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(last ? 60'000 : 40 + random() % 120);
     while (std::chrono::steady_clock::now() < deadline && acknowledged < kClients * kBatches) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -100,6 +100,16 @@ TEST(LevelReport, AStoreInAnyLineOrderWithRepeatsGivesTheSameNumbers) {
   EXPECT_EQ(ledgerdash::analytics::ReportCsv(ledgerdash::analytics::BuildReport(log)), kExpectedCsv);
 }
 
+TEST(LevelReport, ARepeatedEventCountsOnceWhateverItsSeq) {
+  ledgerdash::analytics::PlayLog log;
+  for (const std::uint64_t seq : {std::uint64_t{1} << 40, (std::uint64_t{1} << 53) - 1}) {
+    const std::string line = Event(1, seq, "Level_fail", "1").dump() + "\n";
+    ledgerdash::analytics::AddLines(log, line + line, "x");
+  }
+  EXPECT_EQ(log.duplicates, 2u);
+  EXPECT_EQ(log.events.size(), 2u);
+}
+
 TEST(LevelReport, TheHtmlIsOneSelfContainedFileWithEscapedNames) {
   ledgerdash::analytics::PlayLog log;
   ledgerdash::analytics::AddLines(log, Event(1, 0, "Level_start", "<b>1</b>").dump() + "\n" +
