@@ -441,7 +441,8 @@ TEST(Collector, KilledInALoopWhileClientsSendItStoresEveryBatchExactlyOnce) {
       client.set_tcp_nodelay(true);
       for (int b = 0; b < kBatches; ++b) {
         std::vector<Json> events;
-        for (int e = 0; e < kEvents; ++e) events.push_back(Event(c, b * kEvents + e, "Level_start", std::to_string(b)));
+        for (int e = 0; e < kEvents; ++e)
+          events.push_back(Event(c, b * kEvents + e, "Level_start", std::to_string(b + 1)));
         const std::string body = BatchBody(c * 1000 + b, events);
         for (;;) {
           const auto answer = client.Post("/v1/batch", body, "application/json");
