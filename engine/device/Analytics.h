@@ -85,9 +85,10 @@ class JsonLinesAnalytics : public AnalyticsClient {
  public:
   static constexpr std::string_view kFileName = "analytics.jsonl";
 
-  // `maxBytes` above zero caps the file: once it grows past that, the oldest events
-  // are dropped so that the newest half remains (the web build, where the file shares
-  // the browser's small storage quota with nothing else it could crowd out).
+  // `maxBytes` caps the file (0: AnalyticsQueue::kDefaultMaxBytes): once it grows past
+  // that, the oldest events are dropped so that the newest half remains, and one
+  // "Events_dropped" event counts them (the web build caps the file lower: it shares
+  // the browser's small storage quota).
   explicit JsonLinesAnalytics(std::filesystem::path folder, std::size_t maxBytes = 0);
   ~JsonLinesAnalytics() override;
 

@@ -5,6 +5,12 @@
 // acknowledged and the batch in flight (its id and last number), so a batch resent
 // after a restart keeps its id and the collector stores it once.
 //
+// The file never has to be read whole: the next number comes from the state file and
+// the file's last numbered line, and batches are read from its start, line by line.
+// The file is capped: once it grows past the cap, the oldest events are dropped so
+// that the newest half remains, and one "Events_dropped" event (param "Count", how
+// many) is queued after them.
+//
 // The game's thread appends; the sender's thread takes batches and removes what was
 // acknowledged. One lock guards the files; it is never held across a network call.
 #include <cstdint>
@@ -12,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/Trace.h"
@@ -32,7 +39,7 @@ struct AnalyticsIdentity {
 
 struct AnalyticsBatch {
   std::string id;
-  std::string body;  // {"batch": id, "events": [...]}
+  std::string body;        // {"batch": id, "events": [...]}
   std::int64_t last = -1;  // the highest "seq" in it
   std::size_t events = 0;
 };
@@ -42,9 +49,11 @@ class AnalyticsQueue {
   static constexpr std::string_view kFileName = "analytics.jsonl";
   static constexpr std::string_view kStateFileName = "analytics-sent.json";
   static constexpr std::size_t kMaxBatchEvents = 500;
+  static constexpr std::size_t kDefaultMaxBytes = 4 * 1024 * 1024;
+  static constexpr std::string_view kDroppedEvent = "Events_dropped";
 
-  // `maxBytes` above zero caps the queue file (see JsonLinesAnalytics).
-  explicit AnalyticsQueue(std::filesystem::path folder, std::size_t maxBytes = 0);
+  // `maxBytes` caps the queue file (0 takes the default).
+  explicit AnalyticsQueue(std::filesystem::path folder, std::size_t maxBytes = kDefaultMaxBytes);
 
   // Numbers the event and appends it as one whole line.
   WriteResult Append(Json event);
@@ -72,7 +81,9 @@ class AnalyticsQueue {
   };
   void LoadLocked();
   bool SaveStateLocked();
-  void DropOldestLocked();
+  // Drops the oldest events so that the newest half of the cap remains and queues
+  // the count; `newest` lends its time and identity to that event.
+  void DropOldestLocked(const Json& newest);
   void WarnLocked(std::string message);
 
   std::mutex mutex_;

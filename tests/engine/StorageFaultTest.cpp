@@ -211,9 +211,16 @@ TEST_F(AnalyticsLines, ACappedFileDropsTheOldestEventsAndKeepsWholeLines) {
   const auto lines = Lines(text);
   ASSERT_GE(lines.size(), 5u);
   for (const std::string& line : lines) ASSERT_FALSE(nlohmann::json::parse(line, nullptr, false).is_discarded()) << line;
-  EXPECT_EQ(nlohmann::json::parse(lines.back())["params"]["Level"], "100");
-  const int first = std::stoi(nlohmann::json::parse(lines.front())["params"]["Level"].get<std::string>());
-  EXPECT_EQ(first + static_cast<int>(lines.size()) - 1, 100) << "only the oldest are dropped";
+  // The level events left are the newest, in a row; the dropped ones are counted apart.
+  std::vector<int> levels;
+  for (const std::string& line : lines) {
+    const auto json = nlohmann::json::parse(line);
+    if (json["event"] == "Level_start") levels.push_back(std::stoi(json["params"]["Level"].get<std::string>()));
+    else EXPECT_EQ(json["event"], "Events_dropped") << line;
+  }
+  ASSERT_FALSE(levels.empty());
+  EXPECT_EQ(levels.back(), 100);
+  EXPECT_EQ(levels.front() + static_cast<int>(levels.size()) - 1, 100) << "only the oldest are dropped";
   EXPECT_TRUE(ErrorsAndWarnings(log).empty());
 }
 
