@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Load test of the analytics collector: simulated players send their events to one
-collector on the loopback address, in parallel; then every event must be in the store
-exactly once. Prints events per second, the collector's peak memory and, for the
-HTTP senders, the answers' latency.
+"""Load test of the analytics collector: senders post events to one collector on the
+loopback address, in parallel; then the store must hold every acknowledged event
+exactly once. Prints events per second, the collector's peak memory and, for the HTTP
+senders, the answers' latency.
 
   scripts/analytics-load.py [--players 1000] [--parallel 32] [--exe build/release/app/ledgerdash]
-  scripts/analytics-load.py --senders http [--players 1000] [--parallel 100]
+  scripts/analytics-load.py --senders http [--players 1000] [--parallel 16]
+  scripts/analytics-load.py --senders http --parallel 1,16 --rounds 3 --seconds 5 [--exe A --exe B]
 
 --senders sim (the default): each player is a `ledgerdash sim` run of its own, with a
 data folder of its own (so its own player id and queue), a seed, an autopilot and a
@@ -14,9 +15,20 @@ and sim flushes its queue before it exits. Each run's trace says which analytics
 events it logged; the store must hold exactly those, each once, and the queues must
 be empty.
 
---senders http: Python senders post the same kind of events as the game's sender
-does (batches of up to 20 events with a random id, each sent again with the same id
-until it is acknowledged) and time each answer: the collector's latency.
+--senders http: sender processes (--parallel of them) post the same kind of events as
+the game's sender does (batches of up to 20 events with a random id, each sent again
+with the same id until it is acknowledged) and time each answer: the collector's
+latency. With --seconds each run stops once that time is up (a sender finishes the
+batch it is sending); the store must then hold exactly the acknowledged events.
+
+Side by side: several --parallel counts (a comma list) and several --exe builds make
+one configuration each; every round runs each configuration once, in turn, each with
+a collector and a store of its own, so that the machine's load falls on all alike.
+The last table gives each configuration's median over the rounds.
+
+Stores: --store file (the collector's day-partitioned files). Another store is a
+class like FileStore in STORES: it starts a collector writing to it, reads back
+what it holds, and is cleaned up.
 
 Not part of the test suite: at full scale it takes a minute or more; --players 20 runs
 in seconds.
@@ -24,40 +36,68 @@ in seconds.
 import argparse
 import http.client
 import json
+import multiprocessing
 import os
 import random
 import re
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 
 AUTOPILOTS = ("stay", "left", "right", "seek-money", "seek-debt")
+BATCH_EVENTS = 20
 
 
-def start_collector(exe, store):
-    collector = subprocess.Popen([exe, "collect", "--store", store, "--listen", "127.0.0.1:0"],
-                                 stdout=subprocess.PIPE, text=True)
-    port = int(re.search(r":(\d+)/", collector.stdout.readline()).group(1))
-    return collector, port
+def peak_memory_kib(pid):
+    with open("/proc/%d/status" % pid) as status:
+        return int(re.search(r"VmHWM:\s+(\d+)", status.read()).group(1))
 
 
-def stored_copies(store):
-    """(player, seq) -> how many times the store holds that event."""
-    copies = {}
-    for day in os.listdir(store):
-        if not day.startswith("date="):
-            continue
-        for name in os.listdir(os.path.join(store, day)):
-            with open(os.path.join(store, day, name)) as part:
-                for line in part:
-                    event = json.loads(line)
-                    key = (event["player"], event["seq"])
-                    copies[key] = copies.get(key, 0) + 1
-    return copies
+# --- Stores ----------------------------------------------------------------------
+
+class FileStore:
+    """The collector's own store: day-partitioned JSON lines in a folder."""
+
+    name = "file"
+
+    def __init__(self, exe, folder):
+        self.exe, self.folder = exe, os.path.join(folder, "store")
+        self.collector = None
+
+    def start(self):
+        """Starts a collector on this store; returns its port."""
+        self.collector = subprocess.Popen([self.exe, "collect", "--store", self.folder, "--listen", "127.0.0.1:0"],
+                                          stdout=subprocess.PIPE, text=True)
+        return int(re.search(r":(\d+)/", self.collector.stdout.readline()).group(1))
+
+    def stop(self):
+        """Stops the collector; returns its peak memory in KiB."""
+        try:
+            return peak_memory_kib(self.collector.pid)
+        finally:
+            self.collector.terminate()
+            self.collector.wait()
+
+    def copies(self):
+        """(player, seq) -> how many times the store holds that event."""
+        copies = {}
+        for day in os.listdir(self.folder):
+            if not day.startswith("date="):
+                continue
+            for name in os.listdir(os.path.join(self.folder, day)):
+                with open(os.path.join(self.folder, day, name)) as part:
+                    for line in part:
+                        event = json.loads(line)
+                        key = (event["player"], event["seq"])
+                        copies[key] = copies.get(key, 0) + 1
+        return copies
+
+
+STORES = {"file": FileStore}
 
 
 # --- The game's own sender: ledgerdash sim --------------------------------------
@@ -81,17 +121,18 @@ def play_sim(exe, port, folder, index):
     return {"logged": logged, "left": left, "code": run.returncode, "stderr": run.stderr.strip()}
 
 
-def run_sim(args, port, folder):
-    with ThreadPoolExecutor(max_workers=args.parallel) as pool:
-        runs = list(pool.map(lambda i: play_sim(args.exe, port, folder, i), range(args.players)))
+def run_sim(args, parallel, port, folder):
+    with ThreadPoolExecutor(max_workers=parallel) as pool:
+        runs = list(pool.map(lambda i: play_sim(args.exe[0], port, folder, i), range(args.players)))
     faults = [r for r in runs if r["code"] != 0 or r["left"] or r["stderr"]]
     for r in faults[:5]:
         print("a sim run went wrong: exit %d, %d events left in its queue: %s" % (r["code"], r["left"], r["stderr"]))
-    # Each player's events are numbered from 0 in the order they were logged.
-    return sorted(r["logged"] for r in runs), [], len(faults)
+    # Each player's events are numbered from 0 in the order they were logged; a run's
+    # player id is made by the game, so only the counts are compared.
+    return {"counts": sorted(r["logged"] for r in runs), "latencies": [], "faults": len(faults)}
 
 
-# --- Python senders, timed -------------------------------------------------------
+# --- Sender processes, timed -----------------------------------------------------
 
 def player_events(rng, player):
     session = "%032x" % rng.getrandbits(128)
@@ -108,79 +149,173 @@ def player_events(rng, player):
     return events
 
 
-def play_http(port, seed, latencies, lock):
-    rng = random.Random(seed)
-    events = player_events(rng, "%032x" % rng.getrandbits(128))
+def send_batch(connection, port, body, latencies):
+    """Posts until acknowledged (the same id each time); the connection to use next,
+    or None when the collector stayed away for 30 s."""
+    gave_up = time.monotonic() + 30
+    while time.monotonic() < gave_up:
+        began = time.perf_counter()
+        try:
+            connection.request("POST", "/v1/batch", body, {"Content-Type": "application/json"})
+            answer = connection.getresponse()
+            answer.read()
+            if answer.status == 200:
+                latencies.append(time.perf_counter() - began)
+                return connection
+        except (OSError, http.client.HTTPException):
+            connection.close()
+            connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        time.sleep(0.05)
+    return None
+
+
+def sender_process(port, next_player, players, deadline, results):
+    """Plays players (numbered from the shared counter) until none is left or the
+    deadline passes; reports each player's acknowledged event count and the latencies."""
+    latencies, acked, faults = [], {}, 0
     connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-    for start in range(0, len(events), 20):
-        body = json.dumps({"batch": "%032x" % rng.getrandbits(128), "events": events[start:start + 20]})
-        while True:
-            began = time.perf_counter()
-            try:
-                connection.request("POST", "/v1/batch", body, {"Content-Type": "application/json"})
-                answer = connection.getresponse()
-                answer.read()
-                if answer.status == 200:
-                    break
-            except (OSError, http.client.HTTPException):
-                connection.close()
+    while time.monotonic() < deadline:
+        with next_player.get_lock():
+            index = next_player.value
+            next_player.value += 1
+        if index >= players:
+            break
+        rng = random.Random(index)
+        player = "%032x" % rng.getrandbits(128)
+        events = player_events(rng, player)
+        acked[player] = 0
+        for start in range(0, len(events), BATCH_EVENTS):
+            if time.monotonic() >= deadline:
+                break
+            body = json.dumps({"batch": "%032x" % rng.getrandbits(128), "events": events[start:start + BATCH_EVENTS]})
+            connection = send_batch(connection, port, body, latencies)
+            if connection is None:
+                faults += 1
                 connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
-            time.sleep(0.05)
-        with lock:
-            latencies.append(time.perf_counter() - began)
+                break
+            acked[player] += len(events[start:start + BATCH_EVENTS])
+        if acked[player] == 0:
+            del acked[player]
     connection.close()
-    return len(events)
+    results.put({"acked": acked, "latencies": latencies, "faults": faults})
 
 
-def run_http(args, port, _folder):
-    latencies, lock = [], threading.Lock()
-    with ThreadPoolExecutor(max_workers=args.parallel) as pool:
-        counts = list(pool.map(lambda seed: play_http(port, seed, latencies, lock), range(args.players)))
-    return sorted(counts), sorted(latencies), 0
+def run_http(args, parallel, port, _folder):
+    context = multiprocessing.get_context("fork")
+    next_player = context.Value("l", 0)
+    results = context.Queue()
+    deadline = time.monotonic() + (args.seconds or 1e9)
+    players = args.players if not args.seconds else 1 << 60
+    senders = [context.Process(target=sender_process, args=(port, next_player, players, deadline, results))
+               for _ in range(parallel)]
+    for sender in senders:
+        sender.start()
+    reports = [results.get() for _ in senders]
+    for sender in senders:
+        sender.join()
+    acked = {}
+    for report in reports:
+        acked.update(report["acked"])
+    return {"acked": acked, "counts": sorted(acked.values()),
+            "latencies": sorted(l for report in reports for l in report["latencies"]),
+            "faults": sum(report["faults"] for report in reports)}
+
+
+# --- One run and the side-by-side table ------------------------------------------
+
+def run_once(args, exe, parallel):
+    folder = tempfile.mkdtemp(prefix="ledger-load-")
+    try:
+        store = STORES[args.store](exe, folder)
+        port = store.start()
+        began = time.perf_counter()
+        try:
+            outcome = (run_sim if args.senders == "sim" else run_http)(args, parallel, port, folder)
+            elapsed = time.perf_counter() - began
+        finally:
+            peak = store.stop()
+        copies = store.copies()
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+    per_player = {}
+    for player, _seq in copies:
+        per_player[player] = per_player.get(player, 0) + 1
+    gaps = sum(1 for player, n in per_player.items() if any((player, s) not in copies for s in range(n)))
+    repeated = sum(1 for n in copies.values() if n > 1)
+    if "acked" in outcome:
+        # Exactly the acknowledged events: each player's first n, once, and nothing more.
+        exact = per_player == outcome["acked"] and gaps == 0 and repeated == 0
+    else:
+        exact = sorted(per_player.values()) == [c for c in outcome["counts"] if c] and gaps == 0 and repeated == 0
+    latencies = outcome["latencies"]
+    total = sum(outcome["counts"])
+    return {
+        "exe": exe, "parallel": parallel, "events": total, "seconds": elapsed, "rate": total / elapsed,
+        "p50": 1000 * latencies[len(latencies) // 2] if latencies else None,
+        "p99": 1000 * latencies[int(len(latencies) * 0.99)] if latencies else None,
+        "max": 1000 * latencies[-1] if latencies else None,
+        "batches": len(latencies), "peak": peak / 1024, "stored": len(copies), "players": len(per_player),
+        "repeated": repeated, "gaps": gaps, "faults": outcome["faults"], "exact": exact,
+    }
+
+
+def describe(run, label):
+    line = "%-40s %7d events in %5.1f s: %8.0f events/s" % (label, run["events"], run["seconds"], run["rate"])
+    if run["p50"] is not None:
+        line += ", latency p50 %6.1f ms p99 %6.1f ms max %6.1f ms" % (run["p50"], run["p99"], run["max"])
+    line += ", peak %5.1f MiB" % run["peak"]
+    line += "; every acknowledged event exactly once" if run["exact"] else (
+        "; NOT EXACT: %d stored more than once, %d players with gaps, %d faults" % (
+            run["repeated"], run["gaps"], run["faults"]))
+    return line
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--players", type=int, default=1000)
-    parser.add_argument("--parallel", type=int, default=None, help="players at once (sim: 32, http: 100)")
+    parser.add_argument("--parallel", default=None,
+                        help="players at once (sim: 32) or sender processes (http: 16); a comma list runs each")
     parser.add_argument("--senders", choices=("sim", "http"), default="sim")
-    parser.add_argument("--exe", default="build/release/app/ledgerdash")
+    parser.add_argument("--seconds", type=float, default=None, help="http: stop each run after this long")
+    parser.add_argument("--rounds", type=int, default=1, help="runs of every configuration, in turn")
+    parser.add_argument("--store", choices=sorted(STORES), default="file")
+    parser.add_argument("--exe", action="append", default=None,
+                        help="the ledgerdash to run (again for another build, side by side)")
     args = parser.parse_args()
-    args.parallel = args.parallel or (32 if args.senders == "sim" else 100)
+    args.exe = args.exe or ["build/release/app/ledgerdash"]
+    parallels = [int(p) for p in (args.parallel or ("32" if args.senders == "sim" else "16")).split(",")]
+    if args.senders == "sim" and len(args.exe) > 1:
+        parser.error("--senders sim takes one --exe")
 
-    folder = tempfile.mkdtemp(prefix="ledger-load-")
-    store = os.path.join(folder, "store")
-    collector, port = start_collector(args.exe, store)
-    began = time.perf_counter()
-    try:
-        counts, latencies, faults = (run_sim if args.senders == "sim" else run_http)(args, port, folder)
-        elapsed = time.perf_counter() - began
-        with open("/proc/%d/status" % collector.pid) as status:
-            peak = int(re.search(r"VmHWM:\s+(\d+)", status.read()).group(1))
-    finally:
-        collector.terminate()
-        collector.wait()
-
-    copies = stored_copies(store)
-    per_player = {}
-    for player, _seq in copies:
-        per_player[player] = per_player.get(player, 0) + 1
-    # Every player's events 0..n-1, each once: as many players as ran, with the counts they logged.
-    gaps = sum(1 for player, n in per_player.items() if any((player, s) not in copies for s in range(n)))
-    repeated = sum(1 for n in copies.values() if n > 1)
-    total = sum(counts)
-    exact = sorted(per_player.values()) == [c for c in counts if c] and gaps == 0 and repeated == 0
-    print("%d players (%s senders, %d at once), %d events in %.1f s: %.0f events/s" % (
-        args.players, args.senders, args.parallel, total, elapsed, total / elapsed))
-    if latencies:
-        print("latency per batch: median %.1f ms, 99th percentile %.1f ms, max %.1f ms (%d batches)" % (
-            1000 * latencies[len(latencies) // 2], 1000 * latencies[int(len(latencies) * 0.99)],
-            1000 * latencies[-1], len(latencies)))
-    print("collector peak memory (VmHWM): %.1f MiB" % (peak / 1024))
-    print("store: %d events of %d players, %d stored more than once, %d players with gaps, %d runs faulty; %s" % (
-        len(copies), len(per_player), repeated, gaps, faults, "every event exactly once" if exact else "NOT EXACT"))
-    shutil.rmtree(folder, ignore_errors=True)
-    return 0 if exact and faults == 0 else 1
+    configurations = [(exe, p) for exe in args.exe for p in parallels]
+    label = lambda exe, p: "%s, %d %s" % (exe, p, "at once" if args.senders == "sim" else "sender" + ("s" if p > 1 else ""))
+    runs = {c: [] for c in configurations}
+    every_exact = True
+    for round_ in range(args.rounds):
+        order = configurations if round_ % 2 == 0 else configurations[::-1]
+        for exe, parallel in order:
+            run = run_once(args, exe, parallel)
+            runs[(exe, parallel)].append(run)
+            every_exact = every_exact and run["exact"] and run["faults"] == 0
+            print(describe(run, "round %d: %s" % (round_ + 1, label(exe, parallel))), flush=True)
+    if args.rounds > 1 or len(configurations) > 1:
+        print("median of %d rounds (%s store, %s senders):" % (args.rounds, args.store, args.senders))
+        for exe, parallel in configurations:
+            these = runs[(exe, parallel)]
+            median = lambda key: statistics.median(r[key] for r in these) if these[0][key] is not None else None
+            summary = dict(these[0], rate=median("rate"), p50=median("p50"), p99=median("p99"), max=median("max"),
+                           peak=median("peak"), events=int(median("events")), seconds=median("seconds"),
+                           exact=all(r["exact"] for r in these))
+            print(describe(summary, label(exe, parallel)))
+        for exe in args.exe:
+            one, most = runs.get((exe, min(parallels))), runs.get((exe, max(parallels)))
+            if len(parallels) > 1 and one[0]["p99"] is not None:
+                print("%s: %d senders store %.1f times what %d stores%s, p99 %.1f times" % (
+                    exe, max(parallels), statistics.median(r["rate"] for r in most) /
+                    statistics.median(r["rate"] for r in one), min(parallels),
+                    "", statistics.median(r["p99"] for r in most) / statistics.median(r["p99"] for r in one)))
+    return 0 if every_exact else 1
 
 
 if __name__ == "__main__":
