@@ -12,13 +12,15 @@ namespace {
 // Each event name with the parameters it carries, all of them required.
 struct EventKind {
   std::string_view name;
-  bool hasLength;
+  std::array<std::string_view, 2> params;  // empty names unused
+  [[nodiscard]] std::size_t paramCount() const { return params[1].empty() ? 1 : 2; }
 };
-constexpr std::array<EventKind, 4> kEvents{{
-    {"Level_start", false},
-    {"Level_finished", false},
-    {"Level_fail", false},
-    {"Level_length", true},
+constexpr std::array<EventKind, 5> kEvents{{
+    {"Level_start", {"Level", ""}},
+    {"Level_finished", {"Level", ""}},
+    {"Level_fail", {"Level", ""}},
+    {"Level_length", {"Level", "Length"}},
+    {kDroppedEvent, {"Count", ""}},
 }};
 
 const EventKind* FindEvent(std::string_view name) {
@@ -99,6 +101,12 @@ std::string CheckShape(std::string_view body) {
   return {};
 }
 
+// A count as the device writes it: decimal digits, not starting with 0.
+bool IsCount(std::string_view text) {
+  return !text.empty() && text.size() <= 18 && text.front() != '0' &&
+         text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 }  // namespace
 
 bool IsHexId(std::string_view text) {
@@ -119,13 +127,16 @@ std::string CheckDeviceEvent(const Json& event) {
   if (kind == nullptr) return "unknown event " + Quote(name->get_ref<const std::string&>());
   const auto params = event.find("params");
   if (params == event.end() || !params->is_object()) return "event " + Quote(kind->name) + " has no object \"params\"";
-  const std::size_t expected = kind->hasLength ? 2 : 1;
-  const auto level = params->find("Level");
-  const auto length = params->find("Length");
-  if (level == params->end() || !IsText(*level) || (kind->hasLength && (length == params->end() || !IsText(*length))) ||
-      params->size() != expected) {
-    return "event " + Quote(kind->name) + " needs the text params " +
-           (kind->hasLength ? "\"Level\" and \"Length\"" : "\"Level\"") + " and no others";
+  bool fits = params->size() == kind->paramCount();
+  std::string names;
+  for (std::size_t i = 0; i < kind->paramCount(); ++i) {
+    const auto param = params->find(std::string(kind->params[i]));
+    fits = fits && param != params->end() && IsText(*param);
+    names += (i > 0 ? " and \"" : "\"") + std::string(kind->params[i]) + "\"";
+  }
+  if (!fits) return "event " + Quote(kind->name) + " needs the text params " + names + " and no others";
+  if (kind->name == kDroppedEvent && !IsCount(params->find("Count")->get_ref<const std::string&>())) {
+    return "event " + Quote(kind->name) + " needs a \"Count\" of digits from 1";
   }
   return {};
 }
@@ -151,6 +162,7 @@ std::string CheckSentEvent(const Json& event) {
   }
   if (seq->get<std::uint64_t>() >= kSeqLimit) return "an event's \"seq\" is 2^53 or more";
   const std::string& name = event["event"].get_ref<const std::string&>();
+  if (name == kDroppedEvent) return {};  // its Count was checked with the device's fields
   const Json& params = event["params"];
   const std::string& level = params["Level"].get_ref<const std::string&>();
   if (!IsLevelNumber(level))

@@ -5,6 +5,8 @@
 //
 //   {"time": <game seconds>, "event": "Level_start"|"Level_finished"|"Level_fail"|"Level_length",
 //    "params": {"Level": "<text>"[, "Length": "<text>"]}}
+//   {"time": <game seconds>, "event": "Events_dropped", "params": {"Count": "<digits>"}}
+// (a full queue on the device dropped that many of its oldest events)
 //
 // A sent event also carries "player" and "session" (32 lowercase hex), "version"
 // (text), "platform" ("desktop" or "web") and "seq" (integer from 0 below 2^53, exact
@@ -25,6 +27,8 @@ inline constexpr std::size_t kMaxBatchBytes = 1024 * 1024;
 inline constexpr std::size_t kMaxBatchEvents = 500;
 // Objects and arrays within each other; a sent batch needs four.
 inline constexpr std::size_t kMaxBatchDepth = 16;
+// Written by the device's queue when its cap dropped events: not an event of a level.
+inline constexpr std::string_view kDroppedEvent = "Events_dropped";
 
 // True for exactly 32 lowercase hex digits: batch, player and session ids.
 [[nodiscard]] bool IsHexId(std::string_view text);

@@ -129,6 +129,14 @@ void AddLines(PlayLog& log, std::string_view text, const std::string& fallbackPl
     }
     const auto player = event.find("player");
     const bool hasPlayer = player != event.end() && player->is_string();
+    if (event["event"] == kDroppedEvent) {
+      // Not a level's event: counted apart (once per event), and no player by itself.
+      const auto seq = event.find("seq");
+      const bool repeated = hasPlayer && seq != event.end() && seq->is_number_unsigned() &&
+                            !log.droppedSeen.emplace(player->get<std::string>(), seq->get<std::uint64_t>()).second;
+      if (!repeated) log.droppedOnDevices += std::stoull(event["params"]["Count"].get<std::string>());
+      continue;
+    }
     PlayEvent e;
     e.player = Intern(log.playerIndex, log.players, hasPlayer ? player->get_ref<const std::string&>() : fallbackPlayer);
     e.order = lineNumber;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,6 +42,8 @@ struct PlayLog {
   std::size_t files = 0;
   std::size_t badLines = 0;    // not an event of the format: skipped
   std::size_t duplicates = 0;  // a (player, seq) seen before: skipped
+  // Events that full queues on the devices dropped, by their "Events_dropped" counts.
+  std::uint64_t droppedOnDevices = 0;
 
   // The reader's indexes.
   std::unordered_map<std::string, std::uint32_t> playerIndex;
@@ -55,6 +58,7 @@ struct PlayLog {
     std::size_t operator()(const Sent& sent) const { return (sent.seq * 0x9e3779b97f4a7c15ULL) ^ sent.player; }
   };
   std::unordered_set<Sent, SentHash> seen;
+  std::set<std::pair<std::string, std::uint64_t>> droppedSeen;  // of the counting events
 };
 
 // Adds the lines of one file. A line without "player" belongs to `fallbackPlayer`

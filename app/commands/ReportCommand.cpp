@@ -54,6 +54,7 @@ int RunReport(std::span<const char* const> args) {
             << report.levels.size() << " levels";
   if (log.badLines > 0) std::cout << "; " << log.badLines << " lines not of the event format skipped";
   if (log.duplicates > 0) std::cout << "; " << log.duplicates << " repeated events skipped";
+  if (log.droppedOnDevices > 0) std::cout << "; " << log.droppedOnDevices << " events were dropped by full queues on the devices";
   std::cout << "\nwrote " << html.string() << " and " << csv.string() << '\n';
   return kExitOk;
 }

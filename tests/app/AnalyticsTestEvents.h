@@ -25,6 +25,14 @@ inline Json Event(unsigned long long player, unsigned long long seq, const std::
           {"version", "0.1.0"}, {"platform", "desktop"}, {"seq", seq}};
 }
 
+// The device queue's count of the events its cap dropped.
+inline Json Dropped(unsigned long long player, unsigned long long seq, unsigned long long count) {
+  Json event = Event(player, seq, "Level_start", "1");
+  event["event"] = "Events_dropped";
+  event["params"] = {{"Count", std::to_string(count)}};
+  return event;
+}
+
 inline std::string BatchBody(unsigned long long id, const std::vector<Json>& events) {
   return Json{{"batch", HexId(id)}, {"events", events}}.dump();
 }

@@ -22,6 +22,7 @@
 
 #include "app/analytics/BatchStore.h"
 #include "app/analytics/Collector.h"
+#include "engine/device/AnalyticsQueue.h"
 #include "tests/app/AnalyticsTestEvents.h"
 #include "tests/support/EngineFixture.h"
 
@@ -31,6 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using analytics_test::BatchBody;
+using analytics_test::Dropped;
 using analytics_test::Event;
 using analytics_test::HexId;
 using ledgerdash::analytics::BatchRead;
@@ -79,10 +81,10 @@ std::string BodyNested(std::size_t depth) {
 
 TEST(BatchReader, TakesAWellFormedBatchAndRefusesEachFault) {
   const BatchRead good = ledgerdash::analytics::ReadBatch(
-      BatchBody(1, {Event(1, 0, "Level_start", "1"), Event(1, 1, "Level_length", "1", "12.5")}));
+      BatchBody(1, {Event(1, 0, "Level_start", "1"), Event(1, 1, "Level_length", "1", "12.5"), Dropped(1, 2, 120)}));
   ASSERT_EQ(good.status, BatchRead::Status::Ok) << good.error;
   EXPECT_EQ(good.batch.id, HexId(1));
-  ASSERT_EQ(good.batch.events.size(), 2u);
+  ASSERT_EQ(good.batch.events.size(), 3u);
   EXPECT_EQ(good.batch.events[1]["params"]["Length"], "12.5");
 
   const auto with = [](const std::string& field, const Json& value) {
@@ -93,6 +95,11 @@ TEST(BatchReader, TakesAWellFormedBatchAndRefusesEachFault) {
   const auto without = [](const std::string& field) {
     Json event = Event(1, 0, "Level_start", "1");
     event.erase(field);
+    return BatchBody(2, {event});
+  };
+  const auto dropped = [](const Json& params) {
+    Json event = Dropped(1, 0, 1);
+    event["params"] = params;
     return BatchBody(2, {event});
   };
   const struct {
@@ -111,6 +118,11 @@ TEST(BatchReader, TakesAWellFormedBatchAndRefusesEachFault) {
        "unknown event \"Level_skipped\""},
       {"length without Length", BatchBody(3, {Event(1, 0, "Level_length", "1")}), BatchRead::Status::Bad, "\"Length\""},
       {"start with Length", BatchBody(3, {Event(1, 0, "Level_start", "1", "3")}), BatchRead::Status::Bad, "no others"},
+      {"dropped with a Level", dropped(Json{{"Count", "3"}, {"Level", "1"}}), BatchRead::Status::Bad, "no others"},
+      {"dropped a number", dropped(Json{{"Count", 3}}), BatchRead::Status::Bad, "\"Count\""},
+      {"dropped none", dropped(Json{{"Count", "0"}}), BatchRead::Status::Bad, "\"Count\""},
+      {"dropped less than none", dropped(Json{{"Count", "-3"}}), BatchRead::Status::Bad, "\"Count\""},
+      {"dropped a fraction", dropped(Json{{"Count", "2.5"}}), BatchRead::Status::Bad, "\"Count\""},
       {"Level a number", with("params", Json{{"Level", 1}}), BatchRead::Status::Bad, "\"Level\""},
       {"time a text", with("time", "1.5"), BatchRead::Status::Bad, "\"time\""},
       {"no player", without("player"), BatchRead::Status::Bad, "\"player\""},
@@ -172,6 +184,26 @@ TEST(BatchReader, CountsNestingOutsideStringsOnlyAndAllowsSpaceAfterTheObject) {
   const BatchRead inString = ledgerdash::analytics::ReadBatch(BatchBody(6, {event}) + " \r\n\t");
   ASSERT_EQ(inString.status, BatchRead::Status::Ok) << inString.error;
   EXPECT_EQ(inString.batch.events[0]["version"], std::string(1000, '[') + "\"{");
+}
+
+// The device's queue and the collector agree: the counting event a full queue adds is
+// taken with the events around it.
+TEST(BatchReader, TakesTheDeviceQueuesBatchesWithTheirCountOfDroppedEvents) {
+  const testing_support::TempFolder folder;
+  engine::AnalyticsQueue queue(folder.path(), 2000);
+  for (int i = 0; i < 40; ++i) {
+    ASSERT_TRUE(
+        queue.Append({{"time", 1.5 * i}, {"event", "Level_start"}, {"params", {{"Level", std::to_string(i + 1)}}}}).ok);
+  }
+  const engine::AnalyticsIdentity identity{HexId(1), HexId(2), "1.0.0", "desktop"};
+  std::size_t counts = 0;
+  while (const auto batch = queue.NextBatch(identity, ledgerdash::analytics::kMaxBatchBytes)) {
+    const BatchRead read = ledgerdash::analytics::ReadBatch(batch->body);
+    ASSERT_EQ(read.status, BatchRead::Status::Ok) << read.error;
+    for (const Json& event : read.batch.events) counts += event["event"] == ledgerdash::analytics::kDroppedEvent;
+    queue.Remove(*batch);
+  }
+  EXPECT_GE(counts, 1u);
 }
 
 // --- The store --------------------------------------------------------------

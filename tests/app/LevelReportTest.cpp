@@ -11,6 +11,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using analytics_test::Dropped;
 using analytics_test::Event;
 using analytics_test::Json;
 using testing::HasSubstr;
@@ -60,12 +61,15 @@ TEST(LevelReport, APlayTestsFilesGiveTheHandWorkedNumbers) {
       for (const char* sent : {"player", "session", "version", "platform", "seq"}) line.erase(sent);
       text += line.dump() + "\n";
     }
+    if (p == 0) text = Json{{"time", 0.5}, {"event", "Events_dropped"}, {"params", {{"Count", "40"}}}}.dump() + "\n" + text;
     Write(folder.path() / ("tester" + std::to_string(p)) / "analytics.jsonl", text);
   }
   std::string error;
   const auto log = ledgerdash::analytics::ReadFolder(folder.path(), error);
   ASSERT_EQ(error, "");
   EXPECT_EQ(log.files, 3u);
+  EXPECT_EQ(log.droppedOnDevices, 40u);
+  EXPECT_EQ(log.badLines, 0u);
   const auto report = ledgerdash::analytics::BuildReport(log);
   EXPECT_EQ(report.players, 3u);
   EXPECT_EQ(ledgerdash::analytics::ReportCsv(report), kExpectedCsv);
@@ -83,6 +87,11 @@ TEST(LevelReport, AStoreInAnyLineOrderWithRepeatsGivesTheSameNumbers) {
   }
   lines.push_back(lines[4]);
   lines.push_back(lines[16]);
+  // Counts of dropped events: one stored twice, one of a player with no other event
+  // (no player of the funnel).
+  lines.push_back(Dropped(0, 100, 7).dump());
+  lines.push_back(Dropped(0, 100, 7).dump());
+  lines.push_back(Dropped(8, 0, 5).dump());
   std::shuffle(lines.begin(), lines.end(), std::mt19937(3));
   const testing_support::TempFolder store;
   std::string a, b;
@@ -96,6 +105,7 @@ TEST(LevelReport, AStoreInAnyLineOrderWithRepeatsGivesTheSameNumbers) {
   ASSERT_EQ(error, "");
   EXPECT_EQ(log.duplicates, 2u);
   EXPECT_EQ(log.badLines, 2u);
+  EXPECT_EQ(log.droppedOnDevices, 12u) << "each counting event once";
   EXPECT_EQ(log.files, 2u) << "the collector's own records are not events";
   EXPECT_EQ(ledgerdash::analytics::ReportCsv(ledgerdash::analytics::BuildReport(log)), kExpectedCsv);
 }
