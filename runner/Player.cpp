@@ -35,7 +35,6 @@ constexpr float kFightDebt = -20000.0f;  // at or below: no fight
 constexpr float kHangDebt = -50000.0f;   // at or below: the hanging
 constexpr float kSuccessLevel1 = 10000.0f;
 constexpr float kSuccessLevel2 = 20000.0f;
-constexpr float kLandingAhead = 4.5f;
 constexpr float kTipTurnPerSecond = 1440.0f;
 constexpr float kTurnBackTime = 0.5f;
 constexpr Vec3 kWorldForward{0.0f, 0.0f, 1.0f};
@@ -303,7 +302,7 @@ void Player::OnWalkTrigger() {
   const engine::TrackSample s = Sample();
   const float x = GetCurrentOffset(s).x;
   // From the point beside which the runner stands, not from TravelledDistance.
-  const float d = computer->CalculateLength(s.percent) + kLandingAhead;
+  const float d = computer->CalculateLength(s.percent) + Player::kLandingAhead;
   const engine::TrackSample n = computer->Evaluate(computer->Travel(d));
   const Vec3 landing = n.position + n.rotation * Vec3(x, DefaultYPos, 0.0f);
   TravelledDistance = d;
@@ -357,7 +356,7 @@ void Player::OnFinish(engine::Collider& finish) {
   OnFinishLine.Raise();
   moveSpeed = 0;
   TweenRigWeight(holdRig.get(), 0.0f, 0.25f, false);
-  engine::tween::Move(transform(), chair.position() - kWorldForward, 2.0f).OnComplete([this] { OnFinishAnimation(); });
+  engine::tween::Move(transform(), chair.position() - Player::kChairApproach, 2.0f).OnComplete([this] { OnFinishAnimation(); });
 }
 
 engine::TweenHandle Player::TurnBack() {

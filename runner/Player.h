@@ -41,6 +41,11 @@ class Player : public engine::Behaviour {
 
   static Player* Instance();
 
+  // After the walk trigger the runner lands this far past the point beside which it stands.
+  static constexpr float kLandingAhead = 4.5f;
+  // From the finish line the runner walks to the chair's place less this world vector.
+  static constexpr engine::Vec3 kChairApproach{0.0f, 0.0f, 1.0f};
+
   engine::Ref<engine::Track> computer;
   engine::Vec2 XPosMinMax{-2.0f, 2.0f};  // smallest and largest sideways offset
   engine::Ref<GameEngine> ge;            // not read: shakes go through GameEngine::Instance

@@ -6,6 +6,7 @@
 #include <set>
 #include <system_error>
 
+#include "app/validate/LevelRules.h"
 #include "engine/Engine.h"
 #include "engine/audio/SoundBank.h"
 #include "engine/content/AssetStreaming.h"
@@ -110,10 +111,10 @@ class Validator {
       const std::string kind = file->json.value("kind", "");
       if (kind == "scene") {
         scenes_.insert(key);
-        BuildScene(key, fileName);
+        BuildScene(key, fileName, true);
       } else if (kind == "template") {
         source_.ProbeTemplate(key);
-        BuildScene(std::string(kTemplateProbeKey), fileName);
+        BuildScene(std::string(kTemplateProbeKey), fileName, false);
       } else if (kind == "asset") {
         CheckAsset(*file);
       } else if (kind == "build") {
@@ -128,14 +129,19 @@ class Validator {
     }
   }
 
-  void BuildScene(const std::string& key, const std::string& fileName) {
+  void BuildScene(const std::string& key, const std::string& fileName, bool isScene) {
     engine::SceneBuild build(engine::Engine::Current().world(), key, source_);
     // Every bad value of the file, not only the first.
     std::vector<std::string> problems;
     build.CollectProblems(&problems);
     build.Run(INT_MAX);
-    build.TakeScene();  // never opened: its behaviours never run
+    const std::unique_ptr<engine::Scene> scene = build.TakeScene();  // never opened: its behaviours never run
     for (std::string& problem : problems) Report(fileName, std::move(problem));
+    // A level's rules, once it builds as the game would build it.
+    if (!isScene || !problems.empty()) return;
+    for (const LevelFinding& finding : CheckLevelRules(*scene, fileName)) {
+      problems_.push_back({fileName, DescribeFinding(finding), finding.severity == RuleSeverity::Warning});
+    }
   }
 
   void CheckAsset(const engine::ContentFile& file) {

@@ -1,7 +1,8 @@
 #pragma once
 // Checks a whole content folder the way the game will use it: every file is read and
 // built (scenes, templates, assets), the build list and the scene catalogue name only
-// scenes that exist. Each fault is reported with its file and object.
+// scenes that exist, and every level keeps the level design rules (LevelRules.h).
+// Each fault is reported with its file and object.
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@ namespace ledgerdash {
 struct ContentProblem {
   std::string file;     // "<key>.json"
   std::string message;  // names the object where there is one
+  // A level rule that only a designer can waive (LevelRules.h): printed, not a fault.
+  bool warning = false;
 };
 
 // Needs a current engine context (scenes are built in its world, never opened).

@@ -22,6 +22,7 @@
 
 namespace engine {
 
+class Scene;
 class TypeRegistry;
 
 // One control point. In content: {"position": [x, y, z], "up": [x, y, z]} ("up"
@@ -80,6 +81,11 @@ class Track : public Component {
   const Tables& Built() const;
   mutable std::unique_ptr<Tables> tables_;  // built lazily
 };
+
+// Places every object of `scene` that a TrackAnchor puts on a track, in creation
+// order, as opening the scene would (hidden ones too), without running anything else:
+// a checker reads a built level's layout this way.
+void PlaceAnchoredObjects(const Scene& scene);
 
 // Registers Track with its fields ("points", "sampleSpacing") and TrackAnchor.
 void RegisterTrackTypes(TypeRegistry& registry);

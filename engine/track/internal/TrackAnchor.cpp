@@ -45,6 +45,12 @@ bool TrackAnchor::Place() {
 
 void TrackAnchor::OnCreated() { Place(); }
 
+void PlaceAnchoredObjects(const Scene& scene) {
+  for (const auto& object : scene.objects()) {
+    for (TrackAnchor* anchor : object->GetComponents<TrackAnchor>()) anchor->Place();
+  }
+}
+
 void RegisterTrackAnchorType(TypeRegistry& registry) {
   registry.Add(DescribeComponent<TrackAnchor>("TrackAnchor", Field("track", &TrackAnchor::track),
                                               Field("distance", &TrackAnchor::distance),
