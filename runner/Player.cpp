@@ -356,7 +356,9 @@ void Player::OnFinish(engine::Collider& finish) {
   OnFinishLine.Raise();
   moveSpeed = 0;
   TweenRigWeight(holdRig.get(), 0.0f, 0.25f, false);
-  engine::tween::Move(transform(), chair.position() - Player::kChairApproach, 2.0f).OnComplete([this] { OnFinishAnimation(); });
+  engine::tween::Move(transform(), chair.position() - Player::kChairApproach, 2.0f).OnComplete([this] {
+    OnFinishAnimation();
+  });
 }
 
 engine::TweenHandle Player::TurnBack() {
