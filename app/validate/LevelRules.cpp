@@ -14,6 +14,7 @@
 
 #include "app/validate/CameraFollow.h"
 #include "engine/Engine.h"
+#include "engine/content/AssetStreaming.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/content/ContentFolder.h"
 #include "engine/content/SceneFile.h"
@@ -560,8 +561,20 @@ std::vector<LevelFinding> CheckLevelRules(engine::ContentSource& source, std::st
 }
 
 std::vector<LevelFinding> CheckLevelRules(const std::filesystem::path& contentFolder, std::string_view sceneKey) {
+  // Pictures and other files that components load themselves come from the same folder.
+  engine::AssetStreaming& streaming = engine::AssetStreaming::Current();
+  const std::filesystem::path before = streaming.folder().root();
+  streaming.SetContentFolder(contentFolder);
   FolderFiles files(contentFolder);
-  return CheckLevelRules(files, sceneKey);
+  std::vector<LevelFinding> findings;
+  try {
+    findings = CheckLevelRules(files, sceneKey);
+  } catch (...) {
+    streaming.SetContentFolder(before);
+    throw;
+  }
+  streaming.SetContentFolder(before);
+  return findings;
 }
 
 bool LevelLimitsOf(engine::Scene& scene, LevelLimits& limits) {

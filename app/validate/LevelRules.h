@@ -48,10 +48,11 @@ std::vector<LevelFinding> CheckLevelRules(engine::Scene& scene, const std::strin
 
 // Builds the scene `sceneKey` from `source` in the current engine's world (never
 // opened, dropped again) and checks it. A scene that cannot be built throws the
-// build's ContentError.
+// build's ContentError. Pictures its components name are read from the streaming
+// layer's content folder (engine::AssetStreaming::SetContentFolder).
 std::vector<LevelFinding> CheckLevelRules(engine::ContentSource& source, std::string_view sceneKey);
 
-// The same for a scene file of a content folder.
+// The same for a scene file of a content folder, pictures included.
 std::vector<LevelFinding> CheckLevelRules(const std::filesystem::path& contentFolder, std::string_view sceneKey);
 
 // The limits of a level scene (built, not opened); false when the scene is no level.

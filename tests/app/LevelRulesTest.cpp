@@ -15,6 +15,7 @@
 #include "app/validate/CameraFollow.h"
 #include "app/validate/ContentValidator.h"
 #include "app/validate/LevelRules.h"
+#include "engine/content/AssetStreaming.h"
 #include "engine/content/ContentFolder.h"
 #include "engine/content/SceneFile.h"
 #include "tests/support/EngineFixture.h"
@@ -73,6 +74,7 @@ std::string PlacedStairs(float distance) {
 
 class LevelRulesTest : public testing_support::EngineFixture {
  protected:
+  LevelRulesTest() { engine::AssetStreaming::Current().SetContentFolder(kShipped); }
   std::vector<LevelFinding> Check(const std::string& level) {
     source.level = level;
     return ledgerdash::CheckLevelRules(source, "Scenes/Check");
@@ -255,6 +257,15 @@ TEST(CameraFollowTest, TheRunnerLeavesTheFrameWhereTheTrackHeadsFarFromPlusZ) {
   ledgerdash::FollowRig narrow = rig;
   narrow.aspect = 9.0f / 19.5f;
   EXPECT_LT(ledgerdash::FollowHeadingLimit(narrow, {0, 0, 0}, 0.5f), limit);
+}
+
+// A content folder's level is checked with the folder's own pictures.
+TEST_F(LevelRulesTest, AFolderIsCheckedWithItsOwnPictures) {
+  const testing_support::TempFolder elsewhere;
+  engine::AssetStreaming::Current().SetContentFolder(elsewhere.path());
+  const auto findings = ledgerdash::CheckLevelRules(kShipped, "Scenes/Level3");
+  EXPECT_TRUE(findings.empty());
+  EXPECT_EQ(engine::AssetStreaming::Current().folder().root(), elsewhere.path());
 }
 
 // `validate` prints a level's findings as problems: a warning leaves the exit code at 0.
