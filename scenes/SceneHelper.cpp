@@ -1,12 +1,12 @@
 #include "scenes/SceneHelper.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "core/DataHelper.h"
 #include "core/Game.h"
 #include "engine/Engine.h"
 #include "engine/content/AssetStreaming.h"
+#include "scenes/LevelNumbering.h"
 
 namespace Larkspan {
 
@@ -70,30 +70,7 @@ engine::Task<std::string> SceneHelper::GetLoadingScreenKey() {
 
 engine::Task<SceneDataPtr> SceneHelper::GetSceneDataAt(std::int32_t level) {
   co_await WaitForCatalogue();
-  const std::vector<SceneDataPtr>& catalogue = SceneData();
-  const std::vector<SceneDataPtr>& played = PlayedTutorialScenes();
-  // 64-bit, so that extreme level numbers cannot overflow.
-  const auto count = static_cast<std::int64_t>(catalogue.size());
-  const auto playedCount = static_cast<std::int64_t>(played.size());
-  if (count == 0) throw std::out_of_range("The scene catalogue is empty");
-  if (playedCount == count) throw std::out_of_range("Every scene of the catalogue has been played");
-
-  const std::int64_t l = std::max<std::int64_t>(1, std::int64_t{level} - playedCount);
-  const std::int64_t n = count - playedCount;
-  const std::int64_t r = l % n;  // truncating; never negative because l >= 1
-  const std::int64_t position = r != 0 ? r : n;
-
-  std::vector<SceneDataPtr> remaining;
-  for (const SceneDataPtr& entry : catalogue) {
-    const bool wasPlayed = std::any_of(played.begin(), played.end(),
-                                       [&](const SceneDataPtr& p) { return entry && entry->Equals(p.get()); });
-    if (!wasPlayed) remaining.push_back(entry);
-  }
-  if (position < 1 || position > static_cast<std::int64_t>(remaining.size())) {
-    throw std::out_of_range("Level " + std::to_string(level) + " maps to position " + std::to_string(position) +
-                            " of " + std::to_string(remaining.size()) + " remaining scene(s)");
-  }
-  co_return remaining[static_cast<std::size_t>(position - 1)];
+  co_return CatalogueSceneAt(SceneData(), PlayedTutorialScenes(), level);
 }
 
 void SceneHelper::LevelStateChanged(LevelState levelState, LevelData& levelData) {

@@ -30,7 +30,8 @@ class SceneHelper {
   // Both wait for the catalogue (tested once per frame) and complete on the main
   // thread. If the catalogue failed to load they fail instead of waiting for ever.
   static engine::Task<std::string> GetLoadingScreenKey();
-  // The scene for a level number (1 is the first level). Fails with
+  // The scene for a level number (1 is the first level) with the save's won
+  // tutorials, as CatalogueSceneAt (scenes/LevelNumbering.h) maps it. Fails with
   // std::out_of_range for an empty catalogue, a catalogue whose scenes have all been
   // played, or a position beyond the remaining scenes.
   static engine::Task<SceneDataPtr> GetSceneDataAt(std::int32_t level);
@@ -43,8 +44,8 @@ class SceneHelper {
   static engine::Task<> WaitForCatalogue();
   static void LevelStateChanged(LevelState levelState, LevelData& levelData);
 
-  static inline const bool kInitHook = engine::RegisterStartupHook(engine::StartupPhase::AfterFirstSceneLoaded,
-                                                                   "SceneHelper.Init", &SceneHelper::Init);
+  static inline const bool kInitHook =
+      engine::RegisterStartupHook(engine::StartupPhase::AfterFirstSceneLoaded, "SceneHelper.Init", &SceneHelper::Init);
 };
 
 }  // namespace Larkspan
