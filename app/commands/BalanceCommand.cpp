@@ -4,18 +4,18 @@
 #include <iostream>
 #include <map>
 #include <set>
-#include <system_error>
-
-#include <unistd.h>
+#include <utility>
 
 #include "app/commands/Commands.h"
 #include "app/commands/CommonOptions.h"
+#include "app/commands/ScratchFolder.h"
 #include "app/headless/Autopilot.h"
 #include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/content/SceneFile.h"
 #include "engine/device/Storage.h"
+#include "scenes/LevelNumbering.h"
 #include "scenes/SceneDataContainer.h"
 
 namespace ledgerdash {
@@ -25,71 +25,46 @@ namespace {
 constexpr std::array<std::string_view, 4> kEndings{"success", "fight", "jail", "hang"};
 constexpr int kMaxBootFrames = 60 * 60;
 
-// A data folder of its own for each run, so that no run sees another's save. In memory
-// where the system has a memory file system: every save is flushed to the disk, which
-// would cost more than the whole run.
-std::filesystem::path ScratchRoot() {
-  std::error_code ec;
-  if (std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
-  return std::filesystem::temp_directory_path();
-}
-
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (ScratchRoot() / "ledgerdash-balance-XXXXXX").string();
-    if (::mkdtemp(pattern.data())) path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ec;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
-// The catalogue's scene keys, in play order; empty with `error` when it cannot be read.
-std::vector<std::string> CatalogueKeys(const std::filesystem::path& content, std::string& error) {
+// The catalogue's entries, in play order; empty with `error` when it cannot be read.
+std::vector<Larkspan::SceneDataPtr> ReadCatalogue(const std::filesystem::path& content, std::string& error) {
   engine::Engine engine({.dataFolder = {}, .seed = 1, .logToStderr = false});
   try {
     const engine::ContentFolder folder(content);
     const auto file = engine::ParseContentFile(Larkspan::SceneDataContainer::AssetKey,
                                                folder.Read(Larkspan::SceneDataContainer::AssetKey));
     const engine::TypeDescriptor* type = engine::TypeRegistry::Instance().Find(typeid(Larkspan::SceneDataContainer));
-    const auto catalogue = std::static_pointer_cast<Larkspan::SceneDataContainer>(engine::BuildAsset(*file, *type));
-    std::vector<std::string> keys;
-    for (const Larkspan::SceneDataPtr& data : catalogue->sceneData) {
-      keys.push_back(data && data->runtimeKey ? *data->runtimeKey : std::string());
-    }
-    return keys;
+    return std::static_pointer_cast<Larkspan::SceneDataContainer>(engine::BuildAsset(*file, *type))->sceneData;
   } catch (const std::exception& e) {
     error = e.what();
     return {};
   }
 }
 
-// Plays catalogue level `level` (1-based, no tutorial won yet) with one autopilot.
-// `failedSave` gets the run's first save that failed, when none was set before.
+// The scene key a player plays at `level`; empty with `why` when there is none.
+std::string SceneKeyForLevel(const std::vector<Larkspan::SceneDataPtr>& catalogue, std::int32_t level,
+                             std::string& why) {
+  try {
+    const Larkspan::SceneDataPtr scene = Larkspan::SceneForLevel(catalogue, level);
+    if (scene && scene->runtimeKey && !scene->runtimeKey->empty()) return *scene->runtimeKey;
+    why = "its catalogue entry names no scene";
+  } catch (const std::out_of_range& e) {
+    why = e.what();
+  }
+  return {};
+}
+
+// Plays level number `level` (or the one scene file `scene`) with one autopilot, in a
+// data folder of its own. `failedSave` gets the run's first save that failed, when
+// none was set before.
 std::optional<LevelOutcome> PlayOnce(const std::filesystem::path& content, std::int32_t level, const std::string& scene,
                                      std::string_view pilot, std::string& error, std::string& failedSave) {
-  ScratchFolder data;
+  ScratchFolder data("ledgerdash-balance");
   if (data.path().empty()) {
     error = "cannot make a scratch data folder";
     return std::nullopt;
   }
-  // One scene of its own: the narrowed catalogue plays it as its level 1.
-  const std::int32_t saved = scene.empty() ? level : 1;
-  const std::string save = R"({"gameData": {"level": )" + std::to_string(saved) +
-                           R"(, "reviewPromptRequested": false, "playedTutorialScenes": []}})";
-  if (!engine::WriteFileAtomically(data.path() / "Player.json", save).ok) {
-    error = "cannot write a save in the scratch data folder";
-    return std::nullopt;
-  }
-  HeadlessSession session({.contentFolder = content, .dataFolder = data.path(), .scene = scene});
+  HeadlessSession session(
+      {.contentFolder = content, .dataFolder = data.path(), .scene = scene, .levelNo = scene.empty() ? level : 0});
   if (!session.Boot(error)) return std::nullopt;
   if (!session.RunUntilLevelLoaded(kMaxBootFrames)) {
     error = session.loadError().empty() ? "the level was not loaded from the splash" : session.loadError();
@@ -130,39 +105,47 @@ int RunBalance(std::span<const char* const> args) {
     PrintError("balance", error);
     return kExitUsage;
   }
-  std::vector<std::string> keys = CatalogueKeys(content, error);
-  if (keys.empty()) {
+  const std::vector<Larkspan::SceneDataPtr> catalogue = ReadCatalogue(content, error);
+  if (catalogue.empty()) {
     PrintError("balance", error.empty() ? "the scene catalogue is empty" : error);
     return kExitFault;
   }
-  std::size_t first = 0;
+  // Level numbers as the HUD shows them, each with the scene it plays: every catalogue
+  // entry once (levels 1 to its length), or the one asked for.
+  std::vector<std::pair<std::int32_t, std::string>> levels;
   if (!scene.empty()) {
-    keys = {scene};
-  } else if (onlyLevel) {
-    if (*onlyLevel > static_cast<long long>(keys.size())) {
-      PrintUsageError("balance", "--level " + std::to_string(*onlyLevel) + ": the catalogue has " +
-                                     std::to_string(keys.size()) + " levels");
-      return kExitUsage;
+    levels.emplace_back(1, scene);
+  } else {
+    const auto first = static_cast<std::int32_t>(onlyLevel.value_or(1));
+    const auto last = onlyLevel ? first : static_cast<std::int32_t>(catalogue.size());
+    for (std::int32_t level = first; level <= last; ++level) {
+      std::string key = SceneKeyForLevel(catalogue, level, error);
+      if (key.empty() && onlyLevel) {
+        PrintUsageError("balance", "--level " + std::to_string(level) + ": " + error);
+        return kExitUsage;
+      }
+      if (key.empty()) {
+        PrintError("balance", "level " + std::to_string(level) + ": " + error);
+        return kExitFault;
+      }
+      levels.emplace_back(level, std::move(key));
     }
-    first = static_cast<std::size_t>(*onlyLevel - 1);
-    keys.resize(first + 1);
   }
 
   std::printf("%-5s  %-24s  %-10s  %-8s  %10s  %8s\n", "level", "scene", "autopilot", "ending", "balance", "time");
   int exitCode = kExitOk;
   std::string failedSave;
-  for (std::size_t i = first; i < keys.size(); ++i) {
-    const auto level = static_cast<std::int32_t>(i + 1);
+  for (const auto& [level, key] : levels) {
     std::set<std::string, std::less<>> reached;
     for (const std::string_view pilot : AutopilotNames()) {
       const auto outcome = PlayOnce(content, level, scene, pilot, error, failedSave);
       if (!outcome) {
-        std::printf("%-5d  %-24s  %-10s  failed: %s\n", level, keys[i].c_str(), std::string(pilot).c_str(), error.c_str());
+        std::printf("%-5d  %-24s  %-10s  failed: %s\n", level, key.c_str(), std::string(pilot).c_str(), error.c_str());
         exitCode = kExitFault;
         continue;
       }
       reached.insert(outcome->ending);
-      std::printf("%-5d  %-24s  %-10s  %-8s  %10.0f  %7.2fs\n", level, outcome->sceneKey.c_str(),
+      std::printf("%-5d  %-24s  %-10s  %-8s  %10.0f  %7.2fs\n", outcome->levelNo, outcome->sceneKey.c_str(),
                   std::string(pilot).c_str(), outcome->ending.empty() ? "-" : outcome->ending.c_str(),
                   static_cast<double>(outcome->balance), outcome->playTime);
     }
@@ -171,9 +154,9 @@ int RunBalance(std::span<const char* const> args) {
       if (!reached.contains(ending)) missing += (missing.empty() ? "" : ", ") + std::string(ending);
     }
     if (missing.empty()) {
-      std::printf("level %d (%s): all four endings reached\n", level, keys[i].c_str());
+      std::printf("level %d (%s): all four endings reached\n", level, key.c_str());
     } else {
-      std::printf("level %d (%s): no autopilot reached %s\n", level, keys[i].c_str(), missing.c_str());
+      std::printf("level %d (%s): no autopilot reached %s\n", level, key.c_str(), missing.c_str());
       exitCode = kExitFault;
     }
   }

@@ -2,10 +2,12 @@
 #include <cstdio>
 #include <iomanip>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 #include "app/commands/Commands.h"
 #include "app/commands/CommonOptions.h"
+#include "app/commands/ScratchFolder.h"
 #include "app/headless/Autopilot.h"
 #include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
@@ -26,7 +28,8 @@ constexpr OptionInfo kOptions[] = {
     kSceneOption,
     {"steer", "NAME|FILE", "an autopilot (below) or a steering file of timed drags (default stay)"},
     {"record", "FILE", "write the run's input to FILE, in the format --steer reads"},
-    {"collect", "none|plain|double", "how to collect the level's money on the end screen of a won level (default none)"},
+    {"collect", "none|plain|double",
+     "how to collect the level's money on the end screen of a won level (default none)"},
     kSeedOption,
     {"trace", "FILE", "write the trace as JSON lines to FILE, - for standard output"},
     {"collector", "URL", "send the analytics events to the collector at URL (instead of the content's)"},
@@ -85,7 +88,16 @@ int RunSim(std::span<const char* const> args) {
   }
 
   const auto content = ContentFolderOf(options);
-  const auto data = DataFolderOf(options);
+  // A run that starts at a level of its choosing moves the save there: without --data
+  // it plays in a folder of its own, so that a player's progress is left as it was.
+  const bool ownData = level && !options.Has("data");
+  std::optional<ScratchFolder> scratch;
+  if (ownData) scratch.emplace("ledgerdash-sim");
+  if (scratch && scratch->path().empty()) {
+    PrintError("sim", "cannot make a data folder of the run's own");
+    return kExitUsage;
+  }
+  const auto data = scratch ? scratch->path() : DataFolderOf(options);
   if (!CheckContentFolder(content, error) || !CheckWritableFolder(data, error)) {
     PrintError("sim", error);
     return kExitUsage;
@@ -114,7 +126,7 @@ int RunSim(std::span<const char* const> args) {
                            .dataFolder = data,
                            .seed = static_cast<std::uint64_t>(seed.value_or(1)),
                            .scene = options.Value("scene").value_or(""),
-                           .catalogueLevel = static_cast<std::int32_t>(level.value_or(0))});
+                           .levelNo = static_cast<std::int32_t>(level.value_or(0))});
   if (options.Has("trace")) session.engine().trace().AddSink(trace.Sink());
   const auto collector = options.Value("collector");
   if (collector) engine::Analytics::SetCollector(*collector);

@@ -1,15 +1,18 @@
 #include "app/headless/HeadlessSession.h"
 
+#include <cctype>
 #include <fstream>
 #include <system_error>
 
 #include <unistd.h>
 
+#include "core/DataHelper.h"
 #include "core/Game.h"
 #include "engine/Startup.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/content/SceneManager.h"
 #include "engine/device/Storage.h"
+#include "scenes/LevelNumbering.h"
 #include "scenes/SceneHelper.h"
 
 namespace ledgerdash {
@@ -47,42 +50,64 @@ bool HeadlessSession::Boot(std::string& error) {
     return false;
   }
   engine::RunStartupPhase(StartupPhase::AfterFirstSceneLoaded);
-  if (!settings_.scene.empty() || settings_.catalogueLevel > 0) return NarrowCatalogue(error);
+  if (!settings_.scene.empty()) return NarrowCatalogue(error);
+  if (settings_.levelNo > 0) return StartAtLevel(error);
   return true;
 }
 
-bool HeadlessSession::NarrowCatalogue(std::string& error) {
+bool HeadlessSession::WaitForCatalogue(std::string& error) {
   // The catalogue loads in a few frames, long before the splash asks it for a level.
   RunUntil([this] { return Larkspan::SceneHelper::Initialized() || !loadError_.empty(); }, 600);
   if (!Larkspan::SceneHelper::Initialized()) {
     error = loadError_.empty() ? "the scene catalogue did not load" : loadError_;
     return false;
   }
-  auto& entries = Larkspan::SceneHelper::DataContainer()->sceneData;
-  auto only = std::make_shared<Larkspan::SceneData>(std::nullopt, Larkspan::SceneType::Default);
-  if (!settings_.scene.empty()) {
-    std::error_code ec;
-    const auto file = engine::AssetStreaming::Current().folder().root() /
-                      engine::ContentFolder::FileNameOf(settings_.scene);
-    if (engine::CheckContentKey(settings_.scene) || !std::filesystem::is_regular_file(file, ec)) {
-      refusedRequest_ = true;
-      error = "--scene \"" + settings_.scene + "\": no scene file " + engine::ContentFolder::FileNameOf(settings_.scene) +
-              " in the content folder";
-      return false;
-    }
-    only->runtimeKey = settings_.scene;
-  } else {
-    const auto count = static_cast<std::int32_t>(entries.size());
-    if (settings_.catalogueLevel > count || !entries[static_cast<std::size_t>(settings_.catalogueLevel - 1)]) {
-      refusedRequest_ = true;
-      error = "--level " + std::to_string(settings_.catalogueLevel) + ": the catalogue has " + std::to_string(count) +
-              " levels";
-      return false;
-    }
-    only->runtimeKey = entries[static_cast<std::size_t>(settings_.catalogueLevel - 1)]->runtimeKey;
+  return true;
+}
+
+bool HeadlessSession::NarrowCatalogue(std::string& error) {
+  if (!WaitForCatalogue(error)) return false;
+  std::error_code ec;
+  const auto file =
+      engine::AssetStreaming::Current().folder().root() / engine::ContentFolder::FileNameOf(settings_.scene);
+  if (engine::CheckContentKey(settings_.scene) || !std::filesystem::is_regular_file(file, ec)) {
+    refusedRequest_ = true;
+    error = "--scene \"" + settings_.scene + "\": no scene file " + engine::ContentFolder::FileNameOf(settings_.scene) +
+            " in the content folder";
+    return false;
   }
   // An ordinary level, so that a won tutorial does not use up the one-scene catalogue.
-  entries = {only};
+  // The save's won tutorials stay listed: the loader counts them off every level number,
+  // so without them a save past the tutorials would point beyond the one scene.
+  std::vector<Larkspan::SceneDataPtr> narrowed = Larkspan::DataHelper::Data().playedTutorialScenes;
+  narrowed.push_back(Larkspan::MakeSceneData(settings_.scene, Larkspan::SceneType::Default));
+  Larkspan::SceneHelper::DataContainer()->sceneData = std::move(narrowed);
+  return true;
+}
+
+bool HeadlessSession::StartAtLevel(std::string& error) {
+  if (!WaitForCatalogue(error)) return false;
+  const std::vector<Larkspan::SceneDataPtr>& catalogue = Larkspan::SceneHelper::SceneData();
+  const std::string level = "--level " + std::to_string(settings_.levelNo);
+  try {
+    std::vector<Larkspan::SceneDataPtr> won = Larkspan::TutorialsWonBefore(catalogue, settings_.levelNo);
+    const Larkspan::SceneDataPtr scene = Larkspan::CatalogueSceneAt(catalogue, won, settings_.levelNo);
+    if (!scene || !scene->runtimeKey || scene->runtimeKey->empty()) {
+      error = level + ": its catalogue entry names no scene";
+      return false;
+    }
+    // The splash asks for the level later; by then the save is that of a player who
+    // has come this far.
+    Larkspan::DataHelper::Data().playedTutorialScenes = std::move(won);
+    Larkspan::DataHelper::SetLevelNo(settings_.levelNo);
+  } catch (const std::out_of_range& e) {
+    // Past what the catalogue plays (one of tutorials only ends after them): bad input.
+    refusedRequest_ = !catalogue.empty();
+    std::string why = e.what();
+    if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+    error = level + ": past the catalogue: " + why;
+    return false;
+  }
   return true;
 }
 

@@ -21,10 +21,12 @@ struct SessionSettings {
   float step = 1.0f / 60.0f;
   // Where trace records go as JSON lines; none when null.
   std::ostream* trace = nullptr;
-  // One level at a time: the catalogue of this run holds only the scene with this key,
-  // or only its entry at this position (1 is the first), played as an ordinary level.
+  // One scene file at a time: the catalogue of this run holds only the scene with this
+  // key, played as an ordinary level.
   std::string scene{};
-  std::int32_t catalogueLevel = 0;
+  // The save starts at this level number, the one the HUD shows, with the tutorials a
+  // player has won by then (scenes/LevelNumbering.h); 0 keeps the save's own.
+  std::int32_t levelNo = 0;
 };
 
 class HeadlessSession {
@@ -55,8 +57,12 @@ class HeadlessSession {
   [[nodiscard]] bool refusedRequest() const { return refusedRequest_; }
 
  private:
+  // Waits for the catalogue; false with `error` when it does not load.
+  bool WaitForCatalogue(std::string& error);
   // Narrows the catalogue to the one scene the settings ask for, once it has loaded.
   bool NarrowCatalogue(std::string& error);
+  // Puts the save at the settings' level number, once the catalogue has loaded.
+  bool StartAtLevel(std::string& error);
 
   SessionSettings settings_;
   std::unique_ptr<engine::Engine> engine_;

@@ -25,7 +25,9 @@ void Visit(const engine::Transform& node, const std::string& path, std::vector<U
       else if (text && !text->text.empty() && text->color.a > 0) kind = "text";
       const engine::ui::ScreenRect bounds = rect->ScreenBounds();
       const engine::Vec2 size = bounds.size();
-      if (kind && size.x > 0.5f && size.y > 0.5f) out.push_back({here, kind, bounds});
+      if (kind && size.x > 0.5f && size.y > 0.5f) {
+        out.push_back({here, kind, bounds, std::string_view(kind) == "text" ? text->text : std::string()});
+      }
     }
     Visit(*child, here, out);
   }
@@ -44,9 +46,10 @@ std::vector<UiElement> ShownUiElements(const engine::World& world) {
 engine::Json UiReportJson(const engine::World& world, int width, int height) {
   engine::Json elements = engine::Json::array();
   for (const UiElement& e : ShownUiElements(world)) {
-    elements.push_back({{"path", e.path},
-                        {"kind", e.kind},
-                        {"rect", {e.rect.min.x, e.rect.min.y, e.rect.max.x, e.rect.max.y}}});
+    engine::Json element{
+        {"path", e.path}, {"kind", e.kind}, {"rect", {e.rect.min.x, e.rect.min.y, e.rect.max.x, e.rect.max.y}}};
+    if (e.kind == "text") element["text"] = e.text;
+    elements.push_back(std::move(element));
   }
   const engine::ScreenInsets& safe = world.engine().safeArea();
   return {{"screen", {width, height}},

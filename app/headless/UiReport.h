@@ -18,6 +18,7 @@ struct UiElement {
   std::string path;  // object names from the canvas down, joined by '/'
   std::string kind;  // "image", "text" or "button"
   engine::ui::ScreenRect rect;
+  std::string text;  // what a "text" element reads
 };
 
 std::vector<UiElement> ShownUiElements(const engine::World& world);

@@ -19,7 +19,7 @@
 #include "app/headless/SteeringChoice.h"
 #include "app/headless/UiReport.h"
 #include "app/window/GlWindow.h"
-#include "core/DataHelper.h"
+#include "core/Game.h"
 #include "engine/ui/Picture.h"
 #include "hud/EndScreenController.h"
 #include "render/PngFile.h"
@@ -32,7 +32,7 @@ namespace {
 constexpr OptionInfo kOptions[] = {
     kContentOption,
     kDataOption,
-    {"level", "N", "the saved level number to play (default: the save's)"},
+    {"level", "N", "play level N, the number the HUD shows (1 is the first tutorial; default: the save's)"},
     {"at", "SECONDS", "game time after the tap to start (default 2); negative: that long after the level loaded, untapped"},
     {"boot", "SECONDS", "instead: the frame this long after start-up (the splash and the loading screen)"},
     {"steer", "NAME|FILE", "an autopilot (stay, left, right, seek-money, seek-debt) or a file of timed drags (default stay)"},
@@ -177,7 +177,10 @@ int RunShot(std::span<const char* const> args) {
     }
   } cleanup{ownData ? data : std::filesystem::path()};
 
-  HeadlessSession session({.contentFolder = content, .dataFolder = data, .seed = static_cast<std::uint64_t>(seed.value_or(1))});
+  HeadlessSession session({.contentFolder = content,
+                           .dataFolder = data,
+                           .seed = static_cast<std::uint64_t>(seed.value_or(1)),
+                           .levelNo = options.Has("demo") ? 0 : static_cast<std::int32_t>(level.value_or(0))});
   engine::Engine& engine = session.engine();
   engine.screen() = size;
   engine.safeArea() = insets;
@@ -190,7 +193,6 @@ int RunShot(std::span<const char* const> args) {
       PrintError("shot", error);
       return kExitFault;
     }
-    if (level) Larkspan::DataHelper::SetLevelNo(static_cast<std::int32_t>(*level));
     if (boot) {
       session.RunUntil([] { return false; }, static_cast<int>(*boot / session.step()));
     } else {
@@ -243,6 +245,13 @@ int RunShot(std::span<const char* const> args) {
   if (!render::WritePng(*out, size.width, size.height, pixels, error)) {
     PrintError("shot", error);
     return kExitFault;
+  }
+  // Which level the picture shows, by the number on its HUD and its scene file.
+  if (!options.Has("demo") && !boot) {
+    const Larkspan::LevelData& shown = Larkspan::Game::LevelData();
+    const auto& scene = shown.SceneData();
+    std::cout << "level " << shown.LevelNo() << "  scene " << (scene && scene->runtimeKey ? *scene->runtimeKey : "-")
+              << "  at " << at << "s  wrote " << *out << std::endl;
   }
   return kExitOk;
 }

@@ -2,8 +2,10 @@
 // and one level at a time.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -109,21 +111,59 @@ TEST_F(DesignerCommandsTest, ASceneThatFailsToLoadIsReportedWithFileObjectAndPro
   }
 }
 
-TEST_F(DesignerCommandsTest, OneLevelAtATime) {
+// --level N is the number the HUD shows; the run goes on from there as a player's
+// would, into the loop after the last level. --scene plays its one file every time.
+TEST_F(DesignerCommandsTest, ARunStartsAtTheLevelNumberTheHudShows) {
   struct Case {
     std::vector<std::string> words;
-    std::string scene;
+    std::vector<std::string> lines;  // how each printed line starts
   };
-  const Case cases[] = {{{"--level", "3"}, "Scenes/Level1"}, {{"--scene", "Scenes/Level4"}, "Scenes/Level4"}};
+  const Case cases[] = {
+      {{"--level", "2"}, {"level 2  scene Scenes/Tutorial2 ", "level 3  scene Scenes/Level1 "}},
+      {{"--level", "10"}, {"level 10  scene Scenes/Level8 ", "level 11  scene Scenes/Level1 "}},
+      {{"--scene", "Scenes/Level4"}, {"level 1  scene Scenes/Level4 ", "level 2  scene Scenes/Level4 "}},
+  };
+  int run = 0;
   for (const Case& c : cases) {
     std::vector<std::string> words = c.words;
-    words.insert(words.end(), {"--steer", "seek-money", "--levels", "2"});
-    const Ran ran = Sim(words);
+    const std::string folder = data() + std::to_string(++run);
+    words.insert(words.end(),
+                 {"--steer", "seek-money", "--levels", "2", "--content", content().string(), "--data", folder});
+    const Ran ran = RunCommand(&ledgerdash::RunSim, words);
     EXPECT_EQ(ran.exitCode, ledgerdash::kExitOk) << ran.err;
     const std::vector<std::string> lines = Lines(ran.out);
-    ASSERT_EQ(lines.size(), 2u) << ran.out;
-    for (const std::string& line : lines) EXPECT_NE(line.find("scene " + c.scene + " "), std::string::npos) << line;
+    ASSERT_EQ(lines.size(), c.lines.size()) << ran.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].starts_with(c.lines[i])) << lines[i];
   }
+}
+
+// A save past the tutorials: the loader counts its won tutorials off the level number,
+// which once pointed beyond the one scene of --scene.
+TEST_F(DesignerCommandsTest, OneSceneFilePlaysOnASavePastTheTutorials) {
+  std::filesystem::create_directories(data());
+  std::ofstream(std::filesystem::path(data()) / "Player.json") << R"({"gameData": {"level": 12,
+    "reviewPromptRequested": false, "playedTutorialScenes": [{"runtimeKey": "Scenes/Tutorial1", "sceneType": 1},
+    {"runtimeKey": "Scenes/Tutorial2", "sceneType": 1}]}})";
+  const Ran ran = Sim({"--scene", "Scenes/Level4", "--steer", "seek-money"});
+  EXPECT_EQ(ran.exitCode, ledgerdash::kExitOk) << ran.err;
+  EXPECT_TRUE(ran.out.starts_with("level 12  scene Scenes/Level4 ")) << ran.out;
+}
+
+// Starting at a level moves the save there, so without --data the run keeps a data
+// folder of its own: the player's save is not touched.
+TEST_F(DesignerCommandsTest, StartingAtALevelLeavesThePlayersSaveAlone) {
+  const std::filesystem::path player = std::filesystem::path(data()) / "player";
+  std::filesystem::create_directories(player);
+  const std::string save = R"({"gameData": {"level": 7, "reviewPromptRequested": false, "playedTutorialScenes": []}})";
+  std::ofstream(player / "Player.json") << save;
+  ::setenv("LEDGER_DASH_DATA_DIR", player.c_str(), 1);
+  const Ran ran =
+      RunCommand(&ledgerdash::RunSim, {"--content", content().string(), "--level", "3", "--steer", "seek-money"});
+  ::unsetenv("LEDGER_DASH_DATA_DIR");
+  EXPECT_EQ(ran.exitCode, ledgerdash::kExitOk) << ran.err;
+  EXPECT_TRUE(ran.out.starts_with("level 3  scene Scenes/Level1 ")) << ran.out;
+  std::ifstream in(player / "Player.json");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), save);
 }
 
 TEST_F(DesignerCommandsTest, BalanceOfOneLevel) {

@@ -218,6 +218,10 @@ std::string NestedTooDeep(std::string splash) {
   return splash.replace(splash.find("\"kind\""), 0, "\"x\": " + deep + ", ");
 }
 std::string Gone(std::string) { return {}; }
+std::string TutorialsOnly(std::string) {
+  return R"({"kind": "asset", "type": "SceneDataContainer", "fields": {"loadingScreen": "Scenes/LoadingScreen",
+    "sceneData": [{"runtimeKey": "Scenes/Tutorial1", "sceneType": 1}, {"runtimeKey": "Scenes/Tutorial2", "sceneType": 1}]}})";
+}
 
 struct ContentFaultCase {
   const char* name;
@@ -268,12 +272,14 @@ INSTANTIATE_TEST_SUITE_P(
                          "content failed to load during play: Assets/PossibleEnding.json: field \"minMaxWithIcons\": "
                          "element 0: Pictures/Endings/Success.png: cannot be read",
                          1},
+        // Level numbers past the last entry loop over the ordinary levels; a catalogue
+        // of tutorials only has nothing after them.
         ContentFaultCase{"LevelPastTheCatalogue",
-                         nullptr,
-                         nullptr,
-                         {"--level", "99"},
+                         "SceneData.json",
+                         TutorialsOnly,
+                         {"--level", "3"},
                          ledgerdash::kExitUsage,
-                         "--level 99: the catalogue has 10 levels",
+                         "--level 3: past the catalogue: every scene of the catalogue has been played",
                          0}),
     [](const auto& info) { return std::string(info.param.name); });
 

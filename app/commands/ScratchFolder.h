@@ -1,0 +1,23 @@
+#pragma once
+// A data folder of a run's own, removed with everything in it when the run is over,
+// so that a run never touches a player's save.
+#include <filesystem>
+
+namespace ledgerdash {
+
+class ScratchFolder {
+ public:
+  // `prefix` starts the folder's name; in memory where the system has a memory file
+  // system, since every save is flushed to the disk. The path is empty when no folder
+  // could be made.
+  explicit ScratchFolder(const char* prefix);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+}  // namespace ledgerdash
