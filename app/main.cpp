@@ -9,6 +9,7 @@
 //   ledgerdash types     list every content type with its fields
 //   ledgerdash collect   take analytics batches over HTTP into a store
 //   ledgerdash report    the level funnel of a store, as HTML and CSV
+//   ledgerdash load      move a store into a ClickHouse table
 #include <iostream>
 #include <span>
 #include <string_view>
@@ -31,6 +32,7 @@ constexpr std::string_view kUsage =
     "  types      list every content type with its fields, defaults, limits and required ones\n"
     "  collect    take analytics batches over HTTP and store them as day-partitioned JSON lines\n"
     "  report     the level funnel of a collector's store or of play-testers' files, as HTML and CSV\n"
+    "  load       move a collector's store into a ClickHouse table\n"
     "  help       show this text\n"
     "\n"
     "'ledgerdash <command> --help' describes a command's options.\n";
@@ -54,6 +56,7 @@ int main(int argc, char** argv) {
   if (command == "types") return ledgerdash::RunTypes(rest);
   if (command == "collect") return ledgerdash::RunCollect(rest);
   if (command == "report") return ledgerdash::RunReport(rest);
+  if (command == "load") return ledgerdash::RunLoad(rest);
   if (command == "help" || command == "--help" || command == "-h") {
     std::cout << kUsage;
     return ledgerdash::kExitOk;

@@ -17,6 +17,7 @@ int RunSound(std::span<const char* const> args);
 int RunTypes(std::span<const char* const> args);
 int RunCollect(std::span<const char* const> args);
 int RunReport(std::span<const char* const> args);
+int RunLoad(std::span<const char* const> args);
 // In the front-end with graphics (app/window/): the game's window and `shot`.
 int RunWindow(std::span<const char* const> args);
 int RunShot(std::span<const char* const> args);

@@ -1,9 +1,12 @@
-// ledgerdash report: the level funnel of a collector's store or of a folder of
-// play-testers' analytics.jsonl files, as one HTML file and the same table as CSV.
+// ledgerdash report: the level funnel of a collector's store, of a folder of
+// play-testers' analytics.jsonl files or of a ClickHouse table, as one HTML file and
+// the same table as CSV.
 #include <fstream>
 #include <iostream>
 
+#include "app/analytics/ClickHouseReport.h"
 #include "app/analytics/LevelReport.h"
+#include "app/commands/ClickHouseOptions.h"
 #include "app/commands/Commands.h"
 #include "app/commands/CommonOptions.h"
 
@@ -13,11 +16,16 @@ namespace {
 
 constexpr OptionInfo kOptions[] = {
     {"store", "DIR", "a collector's store, or a folder of analytics.jsonl files (each file one player)"},
+    kClickHouseOption,
+    kTableOption,
+    kClusterOption,
     {"out", "FILE", "the HTML file to write (default report.html); the CSV goes beside it (.csv)"},
     kHelpOption,
 };
 
-constexpr std::string_view kUsage = "usage: ledgerdash report --store DIR [--out report.html]\n";
+constexpr std::string_view kUsage =
+    "usage: ledgerdash report --store DIR [--out report.html]\n"
+    "       ledgerdash report --clickhouse URL [--table NAME] [--clickhouse-cluster NAME] [--out report.html]\n";
 
 bool Write(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -25,17 +33,51 @@ bool Write(const std::filesystem::path& path, const std::string& text) {
   return static_cast<bool>(out.flush());
 }
 
+// The HTML file and the CSV beside it; says which, or why not.
+bool WriteReport(const Options& options, const analytics::Report& report, const std::string& source) {
+  const std::filesystem::path html = options.Value("out").value_or("report.html");
+  std::filesystem::path csv = html;
+  csv.replace_extension(".csv");
+  if (!Write(html, analytics::ReportHtml(report, source)) || !Write(csv, analytics::ReportCsv(report))) {
+    PrintError("report", "cannot write " + html.string() + " or " + csv.string());
+    return false;
+  }
+  std::cout << "wrote " << html.string() << " and " << csv.string() << '\n';
+  return true;
+}
+
+int ReportFromClickHouse(const Options& options) {
+  analytics::ClickHouseTable table(ClickHouseTargetOf(options));
+  std::string error = analytics::CheckClickHouseTarget(table.target());
+  std::optional<analytics::Report> report;
+  if (error.empty()) report = analytics::ReadClickHouseReport(table, error);
+  if (!report) {
+    PrintError("report", error);
+    return kExitUsage;
+  }
+  std::cout << "read " << table.table() << " at " << table.target().url << ": " << report->events << " events of "
+            << report->players << " players, " << report->levels.size() << " levels\n";
+  return WriteReport(options, *report, table.target().url + " " + table.table()) ? kExitOk : kExitUsage;
+}
+
 }  // namespace
 
 int RunReport(std::span<const char* const> args) {
   const Options options = Options::Parse(args, kOptions);
   std::string error = options.error();
-  if (error.empty() && !options.Has("help") && !options.Has("store")) error = "--store DIR is needed";
+  const bool fromClickHouse = options.Has("clickhouse");
+  if (error.empty() && !options.Has("help") && options.Has("store") == fromClickHouse) {
+    error = "either --store DIR or --clickhouse URL is needed";
+  }
+  if (error.empty() && !fromClickHouse && (options.Has("table") || options.Has("clickhouse-cluster"))) {
+    error = "--table and --clickhouse-cluster go with --clickhouse";
+  }
   if (!error.empty() || options.Has("help")) {
     if (!error.empty()) PrintError("report", error);
     (options.Has("help") ? std::cout : std::cerr) << kUsage << DescribeOptions(kOptions);
     return options.Has("help") ? kExitOk : kExitUsage;
   }
+  if (fromClickHouse) return ReportFromClickHouse(options);
   const std::string folder = *options.Value("store");
   const analytics::PlayLog log = analytics::ReadFolder(folder, error);
   if (!error.empty()) {
@@ -43,20 +85,13 @@ int RunReport(std::span<const char* const> args) {
     return kExitUsage;
   }
   const analytics::Report report = analytics::BuildReport(log);
-  const std::filesystem::path html = options.Value("out").value_or("report.html");
-  std::filesystem::path csv = html;
-  csv.replace_extension(".csv");
-  if (!Write(html, analytics::ReportHtml(report, folder)) || !Write(csv, analytics::ReportCsv(report))) {
-    PrintError("report", "cannot write " + html.string() + " or " + csv.string());
-    return kExitUsage;
-  }
   std::cout << "read " << log.files << " files: " << report.events << " events of " << report.players << " players, "
             << report.levels.size() << " levels";
   if (log.badLines > 0) std::cout << "; " << log.badLines << " lines not of the event format skipped";
   if (log.duplicates > 0) std::cout << "; " << log.duplicates << " repeated events skipped";
   if (log.droppedOnDevices > 0) std::cout << "; " << log.droppedOnDevices << " events were dropped by full queues on the devices";
-  std::cout << "\nwrote " << html.string() << " and " << csv.string() << '\n';
-  return kExitOk;
+  std::cout << '\n';
+  return WriteReport(options, report, folder) ? kExitOk : kExitUsage;
 }
 
 }  // namespace ledgerdash
