@@ -110,6 +110,11 @@ std::size_t BatchStore::knownBatches() const {
   return ids_.size();
 }
 
+bool BatchStore::Knows(const std::string& id) const {
+  const std::lock_guard lock(mutex_);
+  return ids_.contains(id);
+}
+
 void BatchStore::Open() {
   std::error_code ec;
   fs::create_directories(folder_ / kLogFolder, ec);

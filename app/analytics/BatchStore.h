@@ -46,6 +46,9 @@ class BatchStore {
 
   [[nodiscard]] const std::string& error() const { return error_; }
   [[nodiscard]] std::size_t knownBatches() const;
+  // Whether a batch of this id was stored (by any instance that wrote before this one
+  // opened, or by this one).
+  [[nodiscard]] bool Knows(const std::string& id) const;
 
   // Thread-safe. `now` is the receipt time (tests pass their own).
   AppendResult Append(const Batch& batch, Clock::time_point now = Clock::now());

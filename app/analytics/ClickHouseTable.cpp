@@ -109,8 +109,8 @@ bool ClickHouseTable::Insert(std::string_view rows, std::string& error) {
   return answer.ok;
 }
 
-bool ClickHouseTable::InsertBatches(const std::vector<const Batch*>& batches,
-                                    std::chrono::system_clock::time_point received, std::string& error) {
+bool ClickHouseTable::Write(const std::vector<const Batch*>& batches, std::chrono::system_clock::time_point received,
+                            std::string& error) {
   const std::string receivedText = UtcTimestamp(received);
   const std::string date = UtcDate(received);
   std::string rows;

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/analytics/BatchSink.h"
 #include "app/analytics/ClickHouseClient.h"
 #include "app/analytics/EventFormat.h"
 
@@ -33,7 +34,7 @@ std::string CheckClickHouseTarget(const ClickHouseTarget& target);
 bool AppendEventRow(std::string& rows, const Json& event, std::string_view batch, std::string_view received,
                     std::string_view date);
 
-class ClickHouseTable {
+class ClickHouseTable : public BatchSink {
  public:
   explicit ClickHouseTable(ClickHouseTarget target);
 
@@ -49,8 +50,8 @@ class ClickHouseTable {
   // a cluster, once every shard has its part). Thread-safe.
   bool Insert(std::string_view rows, std::string& error);
   // The events of stored batches, received at `received`, in one insert.
-  bool InsertBatches(const std::vector<const Batch*>& batches, std::chrono::system_clock::time_point received,
-                     std::string& error);
+  bool Write(const std::vector<const Batch*>& batches, std::chrono::system_clock::time_point received,
+             std::string& error) override;
 
  private:
   ClickHouseTarget target_;

@@ -16,14 +16,19 @@ Answer Refuse(int status, const std::string& error) {
 
 }  // namespace
 
-Answer AnswerBatch(BatchStore& store, std::string_view apiKey, const std::string* givenKey, std::string_view body) {
+Answer AnswerBatch(BatchStore& store, std::string_view apiKey, const std::string* givenKey, std::string_view body,
+                   BatchSink* sink) {
   if (!apiKey.empty() && (givenKey == nullptr || *givenKey != apiKey)) {
     return Refuse(401, givenKey == nullptr ? "no X-Api-Key" : "wrong X-Api-Key");
   }
   const BatchRead read = ReadBatch(body);
   if (read.status == BatchRead::Status::TooLarge) return Refuse(413, read.error);
   if (read.status == BatchRead::Status::Bad) return Refuse(400, read.error);
-  const AppendResult stored = store.Append(read.batch);
+  const auto now = BatchStore::Clock::now();
+  if (std::string error; sink != nullptr && !store.Knows(read.batch.id) && !sink->Write({&read.batch}, now, error)) {
+    return Refuse(500, error);
+  }
+  const AppendResult stored = store.Append(read.batch, now);
   if (!stored.ok) return Refuse(500, stored.error);
   return {200, Json{{"stored", stored.stored}, {"duplicate", stored.duplicate}}.dump(), {}};
 }
@@ -70,11 +75,11 @@ MakeCollectorServer OpenCollectorModule(std::string& error) {
   return make;
 }
 
-Collector::Collector(BatchStore& store, std::string apiKey, LogSink log, MakeCollectorServer make)
-    : store_(store), apiKey_(std::move(apiKey)) {
+Collector::Collector(BatchStore& store, std::string apiKey, LogSink log, MakeCollectorServer make, BatchSink* sink)
+    : store_(store), sink_(sink), apiKey_(std::move(apiKey)) {
   CollectorServer::Hooks hooks;
   hooks.answer = [this](const std::string* givenKey, std::string_view body) {
-    return AnswerBatch(store_, apiKey_, givenKey, body);
+    return AnswerBatch(store_, apiKey_, givenKey, body, sink_);
   };
   hooks.log = std::move(log);
   server_.reset(make(hooks));

@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/analytics/BatchSink.h"
 #include "app/analytics/BatchStore.h"
 
 namespace ledgerdash::analytics {
@@ -28,8 +29,10 @@ struct Answer {
 };
 
 // Answers one request's body; `givenKey` is the X-Api-Key header, if any. Pure but
-// for the store's write.
-Answer AnswerBatch(BatchStore& store, std::string_view apiKey, const std::string* givenKey, std::string_view body);
+// for the store's write and the sink's, if there is one: a new batch goes to the sink
+// first, and is stored and acknowledged only once the sink has it.
+Answer AnswerBatch(BatchStore& store, std::string_view apiKey, const std::string* givenKey, std::string_view body,
+                   BatchSink* sink = nullptr);
 
 // "HOST:PORT", ":PORT" or "PORT" (the loopback address). Empty on a fault.
 struct ListenAddress {
@@ -69,7 +72,7 @@ MakeCollectorServer OpenCollectorModule(std::string& error);
 
 class Collector {
  public:
-  Collector(BatchStore& store, std::string apiKey, LogSink log, MakeCollectorServer make);
+  Collector(BatchStore& store, std::string apiKey, LogSink log, MakeCollectorServer make, BatchSink* sink = nullptr);
   Collector(const Collector&) = delete;
   Collector& operator=(const Collector&) = delete;
 
@@ -79,6 +82,7 @@ class Collector {
 
  private:
   BatchStore& store_;
+  BatchSink* sink_;
   std::string apiKey_;
   std::unique_ptr<CollectorServer> server_;
 };

@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "app/analytics/BatchStore.h"
+#include "app/analytics/ClickHouseTable.h"
 #include "app/analytics/Collector.h"
+#include "app/commands/ClickHouseOptions.h"
 #include "app/commands/Commands.h"
 #include "app/commands/CommonOptions.h"
 
@@ -21,10 +23,15 @@ constexpr OptionInfo kOptions[] = {
     {"store", "DIR", "the store's folder (created if missing)"},
     {"api-key", "KEY", "refuse batches without this X-Api-Key"},
     {"instance", "NAME", "this collector's part-file name, distinct for collectors sharing DIR (default collector)"},
+    kClickHouseOption,
+    kTableOption,
+    kClusterOption,
     kHelpOption,
 };
 
-constexpr std::string_view kUsage = "usage: ledgerdash collect --store DIR [--listen ADDRESS] [--api-key KEY] [--instance NAME]\n";
+constexpr std::string_view kUsage =
+    "usage: ledgerdash collect --store DIR [--listen ADDRESS] [--api-key KEY] [--instance NAME]\n"
+    "                          [--clickhouse URL [--table NAME] [--clickhouse-cluster NAME]]\n";
 
 }  // namespace
 
@@ -34,6 +41,9 @@ int RunCollect(std::span<const char* const> args) {
   if (error.empty() && !options.Has("help") && !options.Has("store")) error = "--store DIR is needed";
   const auto address = analytics::ParseListenAddress(options.Value("listen").value_or("127.0.0.1:8787"));
   if (error.empty() && !address) error = "--listen takes HOST:PORT, :PORT or PORT";
+  if (error.empty() && !options.Has("clickhouse") && (options.Has("table") || options.Has("clickhouse-cluster"))) {
+    error = "--table and --clickhouse-cluster go with --clickhouse";
+  }
   if (!error.empty() || options.Has("help")) {
     if (!error.empty()) PrintError("collect", error);
     (options.Has("help") ? std::cout : std::cerr) << kUsage << DescribeOptions(kOptions);
@@ -57,6 +67,17 @@ int RunCollect(std::span<const char* const> args) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  // Every stored batch also goes to ClickHouse, before it is acknowledged. Its table is
+  // made first: a ClickHouse that cannot be used leaves no store behind.
+  std::unique_ptr<analytics::ClickHouseTable> clickHouse;
+  if (options.Has("clickhouse")) {
+    clickHouse = std::make_unique<analytics::ClickHouseTable>(ClickHouseTargetOf(options));
+    if (!clickHouse->Prepare(error)) {
+      PrintError("collect", error);
+      return kExitUsage;
+    }
+  }
+
   analytics::BatchStore store(*options.Value("store"), options.Value("instance").value_or("collector"));
   if (!store.error().empty()) {
     PrintError("collect", store.error());
@@ -66,7 +87,7 @@ int RunCollect(std::span<const char* const> args) {
   analytics::Collector collector(store, options.Value("api-key").value_or(""), [&](const std::string& line) {
     const std::lock_guard lock(logMutex);
     std::cerr << "ledgerdash collect: " << line << '\n';
-  }, makeServer);
+  }, makeServer, clickHouse.get());
   const int port = collector.Bind(*address);
   if (port < 0) {
     PrintError("collect", "cannot listen on " + address->host + ":" + std::to_string(address->port));
