@@ -22,6 +22,9 @@ packages=(
   clang libclang-rt-14-dev llvm
   # The layout check of the C++ files (scripts/check-format.sh).
   clang-format
+  # The collector's ClickHouse tests: a two-shard cluster of Debian's server, and the
+  # ZooKeeper its ON CLUSTER statements go through.
+  clickhouse-server zookeeper
 )
 web_packages=(emscripten chromium nodejs)
 

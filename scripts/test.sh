@@ -11,6 +11,16 @@ scripts/setup.sh
 python3 scripts/check-includes.py
 # Files already laid out as .clang-format says stay that way.
 scripts/check-format.sh
+# The store's SQL of docs/analytics.md is checked on DuckDB, from the npm registry
+# (tests/duckdb/, pinned by its package-lock.json); without npm that test is skipped.
+if [ -d tests/duckdb/node_modules/@duckdb/node-api ]; then
+  :
+elif command -v npm >/dev/null; then
+  (cd tests/duckdb && npm ci --no-audit --no-fund --loglevel=error) ||
+    echo "test.sh: DuckDB could not be installed from the npm registry: the store's SQL test is skipped"
+else
+  echo "test.sh: no npm here: the store's SQL test on DuckDB is skipped"
+fi
 cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j "$(nproc)"
 ctest --preset "$preset" -j "$(nproc)"

@@ -51,13 +51,19 @@ bool AppendEventRow(std::string& rows, const Json& event, std::string_view batch
   const auto player = event.find("player");
   const auto seq = event.find("seq");
   if (player == event.end() || !player->is_string() || seq == event.end() || !seq->is_number_unsigned()) return false;
+  // The level events only: the funnel's.
   const Json& params = event["params"];
+  const auto level = params.find("Level");
+  if (level == params.end() || !level->is_string()) return false;
   double length = 0;
-  if (event["event"] == "Level_length" && !ParseSeconds(params["Length"].get<std::string>(), length)) return false;
+  if (event["event"] == "Level_length") {
+    const auto text = params.find("Length");
+    if (text == params.end() || !text->is_string() || !ParseSeconds(text->get<std::string>(), length)) return false;
+  }
   const Json row = {{"player", *player},
                     {"seq", *seq},
                     {"event", event["event"]},
-                    {"level", params["Level"]},
+                    {"level", *level},
                     {"length", length},
                     {"time", event["time"].get<double>()},
                     {"session", Text(event, "session")},
