@@ -1,7 +1,8 @@
 #pragma once
 // A reproducible play of many players, as the batches their senders post: each player
 // starts levels in order, fails or wins each attempt, logs its length, and stops after
-// a win on the last level or after giving up. Level "bonus" sorts after the numbers.
+// a win on the last level or after giving up; some then play level 12, which sorts after
+// 5 by number (not as text).
 #include <random>
 #include <string>
 #include <vector>
@@ -27,7 +28,7 @@ inline std::vector<PlayedBatch> PlayBatches(unsigned seed, int players, unsigned
     unsigned long long seq = 0;
     const int levels = 1 + static_cast<int>(random() % 5);
     for (int level = 1; level <= levels + 1; ++level) {
-      const std::string name = level > levels ? "bonus" : std::to_string(level);
+      const std::string name = level > levels ? "12" : std::to_string(level);
       if (level > levels && !chance(0.3)) break;
       bool won = false;
       for (int attempt = 0; attempt < 4 && !won; ++attempt) {

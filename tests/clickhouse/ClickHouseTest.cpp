@@ -173,7 +173,7 @@ TEST(ClickHouse, ALoadedStoreReportsWhatTheStoreReportsOnOneServerAndOnTheCluste
       << "\n"
       << "not an event\n";
   const std::string expected = ReportCsv({"--store", store.string()}, work.path());
-  ASSERT_THAT(expected, HasSubstr("\nbonus,"));
+  ASSERT_THAT(expected, HasSubstr("\n12,"));
 
   struct Case {
     const char* name;

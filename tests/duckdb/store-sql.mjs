@@ -33,7 +33,7 @@ const db = await DuckDBInstance.create(":memory:");
 const connection = await db.connect();
 await connection.run(`CREATE VIEW events AS SELECT * FROM read_json('${store}/date=*/*.jsonl',
   format = 'newline_delimited', hive_partitioning = true,
-  columns = {time: 'DOUBLE', event: 'VARCHAR', params: 'STRUCT("Level" VARCHAR, "Length" VARCHAR)',
+  columns = {time: 'DOUBLE', event: 'VARCHAR', params: 'STRUCT("Level" VARCHAR, "Length" VARCHAR, "Count" VARCHAR)',
              player: 'VARCHAR', session: 'VARCHAR', version: 'VARCHAR', platform: 'VARCHAR',
              seq: 'UBIGINT', batch: 'VARCHAR', received: 'VARCHAR'})`);
 const reader = await connection.runAndReadAll(sql.trim().replace(/;$/, ""));
