@@ -112,6 +112,9 @@ class LevelCheck {
     limits.cameraHeading = CameraLimit();
     limits.chairHeading = ChairLimit();
     limits.trackHalfWidth = HalfWidth();
+    limits.finishFront = finish_ ? length_ - finishNearest_ : 0.0f;
+    limits.finishZone = kFinishZone;
+    limits.groundTolerance = kGroundTolerance;
     return limits;
   }
 
@@ -332,6 +335,13 @@ class LevelCheck {
     float nearest = 0;
     float farthest = 0;
     Extent(*finish_, nearest, farthest);
+    // The runner walks on from where it stands; it never turns back.
+    if (start.distance > farthest) {
+      Report(RuleSeverity::Error, runner_.object(), start.distance, "cannot-end", start.distance, farthest,
+             "the runner starts past the finish, which ends at distance " + Number(farthest, 1) +
+                 ": it walks away from it");
+      return;
+    }
     const float step = 0.05f;
     const float low = runner_.XPosMinMax.x;
     const float high = std::max(runner_.XPosMinMax.x, runner_.XPosMinMax.y);

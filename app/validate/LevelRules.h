@@ -37,9 +37,12 @@ struct LevelFinding {
 // The limits that a level's own content sets (its camera rig, chair, walk trigger,
 // track look), worked out from its built scene.
 struct LevelLimits {
-  float cameraHeading = 0;   // degrees away from world +z the game camera keeps the runner in frame
-  float chairHeading = 0;    // degrees away from world +z at the finish the runner still reaches the chair
-  float trackHalfWidth = 0;  // world units from the track's middle to its edge
+  float cameraHeading = 0;    // degrees away from world +z the game camera keeps the runner in frame
+  float chairHeading = 0;     // degrees away from world +z at the finish the runner still reaches the chair
+  float trackHalfWidth = 0;   // world units from the track's middle to its edge
+  float finishFront = 0;      // world units before the track's end: the finish volume's front edge (0: no finish)
+  float finishZone = 0;       // world units before the track's end where nothing that sinks belongs
+  float groundTolerance = 0;  // how far from world height 0 the track may end
 };
 
 // The rules of a level scene built but never opened (as `SceneBuild` leaves it). Its

@@ -187,6 +187,13 @@ INSTANTIATE_TEST_SUITE_P(
                  RuleSeverity::Error,
                  "object \"Stage/Runner\": moveSpeed is 0.00: the runner never walks to the finish (above 0 does)",
                  Level(kStraight, "", "", R"("moveSpeed": 8)")},
+        RuleCase{
+            "ARunnerThatStartsPastTheFinish",
+            Level(kStraight, "", R"(, {"object": "runner", "component": "TrackAnchor", "fields": {"distance": 112}})"),
+            "cannot-end", RuleSeverity::Error,
+            "object \"Stage/Runner\" at distance 112.0: the runner starts past the finish, which ends at distance "
+            "108.5: it walks away from it",
+            Level(kStraight, "", R"(, {"object": "runner", "component": "TrackAnchor", "fields": {"distance": 2}})")},
         RuleCase{"ALevelWithoutAFinish", Level(kStraight, "", R"(, {"object": "finish", "tag": "Untagged"})"),
                  "cannot-end", RuleSeverity::Error,
                  "the level has no finish: no trigger volume tagged \"Finish\" with a BoxCollider",
@@ -224,6 +231,8 @@ TEST_F(LevelRulesTest, TheLimitsAreWorkedOutFromTheLevelsOwnContent) {
   EXPECT_NEAR(shipped.cameraHeading, 57.0f, 0.05f);
   EXPECT_NEAR(shipped.chairHeading, 23.1f, 0.05f);
   EXPECT_FLOAT_EQ(shipped.trackHalfWidth, 3.0f);
+  EXPECT_NEAR(shipped.finishFront, 12.5f, 0.01f);
+  EXPECT_FLOAT_EQ(shipped.finishZone, 25.0f);
 
   // A camera that looks at the runner from straight behind keeps it in frame on every heading.
   const ledgerdash::LevelLimits centred = limitsOf(
