@@ -246,7 +246,7 @@ engine::Task<> EndScreenController::ShowEndButton(bool win) {
   engine::tween::FromTo(
       *this, [this](int value) { _countTotal = value; }, 0, total, 0.5f)
       .OnUpdate([this] {
-        SetText(countText, "$" + std::to_string(_countTotal));
+        SetText(countText, std::string("$").append(std::to_string(_countTotal)));
         DefaultNamespace::GameMoments::Raise(DefaultNamespace::GameMoment::CountUp);
       });
   int lit = 0;

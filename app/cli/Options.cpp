@@ -71,10 +71,12 @@ std::optional<long long> Options::Integer(std::string_view name, long long min, 
 std::string DescribeOptions(std::span<const OptionInfo> known) {
   std::string out;
   for (const OptionInfo& s : known) {
-    std::string left = "  --" + std::string(s.name);
-    if (s.takesValue()) left += " " + std::string(s.metavar);
+    // Appended left to right: GCC 12 at -O3 takes a literal put in front of a string
+    // (`"x" + str`) for an overflow and warns.
+    std::string left = std::string("  --").append(s.name);
+    if (s.takesValue()) left.append(" ").append(s.metavar);
     if (left.size() < 24) left.resize(24, ' ');
-    out += left + " " + std::string(s.help) + "\n";
+    out.append(left).append(" ").append(s.help).append("\n");
   }
   return out;
 }

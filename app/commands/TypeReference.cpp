@@ -30,7 +30,8 @@ std::vector<TypeRow> TypeReference() {
   for (const std::string& name : registry.Names()) {
     const engine::TypeDescriptor* type = registry.Find(name);
     if (!type) continue;
-    TypeRow row{name, type->kind == engine::TypeKind::Asset ? "asset" : (type->isBehaviour ? "behaviour" : "component"), {}};
+    TypeRow row{
+        name, type->kind == engine::TypeKind::Asset ? "asset" : (type->isBehaviour ? "behaviour" : "component"), {}};
     std::shared_ptr<void> asset;
     const void* instance = nullptr;
     if (type->kind == engine::TypeKind::Asset && type->create) {
@@ -84,8 +85,10 @@ std::string TypeReferenceMarkdown() {
     }
     out += "| field | value | default | allowed | required |\n|---|---|---|---|---|\n";
     for (const FieldRow& f : type.fields) {
-      out += "| `" + f.name + "` | " + cell(f.expected) + " | " + (f.defaultValue.empty() ? "" : "`" + cell(f.defaultValue) + "`") +
-             " | " + cell(f.allowed) + " | " + (f.required ? "yes" : "") + " |\n";
+      std::string defaultCell;
+      if (!f.defaultValue.empty()) defaultCell.append("`").append(cell(f.defaultValue)).append("`");
+      out += "| `" + f.name + "` | " + cell(f.expected) + " | " + defaultCell + " | " + cell(f.allowed) + " | " +
+             (f.required ? "yes" : "") + " |\n";
     }
     out += "\n";
   }

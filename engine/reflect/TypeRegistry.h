@@ -216,7 +216,7 @@ std::string Expected() {
   } else if constexpr (std::is_pointer_v<V>) {
     return ReferenceExpected<std::remove_pointer_t<V>>();
   } else if constexpr (IsVector<V>::value) {
-    return "an array of " + Expected<typename IsVector<V>::Element>();
+    return std::string("an array of ").append(Expected<typename IsVector<V>::Element>());
   } else {
     return "a value of type " + LabelOf(typeid(V));
   }

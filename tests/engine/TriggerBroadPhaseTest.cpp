@@ -45,7 +45,7 @@ TEST_P(TriggerPairsTest, FindsTheSamePairsAsATestOfAllPairs) {
   std::vector<engine::Collider*> colliders;
   engine::Random random(11);
   for (int i = 0; i < 150; ++i) {
-    engine::Object& o = engine.world().CreateObject("o" + std::to_string(i));
+    engine::Object& o = engine.world().CreateObject(std::string("o").append(std::to_string(i)));
     // Mostly along z, as a level is, with some spread and turned boxes.
     o.transform().SetPosition({random.Range(-4.0f, 4.0f), random.Range(-1.0f, 1.0f), random.Range(0.0f, 60.0f)});
     o.transform().SetEulerAngles({random.Range(0.0f, 90.0f), random.Range(0.0f, 90.0f), 0});
@@ -134,12 +134,34 @@ TEST_F(TriggerBroadPhaseTest, AVolumeKeptBetweenFramesIsSeenWhereItIsNow) {
     std::function<void()> leave;  // and away again
   };
   const std::vector<Case> cases = {
-      {"the volume moved", [&] { volume.transform().SetLocalPosition({0, 0, 0}); },
-       [&] { volume.transform().SetLocalPosition({0, 0, 10}); }},
-      {"its parent moved", [&] { holder.transform().SetLocalPosition({0, 0, -10}); },
-       [&] { holder.transform().SetLocalPosition({0, 0, 0}); }},
-      {"it grew", [&] { box.size = {1, 1, 25}; }, [&] { box.size = {1, 1, 1}; }},
-      {"its centre moved", [&] { box.center = {0, 0, -10}; }, [&] { box.center = {0, 0, 0}; }},
+      {"the volume moved",
+       [&] {
+         volume.transform().SetLocalPosition({0, 0, 0});
+       },
+       [&] {
+         volume.transform().SetLocalPosition({0, 0, 10});
+       }},
+      {"its parent moved",
+       [&] {
+         holder.transform().SetLocalPosition({0, 0, -10});
+       },
+       [&] {
+         holder.transform().SetLocalPosition({0, 0, 0});
+       }},
+      {"it grew",
+       [&] {
+         box.size = {1, 1, 25};
+       },
+       [&] {
+         box.size = {1, 1, 1};
+       }},
+      {"its centre moved",
+       [&] {
+         box.center = {0, 0, -10};
+       },
+       [&] {
+         box.center = {0, 0, 0};
+       }},
       // Off its pivot, the box swings onto the body when the volume turns in place.
       {"it turned",
        [&] {
@@ -153,10 +175,20 @@ TEST_F(TriggerBroadPhaseTest, AVolumeKeptBetweenFramesIsSeenWhereItIsNow) {
          box.center = {0, 0, 0};
          volume.transform().SetLocalPosition({0, 0, 10});
        }},
-      {"its scale grew", [&] { volume.transform().SetLocalScale({1, 1, 25}); },
-       [&] { volume.transform().SetLocalScale({1, 1, 1}); }},
-      {"its parent shrank", [&] { holder.transform().SetLocalScale({1, 1, 0.01f}); },
-       [&] { holder.transform().SetLocalScale({1, 1, 1}); }},
+      {"its scale grew",
+       [&] {
+         volume.transform().SetLocalScale({1, 1, 25});
+       },
+       [&] {
+         volume.transform().SetLocalScale({1, 1, 1});
+       }},
+      {"its parent shrank",
+       [&] {
+         holder.transform().SetLocalScale({1, 1, 0.01f});
+       },
+       [&] {
+         holder.transform().SetLocalScale({1, 1, 1});
+       }},
   };
   for (const Case& c : cases) {
     log.clear();
@@ -206,7 +238,8 @@ TEST_F(TriggerBroadPhaseTest, MovingPickupsAreMetOnTheFrameTheyReachTheBody) {
     holder.transform().SetEulerAngles({0, random.Range(-30.0f, 30.0f), 0});
     holder.transform().SetLocalScale({1, random.Range(0.5f, 2.0f), 1});
     for (int k = 0; k < 6; ++k) {
-      engine::Object& o = world.CreateObject("p" + std::to_string(row) + "-" + std::to_string(k));
+      engine::Object& o =
+          world.CreateObject(std::string("p").append(std::to_string(row)).append("-").append(std::to_string(k)));
       o.transform().SetParent(&holder.transform(), false);
       o.transform().SetLocalPosition({random.Range(-2.0f, 2.0f), 0, static_cast<float>(k)});
       engine::Collider* c = nullptr;
