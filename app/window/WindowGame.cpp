@@ -188,6 +188,7 @@ int RunWindow(std::span<const char* const> args) {
     if (auto speaker = engine::audio::OpenAlDevice::Open(error)) {
       engine::audio::SetAudioDevice(std::move(speaker));
     } else {
+      std::cerr << "ledgerdash window: " << error << "; the game plays silent\n";
       engine::LogInfo("The game plays without sound: " + error);
       error.clear();
     }

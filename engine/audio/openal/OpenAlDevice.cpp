@@ -4,6 +4,12 @@
 #include <AL/alc.h>
 
 #include <algorithm>
+#include <cstdlib>
+
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+#include <dlfcn.h>
+#define LEDGER_QUIET_ALSA 1
+#endif
 
 // Stereo buffers go to the left and right outputs as they are, unpanned, where the
 // implementation offers it (OpenAL Soft); emscripten's OpenAL plays them so anyway.
@@ -13,6 +19,54 @@
 
 namespace engine::audio {
 
+namespace {
+
+#ifdef LEDGER_QUIET_ALSA
+// ALSA's error handler type and setter, looked up at run time: OpenAL Soft brings
+// ALSA in (linked or loaded), the game does not link it itself.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler);
+
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+#endif
+
+// Without a sound card ALSA writes a line for each step of the default device's
+// configuration that fails, and OpenAL Soft one more, before the open fails; the
+// caller says in one line that the game plays silent. Both stay quiet while the
+// device opens and its context is made. A user who sets ALSOFT_LOGLEVEL asked for the libraries' messages
+// and gets them all.
+class QuietDeviceOpening {
+ public:
+  QuietDeviceOpening() {
+    static const bool userAsked = std::getenv("ALSOFT_LOGLEVEL") != nullptr;
+    if (userAsked) return;
+    // OpenAL Soft reads it once, at its first call.
+    ::setenv("ALSOFT_LOGLEVEL", "0", 0);
+#ifdef LEDGER_QUIET_ALSA
+    alsa_ = ::dlopen("libasound.so.2", RTLD_LAZY);
+    if (alsa_) setHandler_ = reinterpret_cast<AlsaSetErrorHandler>(::dlsym(alsa_, "snd_lib_error_set_handler"));
+    if (setHandler_) setHandler_(IgnoreAlsaError);
+#endif
+  }
+  ~QuietDeviceOpening() {
+#ifdef LEDGER_QUIET_ALSA
+    // ALSA's own handler again: what goes wrong while the game plays is worth reading.
+    if (setHandler_) setHandler_(nullptr);
+    if (alsa_) ::dlclose(alsa_);
+#endif
+  }
+  QuietDeviceOpening(const QuietDeviceOpening&) = delete;
+  QuietDeviceOpening& operator=(const QuietDeviceOpening&) = delete;
+
+ private:
+#ifdef LEDGER_QUIET_ALSA
+  void* alsa_ = nullptr;
+  AlsaSetErrorHandler setHandler_ = nullptr;
+#endif
+};
+
+}  // namespace
+
 struct OpenAlDevice::Handles {
   ALCdevice* device = nullptr;
   ALCcontext* context = nullptr;
@@ -21,6 +75,7 @@ struct OpenAlDevice::Handles {
 };
 
 std::unique_ptr<OpenAlDevice> OpenAlDevice::Open(std::string& error) {
+  const QuietDeviceOpening quiet;
   auto al = std::make_unique<Handles>();
   al->device = alcOpenDevice(nullptr);
   if (!al->device) {
