@@ -10,6 +10,8 @@
 # Without clang and its fuzzer runtime the script says so and succeeds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
+jobs=$(ledger_jobs 6)
 
 probe_dir="$(mktemp -d)"
 trap 'rm -rf "$probe_dir"' EXIT
@@ -28,7 +30,7 @@ fi
 
 # Only the fuzz targets and what they link: the game's front-ends are not needed here.
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "${LEDGER_JOBS:-6}" --target "${targets[@]/#/fuzz_}"
+cmake --build --preset fuzz -j "$jobs" --target "${targets[@]/#/fuzz_}"
 
 limit=(-max_total_time="$seconds")
 [ -n "${LEDGER_FUZZ_RUNS:-}" ] && limit=(-runs="$LEDGER_FUZZ_RUNS")

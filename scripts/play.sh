@@ -5,10 +5,12 @@
 # any it plays three levels with the seek-money autopilot and collects the money.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
+jobs=$(ledger_jobs)
 
 scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target ledgerdash
+cmake --build --preset release -j "$jobs" --target ledgerdash
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec build/release/app/ledgerdash "$@"
 fi

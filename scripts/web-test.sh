@@ -6,6 +6,7 @@
 #   LEDGER_WEB_SHOTS=DIR scripts/web-test.sh   also keep the test's screenshots in DIR
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 scripts/web.sh
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
@@ -55,8 +56,9 @@ fi
 # newest desktop build is taken (CI has just built build/ci); without one, a debug build.
 collector_exe=$(ls -t build/{ci,debug,release}/app/ledgerdash 2>/dev/null | head -n 1 || true)
 if [ -z "$collector_exe" ]; then
+  jobs=$(ledger_jobs)
   cmake --preset debug >/dev/null
-  cmake --build --preset debug -j "${LEDGER_JOBS:-$(nproc)}" --target ledgerdash
+  cmake --build --preset debug -j "$jobs" --target ledgerdash
   collector_exe=build/debug/app/ledgerdash
 fi
 

@@ -9,6 +9,7 @@
 # Ctrl-C stops the server.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/jobs.sh
 
 serve=0
 build=1
@@ -32,7 +33,9 @@ case "$port" in ''|*[!0-9]*) echo "web.sh: --port must be a number" >&2; exit 2 
 out=build/web
 if [ "$build" -eq 1 ]; then
   scripts/setup.sh web
-  jobs="${LEDGER_JOBS:-$(nproc)}"
+  jobs=$(ledger_jobs)
+  # emscripten builds its system libraries on first use, with as many jobs as this.
+  export EMCC_CORES="$jobs"
   # emscripten's JavaScript tools use Debian's node modules (node-acorn); a Node.js
   # from elsewhere does not look for them there by itself.
   export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
