@@ -20,10 +20,10 @@ namespace engine {
 void RegisterEngineTypes(TypeRegistry& registry) {
   registry.Add(DescribeComponent<BoxCollider>("BoxCollider", Field("isTrigger", &BoxCollider::isTrigger),
                                               Field("enabled", &BoxCollider::enabled), Field("center", &BoxCollider::center),
-                                              Field("size", &BoxCollider::size)));
+                                              Field("size", &BoxCollider::size).Above(0)));
   registry.Add(DescribeComponent<SphereCollider>(
       "SphereCollider", Field("isTrigger", &SphereCollider::isTrigger), Field("enabled", &SphereCollider::enabled),
-      Field("center", &SphereCollider::center), Field("radius", &SphereCollider::radius).AtLeast(0)));
+      Field("center", &SphereCollider::center), Field("radius", &SphereCollider::radius).Above(0)));
   registry.Add(DescribeComponent<Camera>("Camera", Field("fieldOfView", &Camera::fieldOfView),
                                          Field("nearClipPlane", &Camera::nearClipPlane),
                                          Field("farClipPlane", &Camera::farClipPlane)));

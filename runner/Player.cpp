@@ -77,9 +77,14 @@ engine::TypeDescriptor Describe() {
   type.check = [](const void*, const engine::Object& runner) -> engine::LoadProblem {
     for (const auto& object : runner.scene().objects()) {
       if (!object->CompareTag("Finish")) continue;
-      if (object->transform().childCount() == 0) return {object.get(), "the finish needs the chair as its first child"};
+      if (object->transform().childCount() == 0) {
+        return {object.get(), "the finish has no child: its first child is taken as the chair"};
+      }
       const engine::Object& chair = object->transform().child(0).object();
-      if (!chair.GetComponent<engine::Rigidbody>()) return {&chair, "the chair needs a Rigidbody"};
+      if (!chair.GetComponent<engine::Rigidbody>()) {
+        return {&chair, "the finish's first child is taken as the chair, and \"" + chair.name() +
+                            "\" has no Rigidbody (the hanging drops the chair)"};
+      }
     }
     return {};
   };

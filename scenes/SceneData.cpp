@@ -57,6 +57,16 @@ void from_json(const nlohmann::ordered_json& json, SceneDataPtr& data) {
   if (auto it = json.find("sceneType"); it != json.end()) {
     const auto value = detail::JsonToInt32(*it);
     if (!value) throw nlohmann::json::type_error::create(302, "sceneType must be a 32-bit integer", &json);
+    bool named = false;
+    std::string names;
+    for (const engine::EnumValue& v : engine::EnumValues<SceneType>::values) {
+      named = named || v.value == *value;
+      names += (names.empty() ? "" : ", ") + std::to_string(v.value) + " " + std::string(v.name);
+    }
+    if (!named) {
+      throw nlohmann::json::type_error::create(
+          302, "sceneType " + std::to_string(*value) + " names no scene type (" + names + ")", &json);
+    }
     type = static_cast<SceneType>(*value);
   }
   data = MakeSceneData(std::move(key), type);

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/reflect/EnumValues.h"
+
 namespace Larkspan {
 
 enum class SceneType : std::int32_t { Default = 0, Tutorial = 1 };
@@ -38,7 +40,8 @@ bool SameScene(const SceneDataPtr& a, const SceneDataPtr& b);
 
 // {"runtimeKey": string or null, "sceneType": 0 or 1}; a list is an array of these.
 void to_json(nlohmann::ordered_json& json, const SceneDataPtr& data);
-// Throws nlohmann::json::exception when the object does not have that shape.
+// Throws nlohmann::json::exception when the object does not have that shape or its
+// sceneType names no scene type.
 void from_json(const nlohmann::ordered_json& json, SceneDataPtr& data);
 
 namespace detail {
@@ -48,6 +51,11 @@ std::optional<std::int32_t> JsonToInt32(const nlohmann::ordered_json& number);
 }  // namespace detail
 
 }  // namespace Larkspan
+
+template <>
+struct engine::EnumValues<Larkspan::SceneType> {
+  static constexpr EnumValue values[] = {{0, "Default"}, {1, "Tutorial"}};
+};
 
 template <>
 struct std::hash<Larkspan::SceneData> {

@@ -86,7 +86,20 @@ class Validator {
   void Report(std::string file, std::string message) {
     // Content errors already start with their file's name.
     if (message.starts_with(file + ": ")) message.erase(0, file.size() + 2);
+    // A template's fault shows in every scene that places it: it is told once.
+    if (!reported_.emplace(file, message).second) return;
     problems_.push_back({std::move(file), std::move(message)});
+  }
+
+  // The file a build's message is about: the template it names first, when the fault is
+  // in a template's own text, or the file being built.
+  static std::string FileOfMessage(const std::string& message, const std::string& built) {
+    const std::size_t end = message.find(": ");
+    if (end == std::string::npos) return built;
+    const std::string named = message.substr(0, end);
+    return named.ends_with(engine::ContentFolder::kExtension) && !engine::CheckContentKey(named.substr(0, named.size() - 5))
+               ? named
+               : built;
   }
 
   void Check(const std::string& key) {
@@ -123,7 +136,7 @@ class Validator {
         Report(fileName, "unknown kind \"" + kind + "\"");
       }
     } catch (const engine::ContentError& e) {
-      Report(fileName, e.what());
+      Report(FileOfMessage(e.what(), fileName), e.what());
     } catch (const std::exception& e) {
       Report(fileName, std::string("cannot be read: ") + e.what());
     }
@@ -136,7 +149,10 @@ class Validator {
     build.CollectProblems(&problems);
     build.Run(INT_MAX);
     const std::unique_ptr<engine::Scene> scene = build.TakeScene();  // never opened: its behaviours never run
-    for (std::string& problem : problems) Report(fileName, std::move(problem));
+    for (std::string& problem : problems) {
+      std::string file = FileOfMessage(problem, fileName);
+      Report(std::move(file), std::move(problem));
+    }
     // A level's rules, once it builds as the game would build it.
     if (!isScene || !problems.empty()) return;
     for (const LevelFinding& finding : CheckLevelRules(*scene, fileName)) {
@@ -198,6 +214,7 @@ class Validator {
   std::vector<ContentProblem> problems_;
   std::set<std::string, std::less<>> scenes_;
   std::set<std::string, std::less<>> unreadable_;  // files that are no JSON content file
+  std::set<std::pair<std::string, std::string>> reported_;
   std::map<std::string, std::vector<std::string>> sceneReferences_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "engine/content/ContentFolder.h"
 #include "engine/content/PlainJson.h"
+#include "engine/content/internal/JsonText.h"
 
 namespace engine {
 
@@ -19,6 +20,7 @@ using content_detail::DescribeJson;
 // templates by their placement id, for paths such as "coin/glow".
 struct Scope {
   const std::string* fileName = nullptr;  // the file's own, which the plan holds
+  const ContentFile* file = nullptr;
   std::map<std::string, int, std::less<>> ids;
   std::map<std::string, const Scope*, std::less<>> placements;
 };
@@ -37,6 +39,9 @@ struct PlannedObject {
   Vec3 scale{1.0f};
   int parent = -1;
   std::vector<PlannedComponent> components;
+  // A placement's root: the entry that placed the template, in the placing file.
+  const Json* placedBy = nullptr;
+  const ContentFile* placedIn = nullptr;
 };
 
 // The scenes that hold the template trees of one build; owned by the template
@@ -52,6 +57,7 @@ struct BindJob {
   const Json* value;
   const Scope* scope;  // where the value's references are looked up
   const std::string* fileName;  // the file's own, which the plan holds
+  const ContentFile* file;      // the file that holds the value
 };
 
 // One scene, or one template that an ObjectTemplate field names, as planned.
@@ -90,6 +96,7 @@ struct PathLink {
 struct PlacedTemplate {
   struct KeptScope {
     const std::string* fileName;
+    const ContentFile* file;
     std::map<std::string, int, std::less<>> ids;
     std::vector<std::pair<std::string, std::size_t>> placements;
   };
@@ -159,6 +166,91 @@ std::string EntryPath(const Unit& unit, int parent, const Json& entry) {
 }
 
 std::string NoObject() { return {}; }
+
+// The tokens of a JSON pointer, first first.
+std::vector<std::string> TokensOf(Json::json_pointer path) {
+  std::vector<std::string> tokens;
+  for (; !path.empty(); path.pop_back()) tokens.push_back(path.back());
+  std::reverse(tokens.begin(), tokens.end());
+  return tokens;
+}
+
+// The innermost object entry on a value's path in its file: a scene's "objects", a
+// template's "root" and their "children"; none when the value is in no entry.
+std::optional<Json::json_pointer> EntryHolding(const Json::json_pointer& valuePath) {
+  const std::vector<std::string> tokens = TokensOf(valuePath);
+  Json::json_pointer entry;
+  std::size_t next = 0;
+  if (!tokens.empty() && tokens[0] == "root") {
+    entry /= "root";
+    next = 1;
+  } else if (tokens.size() >= 2 && tokens[0] == "objects") {
+    entry = entry / "objects" / tokens[1];
+    next = 2;
+  } else {
+    return std::nullopt;
+  }
+  for (; next + 1 < tokens.size() && tokens[next] == "children"; next += 2) entry = entry / "children" / tokens[next + 1];
+  return entry;
+}
+
+// Which placement of the template `key` in its file `entry` is, counting from 1 in
+// the file's order.
+std::size_t PlacementNumber(const Json& document, const Json& entry, std::string_view key) {
+  std::vector<const Json*> pending;
+  const auto push = [&pending](const Json& holder, std::string_view member) {
+    const auto list = holder.find(member);
+    if (list == holder.end() || !list->is_array()) return;
+    for (std::size_t i = list->size(); i-- > 0;) pending.push_back(&(*list)[i]);
+  };
+  if (const auto root = document.find("root"); root != document.end()) pending.push_back(&*root);
+  push(document, "objects");
+  std::size_t count = 0;
+  while (!pending.empty()) {
+    const Json* at = pending.back();
+    pending.pop_back();
+    if (!at->is_object()) continue;
+    if (const auto placed = at->find("template"); placed != at->end() && placed->is_string() && *placed == key) ++count;
+    if (at == &entry) return count;
+    push(*at, "children");
+  }
+  return count;
+}
+
+// "placement 7 of Templates/Debt.json, line 31" for an entry of `file` that places a
+// template (the line of `at`, a value in it, or of the entry); empty for any other.
+std::string PlacementText(const ContentFile& file, const Json& entry, const Json* at) {
+  const auto placed = entry.find("template");
+  if (placed == entry.end() || !placed->is_string()) return {};
+  const std::string& key = placed->get_ref<const std::string&>();
+  if (key == file.key) return {};  // a file that stands for the template itself
+  std::string text = "placement " + std::to_string(PlacementNumber(file.json, entry, key)) + " of " +
+                     ContentFolder::FileNameOf(key);
+  const auto path = content_text::PathOf(file.json, at ? at : &entry);
+  if (const auto offset = path ? content_text::OffsetOf(file.text, *path) : std::nullopt) {
+    text += ", line " + std::to_string(content_text::PlaceAt(file.text, *offset).line);
+  }
+  return text;
+}
+
+// For a value of `file` that stands in a placement's entry (an override, a component
+// added to the placed root): " (placement 7 of Templates/Debt.json, line 31)".
+std::string PlacementNote(const ContentFile* file, const Json* value) {
+  if (!file || !value) return {};
+  const auto path = content_text::PathOf(file->json, value);
+  const auto entry = path ? EntryHolding(*path) : std::nullopt;
+  if (!entry || !file->json.contains(*entry)) return {};
+  const std::string text = PlacementText(*file, file->json.at(*entry), value);
+  return text.empty() ? text : " (" + text + ")";
+}
+
+// "<file>: object "<path>"<note>: <problem>".
+ContentError ObjectError(std::string_view fileName, std::string_view path, std::string_view note,
+                         std::string_view problem) {
+  std::string text(fileName);
+  if (!path.empty()) text += ": object \"" + std::string(path) + "\"" + std::string(note);
+  return ContentError(text + ": " + std::string(problem));
+}
 
 // `where` gives the object's path for the message; it runs only on a fault.
 template <class Where>
@@ -288,6 +380,7 @@ class Planner {
     files.push_back(file);
     unit.scopes.emplace_back();
     unit.scopes.back().fileName = &file->fileName;
+    unit.scopes.back().file = file.get();
     return unit.scopes.back();
   }
 
@@ -406,6 +499,7 @@ class Planner {
       const Scope& scope = unit.scopes[i];
       PlacedTemplate::KeptScope& keptScope = plan.scopes.emplace_back();
       keptScope.fileName = scope.fileName;
+      keptScope.file = scope.file;
       for (const auto& [id, object] : scope.ids) keptScope.ids.emplace_hint(keptScope.ids.end(), id, object - firstObject);
       for (const auto& [id, placed] : scope.placements) keptScope.placements.emplace_back(id, scopeIndex(placed));
     }
@@ -437,6 +531,7 @@ class Planner {
     for (const PlacedTemplate::KeptScope& keptScope : kept.scopes) {
       Scope& scope = unit.scopes.emplace_back();
       scope.fileName = keptScope.fileName;
+      scope.file = keptScope.file;
       for (const auto& [id, object] : keptScope.ids) scope.ids.emplace_hint(scope.ids.end(), id, object + firstObject);
     }
     for (std::size_t i = 0; i < kept.scopes.size(); ++i) {
@@ -474,14 +569,14 @@ class Planner {
     unit.root = PlanObject(unit, scope, file->json.at("root"), -1, placing, *file, 1);
   }
 
-  static void ReadPlacement(Unit& unit, int index, const Json& entry, std::string_view fileName) {
+  static void ReadPlacement(Unit& unit, int index, const Json& entry, const ContentFile& file) {
     PlannedObject& object = unit.objects[static_cast<std::size_t>(index)];
     // Messages name the object by the name this entry gives it.
     auto fail = [&](std::string_view key, const FieldError& e) {
       std::string path = object.parent >= 0 ? PathOf(unit, object.parent) + "/" : std::string();
       const auto name = entry.find("name");
       path += name != entry.end() && name->is_string() ? name->get<std::string>() : object.name;
-      throw ContentError(fileName, path, "\"" + std::string(key) + "\": " + e.what());
+      throw ObjectError(file.fileName, path, PlacementNote(&file, &entry[key]), "\"" + std::string(key) + "\": " + e.what());
     };
     for (const auto& [key, value] : entry.items()) {
       try {
@@ -549,12 +644,14 @@ class Planner {
       }
       NotePlacement(key, placing.size());
       index = PlaceTemplate(unit, key, file, entryPath, parent, placing, depth, inner);
+      unit.objects[static_cast<std::size_t>(index)].placedBy = &entry;
+      unit.objects[static_cast<std::size_t>(index)].placedIn = &file;
     } else {
       unit.objects.emplace_back();
       index = static_cast<int>(unit.objects.size()) - 1;
       unit.objects.back().parent = parent;
     }
-    ReadPlacement(unit, index, entry, file.fileName);
+    ReadPlacement(unit, index, entry, file);
     const auto path = [&] { return PathOf(unit, index); };
 
     if (const Json* id = Member(entry, "id")) {
@@ -621,10 +718,10 @@ class Planner {
     for (const auto& [fieldName, value] : fields->items()) {
       const FieldDescriptor* field = type.FindField(fieldName);
       if (!field) {
-        throw ContentError(file.fileName, path(),
-                           label() + ": unknown field \"" + fieldName + "\" (fields: " + type.FieldNames() + ")");
+        throw ObjectError(file.fileName, path(), PlacementNote(&file, &value),
+                          label() + ": unknown field \"" + fieldName + "\" (fields: " + type.FieldNames() + ")");
       }
-      unit.jobs.push_back({object, component, field, &value, &scope, &file.fileName});
+      unit.jobs.push_back({object, component, field, &value, &scope, &file.fileName, &file});
       if (field->templateKeys) {
         std::vector<std::string> keys;
         field->templateKeys(value, keys);
@@ -637,8 +734,12 @@ class Planner {
   // are looked up in the template; values are bound in the placing file.
   void PlanOverride(Unit& unit, const Scope& scope, const Scope& placed, int placement, const Json& change,
                     const ContentFile& file) {
+    // Messages name the placement by its path, its number and the override's line.
     const auto placementPath = [&] { return PathOf(unit, placement); };
-    if (!change.is_object()) throw ContentError(file.fileName, placementPath(), "an override must be a JSON object");
+    const auto fail = [&](const std::string& problem) {
+      throw ObjectError(file.fileName, PathOf(unit, placement), PlacementNote(&file, &change), problem);
+    };
+    if (!change.is_object()) fail("an override must be a JSON object");
     CheckKeys(change, {"object", "name", "tag", "active", "position", "rotation", "scale", "component", "index",
                        "enabled", "fields"},
               file.fileName, placementPath, "an override");
@@ -646,23 +747,22 @@ class Planner {
     if (const Json* object = Member(change, "object")) {
       const auto found = object->is_string() ? Resolve(placed, object->get_ref<const std::string&>()) : std::nullopt;
       if (!found) {
-        throw ContentError(file.fileName, placementPath(),
-                           "override: no object with id " + (object->is_string() ? object->dump() : DescribeJson(*object)) + " in " + *placed.fileName);
+        fail("override: no object with id " + (object->is_string() ? object->dump() : DescribeJson(*object)) + " in " + *placed.fileName);
       }
       target = *found;
     }
-    ReadPlacement(unit, target, change, file.fileName);
+    ReadPlacement(unit, target, change, file);
     const Json* componentName = Member(change, "component");
     if (!componentName) {
       if (Member(change, "fields") || Member(change, "enabled") || Member(change, "index")) {
-        throw ContentError(file.fileName, placementPath(), "override: \"fields\", \"enabled\" and \"index\" need \"component\"");
+        fail("override: \"fields\", \"enabled\" and \"index\" need \"component\"");
       }
       return;
     }
-    if (!componentName->is_string()) throw ContentError(file.fileName, placementPath(), "override: \"component\" must be a type name");
+    if (!componentName->is_string()) fail("override: \"component\" must be a type name");
     std::size_t wanted = 0;
     if (const Json* index = Member(change, "index")) {
-      if (!index->is_number_unsigned()) throw ContentError(file.fileName, placementPath(), "override: \"index\" must be 0 or more");
+      if (!index->is_number_unsigned()) fail("override: \"index\" must be 0 or more");
       wanted = index->get<std::size_t>();
     }
     const std::string& name = componentName->get_ref<const std::string&>();
@@ -673,8 +773,8 @@ class Planner {
       ApplyComponentEntry(unit, scope, target, static_cast<int>(i), change, file);
       return;
     }
-    throw ContentError(file.fileName, PathOf(unit, target),
-                       "override: no component \"" + name + "\" with index " + std::to_string(wanted));
+    throw ObjectError(file.fileName, PathOf(unit, target), PlacementNote(&file, &change),
+                      "override: no component \"" + name + "\" with index " + std::to_string(wanted));
   }
 
   ContentSource& source_;
@@ -754,8 +854,8 @@ void BindStep(const Unit& unit, const UnitBuild& made, const BindJob& job, const
   Component& component = *made.components[unit.firstComponent[object] + slot];
   UnitContext context(unit, made, *job.scope, templates, builds);
   const auto fail = [&](const char* problem) {
-    throw ContentError(*job.fileName, PathOf(unit, job.object),
-                       "component \"" + planned.type->name + "\": field \"" + job.field->name + "\": " + problem);
+    throw ObjectError(*job.fileName, PathOf(unit, job.object), PlacementNote(job.file, job.value),
+                      "component \"" + planned.type->name + "\": field \"" + job.field->name + "\": " + problem);
   };
   try {
     job.field->bind(planned.type->instanceOf(component), *job.value, context);
@@ -766,6 +866,26 @@ void BindStep(const Unit& unit, const UnitBuild& made, const BindJob& job, const
   }
 }
 
+// For an object inside placed templates, " (from Templates/Finish.json; placement 1 of
+// Templates/Stage.json, line 5)": the template it comes from and the placement that
+// the unit's own file makes around it.
+std::string ObjectNote(const Unit& unit, int index) {
+  const ContentFile* file = unit.scopes.empty() ? nullptr : unit.scopes.front().file;
+  std::string from;
+  const PlannedObject* outer = nullptr;
+  for (int i = index; i >= 0; i = unit.objects[static_cast<std::size_t>(i)].parent) {
+    const PlannedObject& object = unit.objects[static_cast<std::size_t>(i)];
+    if (!object.placedBy) continue;
+    if (from.empty()) from = StringMember(*object.placedBy, "template");
+    if (object.placedIn == file) outer = &object;  // the outermost of them
+  }
+  std::string placement = outer ? PlacementText(*file, *outer->placedBy, nullptr) : std::string();
+  if (outer && StringMember(*outer->placedBy, "template") == from) from.clear();
+  std::string note = from.empty() ? std::string() : "from " + ContentFolder::FileNameOf(from);
+  if (!placement.empty()) note += (note.empty() ? "" : "; ") + placement;
+  return note.empty() ? note : " (" + note + ")";
+}
+
 // Once the fields are bound, every required field of every component made by the
 // build must be set and every load check must pass; the first that fails fails the build.
 void CheckRequiredFields(const Unit& unit, const UnitBuild& made, std::vector<std::string>* problems) {
@@ -773,6 +893,9 @@ void CheckRequiredFields(const Unit& unit, const UnitBuild& made, std::vector<st
     if (!problems) throw error;
     problems->push_back(error.what());
   };
+  // The unit's own file (for the validator's stand-in for a template: the template's).
+  const std::string fileName =
+      unit.scopes.empty() ? ContentFolder::FileNameOf(unit.key) : *unit.scopes.front().fileName;
   for (std::size_t object = 0; object < unit.objects.size(); ++object) {
     const auto& planned = unit.objects[object].components;
     for (std::size_t slot = 0; slot < planned.size(); ++slot) {
@@ -780,8 +903,8 @@ void CheckRequiredFields(const Unit& unit, const UnitBuild& made, std::vector<st
       const void* instance = type.instanceOf(*made.components[unit.firstComponent[object] + slot]);
       for (const FieldDescriptor& field : type.fields) {
         if (field.isMissing && field.isMissing(instance)) {
-          fail(ContentError(ContentFolder::FileNameOf(unit.key), PathOf(unit, static_cast<int>(object)),
-                            "component \"" + type.name + "\": field \"" + field.name + "\" is required"));
+          fail(ObjectError(fileName, PathOf(unit, static_cast<int>(object)), ObjectNote(unit, static_cast<int>(object)),
+                           "component \"" + type.name + "\": field \"" + field.name + "\" is required"));
         }
       }
       if (!type.check) continue;
@@ -792,40 +915,82 @@ void CheckRequiredFields(const Unit& unit, const UnitBuild& made, std::vector<st
       for (std::size_t i = 0; i < made.created.size(); ++i) {
         if (problem.object && made.created[i] == problem.object) at = static_cast<int>(i);
       }
-      fail(ContentError(ContentFolder::FileNameOf(unit.key), PathOf(unit, at),
-                        "component \"" + type.name + "\": " + problem.text));
+      fail(ObjectError(fileName, PathOf(unit, at), ObjectNote(unit, at), "component \"" + type.name + "\": " + problem.text));
     }
   }
 }
 
-// "number overflow parsing '1e400'": the error with the number's line and the name of
-// the object entry it stands in, found in the text.
+// Where a parser fault stands: "line 36" (with ", column 12" when asked).
+std::string LineText(std::string_view text, std::size_t offset, bool withColumn) {
+  const content_text::TextPlace place = content_text::PlaceAt(text, offset);
+  std::string where = "line " + std::to_string(place.line);
+  if (withColumn) where += ", column " + std::to_string(place.column);
+  return where;
+}
+
+// The object entry that holds the value starting at `offset`, named for a message:
+// `object "Coin": `, `placement 1 of Templates/Stairs.json: `; empty when there is none.
+// `readable` is the text with that value made readable.
+std::string EntryOfValue(std::string_view text, std::size_t offset, const std::string& readable) {
+  const auto path = content_text::PathStartingAt(text, offset);
+  const auto entryPath = path ? EntryHolding(*path) : std::nullopt;
+  if (!entryPath) return {};
+  const Json document = Json::parse(readable, nullptr, false, /*ignore_comments=*/true);
+  if (document.is_discarded() || !document.contains(*entryPath)) return {};
+  const Json& entry = document.at(*entryPath);
+  const std::string name = StringMember(entry, "name");
+  const std::string placed = StringMember(entry, "template");
+  std::string where = name.empty() ? std::string() : "object \"" + name + "\"";
+  if (!placed.empty()) {
+    const std::string placement = "placement " + std::to_string(PlacementNumber(document, entry, placed)) + " of " +
+                                  ContentFolder::FileNameOf(placed);
+    where += where.empty() ? placement : " (" + placement + ")";
+  }
+  return (where.empty() ? "object \"Object\"" : where) + ": ";
+}
+
+// "number overflow parsing '1e400'": the error with the number's line and the object
+// entry that holds it.
 ContentError NumberTooLarge(std::string_view fileName, std::string_view text, std::string_view parserMessage) {
   const std::size_t open = parserMessage.find('\'');
   const std::size_t close = open == std::string_view::npos ? open : parserMessage.find('\'', open + 1);
   if (close == std::string_view::npos) return ContentError(fileName, "", "not valid JSON: " + std::string(parserMessage));
   const std::string_view number = parserMessage.substr(open + 1, close - open - 1);
+  // The first place where the number stands as a value of its own.
   std::size_t at = 0;
+  std::optional<Json::json_pointer> path;
   for (at = text.find(number); at != std::string_view::npos; at = text.find(number, at + 1)) {
     const bool startsToken = at == 0 || std::string_view("0123456789.eE+-").find(text[at - 1]) == std::string_view::npos;
-    if (startsToken) break;
+    if (startsToken && (path = content_text::PathStartingAt(text, at))) break;
   }
   if (at == std::string_view::npos) return ContentError(fileName, "", "not valid JSON: " + std::string(parserMessage));
-  const std::string_view before = text.substr(0, at);
-  const auto line = 1 + std::count(before.begin(), before.end(), '\n');
-  // The innermost object entry before the number: the last "name" written before it.
-  std::string object;
-  for (std::size_t key = before.rfind("\"name\""); key != std::string_view::npos && object.empty();
-       key = key == 0 ? std::string_view::npos : before.rfind("\"name\"", key - 1)) {
-    std::size_t i = key + 6;
-    while (i < before.size() && (before[i] == ' ' || before[i] == ':' || before[i] == '\n' || before[i] == '\t')) ++i;
-    if (i >= before.size() || before[i] != '"') continue;
-    const std::size_t end = before.find('"', i + 1);
-    if (end != std::string_view::npos) object = std::string(before.substr(i + 1, end - i - 1));
+  std::string readable(text);
+  readable.replace(at, number.size(), "0");
+  return ContentError(std::string(fileName) + ": " + EntryOfValue(text, at, readable) + "not valid JSON: " +
+                      LineText(text, at, false) + ": the number " + std::string(number) + " is too large for a double");
+}
+
+// A syntax fault, in one sentence after its line and column: "a comma before '}': the
+// last member takes none", or the parser's own words without its prefix.
+ContentError SyntaxError(std::string_view fileName, std::string_view text, const Json::parse_error& e) {
+  const std::size_t offset = e.byte > 0 ? std::min<std::size_t>(e.byte - 1, text.size()) : 0;
+  std::string sentence = e.what();
+  if (const std::size_t column = sentence.find(", column "); column != std::string::npos) {
+    sentence.erase(0, sentence.find(": ", column) + 2);
+  } else if (const std::size_t prefix = sentence.find("] "); prefix != std::string::npos) {
+    sentence.erase(0, prefix + 2);
   }
-  return ContentError(fileName, object,
-                      "not valid JSON: line " + std::to_string(line) + ": the number " + std::string(number) +
-                          " is too large for a double");
+  if (const std::size_t dash = sentence.find(" - "); sentence.starts_with("syntax error") && dash != std::string::npos) {
+    sentence.erase(0, dash + 3);
+  }
+  const char at = offset < text.size() ? text[offset] : '\0';
+  if ((at == '}' || at == ']') && content_text::LastSignificantBefore(text, offset) == ',') {
+    sentence = std::string("a comma before '") + at + "': the last " + (at == '}' ? "member" : "element") +
+               " takes none";
+  } else if (offset >= text.size()) {
+    sentence = "the text ends before the JSON does";
+  }
+  return ContentError(fileName, "", "not valid JSON: " + LineText(text, offset, true) + ": " + sentence);
 }
 
 }  // namespace
@@ -844,9 +1009,12 @@ ContentFilePtr ParseContentFile(std::string_view key, std::string_view text) {
   } catch (const Json::out_of_range& e) {
     // A number beyond a double's range ("1e400"): the parser names only the number.
     throw NumberTooLarge(file->fileName, text, e.what());
+  } catch (const Json::parse_error& e) {
+    throw SyntaxError(file->fileName, text, e);
   } catch (const Json::exception& e) {
     throw ContentError(file->fileName, "", std::string("not valid JSON: ") + e.what());
   }
+  file->text = std::string(text);
   if (!file->json.is_object()) throw ContentError(file->fileName, "", "the top level must be a JSON object");
   const auto kind = file->json.find("kind");
   if (kind == file->json.end() || !kind->is_string()) {

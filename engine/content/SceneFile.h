@@ -29,6 +29,7 @@ struct ContentFile {
   std::string key;
   std::string fileName;  // "<key>.json", as messages show it
   Json json;
+  std::string text;  // as read: messages give the lines of values at fault
 };
 using ContentFilePtr = std::shared_ptr<const ContentFile>;
 

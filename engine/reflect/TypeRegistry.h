@@ -15,6 +15,7 @@
 // any type with a JSON reader of its own (from_json).
 //
 // The registry is one per process: registration runs at static initialisation.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -376,7 +377,10 @@ void Read(const Json& value, V& out, BindContext& context) {
     try {
       out = value.template get<V>();
     } catch (const nlohmann::json::exception& e) {
-      throw FieldError(e.what());
+      // The reader's own sentence, without the library's "[json.exception.type_error.302] ".
+      std::string_view text = e.what();
+      if (text.starts_with("[json.exception.")) text.remove_prefix(std::min(text.find("] ") + 2, text.size()));
+      throw FieldError(std::string(text));
     }
   }
 }
@@ -463,7 +467,8 @@ struct FieldDeclaration {
   bool required = false;
   FieldLimits limits{};
 
-  // Numbers only: the smallest value allowed, a value it must be above, the largest.
+  // Numbers (and every coordinate of a vector): the smallest value allowed, a value it
+  // must be above, the largest.
   FieldDeclaration AtLeast(double low) const {
     FieldDeclaration d = *this;
     d.limits.low = low;
@@ -515,8 +520,21 @@ FieldDescriptor DescribeField(const FieldDeclaration<Owner, V>& declaration) {
       }
       static_cast<T*>(self)->*member = read;
     };
+  } else if constexpr (std::is_same_v<V, Vec2> || std::is_same_v<V, Vec3> || std::is_same_v<V, Vec4>) {
+    // A vector's limits hold for every coordinate (a box's sides).
+    const FieldLimits limits = declaration.limits;
+    field.bind = [member, limits](void* self, const Json& value, BindContext& context) {
+      V read{};
+      Read<V>(value, read, context);
+      for (int i = 0; i < V::length() && limits.any(); ++i) {
+        if (!limits.Admits(static_cast<double>(read[i]))) {
+          throw FieldError("every coordinate must be " + limits.Describe() + ", not " + value.dump());
+        }
+      }
+      static_cast<T*>(self)->*member = read;
+    };
   } else {
-    if (declaration.limits.any()) throw std::logic_error("only numbers take limits");
+    if (declaration.limits.any()) throw std::logic_error("only numbers and vectors take limits");
     field.bind = [member](void* self, const Json& value, BindContext& context) {
       Read<V>(value, static_cast<T*>(self)->*member, context);
     };

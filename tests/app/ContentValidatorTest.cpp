@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/validate/ContentValidator.h"
 #include "engine/content/AssetStreaming.h"
@@ -136,5 +139,74 @@ TEST_F(ContentValidatorTest, AFileWhoseNameIsNoKeyIsReportedAndNotRead) {
   EXPECT_EQ(problems[0].file, ".hidden.json");
   EXPECT_NE(problems[0].message.find("not a content key"), std::string::npos);
 }
+
+// Each message points at the right thing: which placement of a template, on which line;
+// where a syntax fault stands; and nothing follows from a file that does not read.
+struct MessageCase {
+  const char* name;
+  std::vector<std::pair<const char*, const char*>> files;     // written over the good folder
+  std::vector<std::pair<std::string, std::string>> problems;  // file, message: all of them
+};
+void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
+
+class ContentValidatorMessageTest : public ContentValidatorTest, public testing::WithParamInterface<MessageCase> {};
+
+TEST_P(ContentValidatorMessageTest, NamesTheFaultyThingExactly) {
+  WriteGoodFolder();
+  content.Write("Templates/Gem", R"({"kind": "template", "root": {"name": "Gem", "components": [{"type": "BoxCollider"}]}})");
+  for (const auto& [key, text] : GetParam().files) content.Write(key, text);
+  std::vector<std::pair<std::string, std::string>> problems;
+  for (const ContentProblem& p : Validate()) problems.emplace_back(p.file, p.message);
+  EXPECT_EQ(problems, GetParam().problems);
+}
+
+constexpr const char* kTwoGems = R"({"kind": "scene", "objects": [
+  {"template": "Templates/Gem"},
+  {"name": "Marker"},
+  {"template": "Templates/Gem", "overrides": [
+    {"component": "BoxCollider", "fields": {"center": [0, 1, 0], "size": [1, 0, 1]}}]}]})";
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+const std::string kTwoGemsTooFar = Replaced(kTwoGems, "[0, 1, 0]", "[0, 1e400, 0]");
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ContentValidatorMessageTest,
+    testing::Values(
+        MessageCase{"APlacementFaultNamesThePlacementAndItsLine",
+                    {{"Scenes/Level1", kTwoGems}},
+                    {{"Scenes/Level1.json",
+                      R"(object "Gem" (placement 2 of Templates/Gem.json, line 5): component "BoxCollider": field "size": every coordinate must be above 0, not [1,0,1])"}}},
+        MessageCase{"ANumberTooLargeNamesTheEntryThatHoldsIt",
+                    {{"Scenes/Level1", kTwoGemsTooFar.c_str()}},
+                    {{"Scenes/Level1.json",
+                      "placement 2 of Templates/Gem.json: not valid JSON: line 5: the number 1e400 is too large for a double"}}},
+        MessageCase{"ATrailingCommaInAnObject",
+                    {{"Scenes/Level1", "{\"kind\": \"scene\", \"objects\": [\n  {\"name\": \"A\", \"tag\": \"B\",}\n]}"}},
+                    {{"Scenes/Level1.json", "not valid JSON: line 2, column 28: a comma before '}': the last member takes none"}}},
+        MessageCase{"ATrailingCommaInAnArray",
+                    {{"Scenes/Level1", "{\"kind\": \"scene\", \"objects\": [\n  {\"name\": \"A\"}, // the last\n]}"}},
+                    {{"Scenes/Level1.json", "not valid JSON: line 3, column 1: a comma before ']': the last element takes none"}}},
+        MessageCase{"AMissingColon",
+                    {{"Scenes/Level1", "{\"kind\": \"scene\",\n \"objects\" []}"}},
+                    {{"Scenes/Level1.json", "not valid JSON: line 2, column 12: unexpected '['; expected ':'"}}},
+        MessageCase{"ATextThatStopsEarly",
+                    {{"Scenes/Level1", "{\"kind\": \"scene\", \"objects\": ["}},
+                    {{"Scenes/Level1.json", "not valid JSON: line 1, column 31: the text ends before the JSON does"}}},
+        MessageCase{"ACatalogueSceneTypeThatNamesNothing",
+                    {{"SceneData", R"({"kind": "asset", "type": "SceneDataContainer", "fields": {
+        "loadingScreen": "Scenes/Loading", "sceneData": [{"runtimeKey": "Scenes/Level1", "sceneType": 7}]}})"}},
+                    {{"SceneData.json",
+                      R"(field "sceneData": element 0: sceneType 7 names no scene type (0 Default, 1 Tutorial))"}}},
+        MessageCase{"ATemplatesOwnFaultIsToldOnceUnderTheTemplate",
+                    {{"Templates/Gem", R"({"kind": "template", "root": {"name": "Gem", "components": [
+                       {"type": "BoxCollider", "fields": {"size": [0, 1, 1]}}]}})"},
+                     {"Scenes/Level1", kTwoGems}},
+                    {{"Templates/Gem.json",
+                      R"(object "Gem": component "BoxCollider": field "size": every coordinate must be above 0, not [0,1,1])"},
+                     {"Scenes/Level1.json",
+                      R"(object "Gem" (placement 2 of Templates/Gem.json, line 5): component "BoxCollider": field "size": every coordinate must be above 0, not [1,0,1])"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

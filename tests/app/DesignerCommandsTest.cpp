@@ -97,9 +97,9 @@ TEST_F(DesignerCommandsTest, ASceneThatFailsToLoadIsReportedWithFileObjectAndPro
   };
   const Case cases[] = {
       {R"({"object": "runner", "component": "Player", "fields": {"moveSpeed": "fast"}})",
-       R"(object "Stage/Runner": component "Player": field "moveSpeed": expected a number, got the string "fast")"},
+       R"(object "Stage/Runner" (placement 1 of Templates/Stage.json, line 2): component "Player": field "moveSpeed": expected a number, got the string "fast")"},
       {R"({"object": "hud/controller", "component": "EndScreenController", "fields": {"moneyIcon": null}})",
-       R"(object "Stage/Canvas/EndScreen": component "EndScreenController": field "moneyIcon" is required)"},
+       R"(object "Stage/Canvas/EndScreen" (from Templates/Hud.json; placement 1 of Templates/Stage.json, line 2): component "EndScreenController": field "moneyIcon" is required)"},
   };
   for (const Case& c : cases) {
     WriteScene("Broken", std::string(R"({"kind": "scene", "objects": [

@@ -39,7 +39,8 @@ TEST(TypeReferenceTest, GivesEachFieldsValueDefaultLimitsAndWhetherItIsRequired)
   };
   const Case cases[] = {
       {"Track", "sampleSpacing", {"sampleSpacing", "a number", "0.1", "above 0", false}},
-      {"SphereCollider", "radius", {"radius", "a number", "0.5", "0 or more", false}},
+      {"SphereCollider", "radius", {"radius", "a number", "0.5", "above 0", false}},
+      {"BoxCollider", "size", {"size", "[x, y, z]", "[1.0,1.0,1.0]", "above 0", false}},
       {"Player", "climbMoneyLossPerSecond", {"climbMoneyLossPerSecond", "an integer", "10", "", false}},
       {"VirtualCamera", "followSpace", {"followSpace", "an integer", "1", "0 World, 1 Target", false}},
       {"DragTranslator", "horizontalAxis", {"horizontalAxis", "[x, y, z]", "[1.0,0.0,0.0]", "", false}},

@@ -294,7 +294,7 @@ const BadFileCase kBadFiles[] = {
      R"(Templates/Part.json: object "Placed": component "TestProbe": field "flag": expected true or false, got the number 1)"},
     {"OverrideOfMissingObject", R"({"kind": "scene", "objects": [{"template": "Templates/Part", "overrides": [{"object": "nope", "active": false}]}]})",
      R"({"kind": "template", "root": {"name": "Part"}})",
-     R"(Scenes/Bad.json: object "Part": override: no object with id "nope" in Templates/Part.json)"},
+     R"(Scenes/Bad.json: object "Part" (placement 1 of Templates/Part.json, line 1): override: no object with id "nope" in Templates/Part.json)"},
     {"OverridesWithoutTemplate", R"({"kind": "scene", "objects": [{"name": "Root", "overrides": []}]})", nullptr,
      R"(Scenes/Bad.json: object "Root": unknown key "overrides" in an object entry ("overrides" needs "template") ...)"},
     {"BadPlacement", R"({"kind": "scene", "objects": [{"name": "Root", "position": [1, 2]}]})", nullptr,
@@ -391,7 +391,7 @@ const KeptPlanCase kKeptPlans[] = {
     {"FaultInASecondPlacementOnly", kPart, kOnePart,
      R"({"kind": "scene", "objects": [{"template": "Templates/Part"},
         {"template": "Templates/Part", "name": "Two", "overrides": [{"object": "inner/nope", "active": false}]}]})",
-     R"(Scenes/Second.json: object "Two": override: no object with id "inner/nope" in Templates/Part.json)"},
+     R"(Scenes/Second.json: object "Two" (placement 2 of Templates/Part.json, line 2): override: no object with id "inner/nope" in Templates/Part.json)"},
 };
 
 class KeptTemplatePlan : public ContentFileTest, public ::testing::WithParamInterface<KeptPlanCase> {

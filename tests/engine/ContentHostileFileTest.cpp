@@ -108,7 +108,7 @@ std::vector<HostileCase> HostileCases() {
       {"ArrayWhereAnOverrideTargetGoes",
        {{"Templates/Part", R"({"kind": "template", "root": {"name": "Part"}})"}},
        SceneOf(R"({"template": "Templates/Part", "overrides": [{"object": [1, 2]}]})"),
-       R"(Scenes/Bad.json: object "Part": override: no object with id an array of 2 in Templates/Part.json)"},
+       R"(Scenes/Bad.json: object "Part" (placement 1 of Templates/Part.json, line 1): override: no object with id an array of 2 in Templates/Part.json)"},
       {"ObjectsTooDeep", {}, SceneOf(NestedObjects(engine::kMaxObjectDepth + 1)),
        "Scenes/Bad.json: object \"" + NestedPath(engine::kMaxObjectDepth + 1) + "\": objects nest more than " +
            std::to_string(engine::kMaxObjectDepth) + " levels deep"},

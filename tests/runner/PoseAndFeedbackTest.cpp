@@ -262,16 +262,32 @@ TEST_F(RunnerFixture, AFinishWithoutItsChairIsALoadErrorNamingTheFinish) {
     text.replace(text.find(" FINISH"), 7, finish);
     content.Write("Scenes/Level", R"({"kind": "scene", "objects": )" + text + "}");
   };
-  write("");
-  try {
-    (void)engine::AssetStreaming::Current().BuildSceneNow("Scenes/Level");
-    ADD_FAILURE() << "a finish without a chair loaded";
-  } catch (const engine::ContentError& e) {
-    EXPECT_STREQ(e.what(),
-                 R"(Scenes/Level.json: object "Finish Line": component "Player": the finish needs the chair as its first child)");
+  // The finish in a template of its own, its sign before the chair.
+  content.Write("Templates/Finish", R"({"kind": "template", "root": {"name": "Finish", "tag": "Finish", "children": [
+    {"name": "Sign"}, {"name": "Chair", "components": [{"type": "Rigidbody"}]}]}})");
+  const std::string line = std::to_string(1 + std::count(objects.begin(), objects.begin() + objects.find(" FINISH"), '\n'));
+  const struct {
+    const char* finish;
+    std::string error;  // empty: it loads
+  } cases[] = {
+      {"", R"(Scenes/Level.json: object "Finish Line": component "Player": the finish has no child: its first child is taken as the chair)"},
+      {R"(, "children": [{"name": "Sign"}, {"name": "Chair", "components": [{"type": "Rigidbody"}]}])",
+       R"(Scenes/Level.json: object "Finish Line/Sign": component "Player": the finish's first child is taken as the chair, and "Sign" has no Rigidbody (the hanging drops the chair))"},
+      {R"(, "template": "Templates/Finish")",
+       R"(Scenes/Level.json: object "Finish Line/Sign" (placement 1 of Templates/Finish.json, line )" + line +
+           R"(): component "Player": the finish's first child is taken as the chair, and "Sign" has no Rigidbody (the hanging drops the chair))"},
+      {R"(, "children": [{"name": "Chair", "components": [{"type": "Rigidbody", "fields": {"isKinematic": true}}]}])", ""},
+  };
+  for (const auto& c : cases) {
+    write(c.finish);
+    std::string error;
+    try {
+      (void)engine::AssetStreaming::Current().BuildSceneNow("Scenes/Level");
+    } catch (const engine::ContentError& e) {
+      error = e.what();
+    }
+    EXPECT_EQ(error, c.error) << c.finish;
   }
-  write(R"(, "children": [{"name": "Chair", "components": [{"type": "Rigidbody", "fields": {"isKinematic": true}}]}])");
-  EXPECT_NO_THROW((void)engine::AssetStreaming::Current().BuildSceneNow("Scenes/Level"));
 }
 
 }  // namespace

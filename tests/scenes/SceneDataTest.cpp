@@ -155,7 +155,8 @@ TEST(SceneDataJsonTest, AListIsAnArrayOfObjects) {
 
 TEST(SceneDataJsonTest, RejectsOtherShapes) {
   for (const char* text : {R"("Level1")", "[1]", R"({"runtimeKey": 5})", R"({"sceneType": "Tutorial"})",
-                           R"({"sceneType": 1.0})", R"({"sceneType": 2147483648})", R"({"sceneType": -2147483649})"}) {
+                           R"({"sceneType": 1.0})", R"({"sceneType": 2147483648})", R"({"sceneType": -2147483649})",
+                           R"({"sceneType": 7})", R"({"sceneType": -1})"}) {
     EXPECT_THROW((void)Json::parse(text).get<SceneDataPtr>(), nlohmann::json::exception) << text;
   }
 }
