@@ -164,7 +164,10 @@ class LevelCheck {
 
   void Gather() {
     for (const auto& object : scene_.objects()) {
+      // A hidden object or a switched-off volume meets nothing.
+      if (!object->activeInHierarchy()) continue;
       const auto* box = object->GetComponent<engine::BoxCollider>();
+      if (box && !box->enabled) box = nullptr;
       if (object->GetComponent<DefaultNamespace::StairsManager>()) {
         GatherFlight(*object);
         continue;
@@ -200,7 +203,7 @@ class LevelCheck {
       open.pop_back();
       for (std::size_t i = 0; i < t->childCount(); ++i) open.push_back(&t->child(i));
       const auto* box = t->object().GetComponent<engine::BoxCollider>();
-      if (!box) continue;
+      if (!box || !box->enabled || !t->object().activeInHierarchy()) continue;
       if (t->object().CompareTag("Walk Trigger")) {
         flight.walkTrigger = box;
         volumes_.push_back(VolumeOf(Kind::Stairs, root, *box));
@@ -471,7 +474,8 @@ class LevelCheck {
     const engine::BoxCollider& trigger = *flight.walkTrigger;
     const engine::Transform& frame = trigger.transform();
     const Vec3 half = 0.5f * trigger.size * glm::abs(frame.lossyScale());
-    const Quat turned = runner_.transform().rotation();
+    // The runner keeps the track's turn where it met the first step.
+    const Quat turned = SampleAt(firstAt).rotation;
     Vec3 feet = first.transform().position();
     const auto local = [&](Vec3 world) {
       return glm::inverse(frame.rotation()) * (world - frame.TransformPoint(trigger.center));

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,12 +14,16 @@
 #include <vector>
 
 #include "app/commands/Commands.h"
+#include "app/headless/HeadlessSession.h"
+#include "app/headless/LevelRunner.h"
 #include "app/validate/CameraFollow.h"
 #include "app/validate/ContentValidator.h"
 #include "app/validate/LevelRules.h"
+#include "engine/camera/Camera.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/content/ContentFolder.h"
 #include "engine/content/SceneFile.h"
+#include "runner/Player.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -65,6 +71,17 @@ std::string Placed(const std::string& templateKey, float distance, float offset 
   return R"(, {"template": ")" + templateKey +
          R"(", "overrides": [{"component": "TrackAnchor", "fields": {"distance": )" + std::to_string(distance) +
          R"(, "offset": )" + std::to_string(offset) + R"(, "height": )" + std::to_string(height) + "}}]}";
+}
+
+// A row of five pickups, 2.5 apart, with the ones named hidden.
+std::string Row(float distance, const std::string& hidden) {
+  std::string entry =
+      R"(, {"template": "Templates/MoneyRow", "overrides": [{"component": "TrackAnchor", "fields": {"distance": )" +
+      std::to_string(distance) + "}}";
+  for (const engine::Json& id : engine::Json::parse(hidden)) {
+    entry += R"(, {"object": ")" + id.get<std::string>() + R"(", "active": false})";
+  }
+  return entry + "]}";
 }
 
 std::string PlacedStairs(float distance) {
@@ -150,6 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "object \"Money\" at distance 110.0: a pickup's volume reaches 9.75 before the track's end, past the "
                  "finish's front edge 12.50 before it: the balance changes after the finish line reads it",
                  Level(kStraight, Placed("Templates/Money", 80))},
+        RuleCase{
+            "ARowWhoseLastShownPickupIsPastTheFinish", Level(kStraight, Row(102, R"(["m4"])")), "clear-of-finish",
+            RuleSeverity::Error,
+            "object \"Money Row/Money 3\" at distance 109.5: a pickup's volume reaches 10.25 before the track's "
+            "end, past the finish's front edge 12.50 before it: the balance changes after the finish line reads it",
+            Level(kStraight, Row(102, R"(["m3", "m4"])"))},
         RuleCase{"APickupInsideTheWater", Level(kStraight, Placed("Templates/Money", 104, 0, -5.5f)), "in-water",
                  RuleSeverity::Error,
                  "object \"Money\" at distance 104.0: a pickup's volume reaches 3.00 into the water volume "
@@ -275,6 +298,70 @@ TEST_F(LevelRulesTest, AFolderIsCheckedWithItsOwnPictures) {
   const auto findings = ledgerdash::CheckLevelRules(kShipped, "Scenes/Level3");
   EXPECT_TRUE(findings.empty());
   EXPECT_EQ(engine::AssetStreaming::Current().folder().root(), elsewhere.path());
+}
+
+// Looks at the world before every frame; never steers.
+class Looking : public ledgerdash::Steering {
+ public:
+  explicit Looking(std::function<void()> look) : look_(std::move(look)) {}
+  void Steer(double /*levelTime*/, std::vector<engine::TimedPointerReport>& /*out*/) override { look_(); }
+
+ private:
+  std::function<void()> look_;
+};
+
+// Played on a track that turns slowly from +z to +x, the game's own camera loses the
+// runner at the heading the rule works out from the rig.
+TEST(CameraFollowPlayed, TheRunnerLeavesTheScreenAtTheWorkedOutHeading) {
+  std::string points = "[[0, 0, 0], [0, 0, 20]";
+  for (int degrees = 10; degrees <= 100; degrees += 10) {
+    const float a = static_cast<float>(degrees) * 3.14159265f / 180.0f;
+    points += ", [" + std::to_string(80.0f - 80.0f * std::cos(a)) + ", 0, " +
+              std::to_string(20.0f + 80.0f * std::sin(a)) + "]";
+  }
+  points += "]";
+  const std::string level = Level(points);
+  const testing_support::TempFolder folder;
+  const std::filesystem::path content = folder.path() / "content";
+  std::filesystem::copy(kShipped, content, std::filesystem::copy_options::recursive);
+  std::ofstream(content / "Scenes" / "Check.json") << level;
+  std::ofstream(content / "SceneData.json") << R"({"kind": "asset", "type": "SceneDataContainer", "fields": {
+      "loadingScreen": "Scenes/LoadingScreen", "sceneData": [{"runtimeKey": "Scenes/Check", "sceneType": 0}]}})";
+
+  ledgerdash::HeadlessSession session({.contentFolder = content, .dataFolder = folder.path() / "data"});
+  std::string error;
+  ASSERT_TRUE(session.Boot(error)) << error;
+  ASSERT_TRUE(session.RunUntilLevelLoaded(60 * 60));
+  float lost = -1;  // the first heading at which the runner is off the screen
+  Looking looking([&] {
+    const Player* runner = Player::Instance();
+    const engine::Camera* camera = engine::Camera::Main();
+    if (lost >= 0 || !runner || !camera) return;
+    const engine::Vec3 forward = runner->transform().forward();
+    const float heading = std::atan2(forward.x, forward.z) * 180.0f / 3.14159265f;
+    const engine::Screen& screen = engine::Engine::Current().screen();
+    const engine::Vec3 centre = runner->transform().position();
+    for (const engine::Vec3& edge : {camera->transform().right(), -camera->transform().right(),
+                                     camera->transform().up(), -camera->transform().up()}) {
+      const engine::Vec3 p = camera->WorldToScreenPoint(centre + 0.5f * edge);
+      if (p.x < 0 || p.x > static_cast<float>(screen.width) || p.y < 0 || p.y > static_cast<float>(screen.height)) {
+        lost = heading;
+      }
+    }
+  });
+  ledgerdash::LevelRunner runner(session);
+  ASSERT_TRUE(runner.PlayUntil(1, looking, 20, error)) << error;
+
+  ASSERT_GT(lost, 0) << "the runner stayed on the screen";
+
+  ShippedWithLevel source;
+  source.level = level;
+  engine::SceneBuild build(session.engine().world(), "Scenes/Check", source);
+  build.Run(1 << 30);
+  const auto scene = build.TakeScene();
+  ledgerdash::LevelLimits limits;
+  ASSERT_TRUE(ledgerdash::LevelLimitsOf(*scene, limits));
+  EXPECT_NEAR(lost, limits.cameraHeading, 0.5f);
 }
 
 // `validate` prints a level's findings as problems: a warning leaves the exit code at 0.
