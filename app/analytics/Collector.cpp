@@ -1,7 +1,9 @@
 #include "app/analytics/Collector.h"
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <mutex>
@@ -41,10 +43,22 @@ std::optional<ListenAddress> ParseListenAddress(std::string_view text) {
     port = text.substr(colon + 1);
   }
   const auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), address.port);
-  if (port.empty() || ec != std::errc() || end != port.data() + port.size() || address.port < 0 || address.port > 65535) {
+  if (port.empty() || ec != std::errc() || end != port.data() + port.size() || address.port < 0 ||
+      address.port > 65535) {
     return std::nullopt;
   }
   return address;
+}
+
+bool IsLoopback(std::string_view host) {
+  const std::string text(host);
+  unsigned char address[16];
+  if (::inet_pton(AF_INET, text.c_str(), address) == 1) return address[0] == 127;
+  if (::inet_pton(AF_INET6, text.c_str(), address) == 1) {
+    static constexpr unsigned char kLoopback[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    return std::equal(std::begin(address), std::end(address), std::begin(kLoopback));
+  }
+  return host == "localhost";
 }
 
 MakeCollectorServer OpenCollectorModule(std::string& error) {
@@ -75,14 +89,22 @@ MakeCollectorServer OpenCollectorModule(std::string& error) {
   return make;
 }
 
-Collector::Collector(BatchStore& store, std::string apiKey, LogSink log, MakeCollectorServer make, BatchSink* sink)
-    : store_(store), sink_(sink), apiKey_(std::move(apiKey)) {
+Collector::Collector(std::string apiKey, LogSink log, MakeCollectorServer make, ConnectionLimits limits,
+                     BatchSink* sink)
+    : sink_(sink), apiKey_(std::move(apiKey)) {
   CollectorServer::Hooks hooks;
+  // Requests are answered only while Serve runs, after it has set the store.
   hooks.answer = [this](const std::string* givenKey, std::string_view body) {
-    return AnswerBatch(store_, apiKey_, givenKey, body, sink_);
+    return AnswerBatch(*store_, apiKey_, givenKey, body, sink_);
   };
   hooks.log = std::move(log);
+  hooks.limits = limits;
   server_.reset(make(hooks));
+}
+
+bool Collector::Serve(BatchStore& store) {
+  store_ = &store;
+  return server_->Serve();
 }
 
 }  // namespace ledgerdash::analytics

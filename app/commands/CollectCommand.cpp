@@ -3,8 +3,11 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <charconv>
 #include <iostream>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/analytics/BatchStore.h"
@@ -21,29 +24,52 @@ namespace {
 constexpr OptionInfo kOptions[] = {
     {"listen", "ADDRESS", "HOST:PORT, :PORT or PORT to listen on (default 127.0.0.1:8787; port 0 picks a free one)"},
     {"store", "DIR", "the store's folder (created if missing)"},
-    {"api-key", "KEY", "refuse batches without this X-Api-Key"},
+    {"api-key", "KEY", "refuse batches without this X-Api-Key (needed off the loopback address)"},
+    {"no-api-key", "", "take batches from anyone on an address other than loopback"},
     {"instance", "NAME", "this collector's part-file name, distinct for collectors sharing DIR (default collector)"},
     kClickHouseOption,
     kTableOption,
     kClusterOption,
+    {"max-connections", "N", "connections open at once; beyond, 503 (default 256)"},
     kHelpOption,
 };
 
 constexpr std::string_view kUsage =
-    "usage: ledgerdash collect --store DIR [--listen ADDRESS] [--api-key KEY] [--instance NAME]\n"
-    "                          [--clickhouse URL [--table NAME] [--clickhouse-cluster NAME]]\n";
+    "usage: ledgerdash collect --store DIR [--listen ADDRESS] [--api-key KEY | --no-api-key] [--instance NAME]\n"
+    "                          [--max-connections N] [--clickhouse URL [--table NAME] [--clickhouse-cluster NAME]]\n";
+
+// The options' faults, in the order a user fixes them; empty when they are fine.
+std::string CheckOptions(const Options& options, const std::optional<analytics::ListenAddress>& address,
+                         analytics::ConnectionLimits& limits) {
+  if (!options.error().empty()) return options.error();
+  if (!options.Has("store")) return "--store DIR is needed";
+  if (!address) return "--listen takes HOST:PORT, :PORT or PORT";
+  if (!options.Has("clickhouse") && (options.Has("table") || options.Has("clickhouse-cluster"))) {
+    return "--table and --clickhouse-cluster go with --clickhouse";
+  }
+  if (options.Has("api-key") && options.Has("no-api-key")) return "--api-key and --no-api-key do not go together";
+  if (options.Has("api-key") && options.Value("api-key")->empty()) return "--api-key takes a key that is not empty";
+  if (!analytics::IsLoopback(address->host) && !options.Has("api-key") && !options.Has("no-api-key")) {
+    return "--listen " + address->host +
+           " is reachable from other machines: give --api-key KEY, or --no-api-key to take batches from anyone";
+  }
+  if (const auto text = options.Value("max-connections")) {
+    const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), limits.maxConnections);
+    if (text->empty() || ec != std::errc() || end != text->data() + text->size() || limits.maxConnections < 1 ||
+        limits.maxConnections > 10'000) {
+      return "--max-connections takes a whole number from 1 to 10000";
+    }
+  }
+  return {};
+}
 
 }  // namespace
 
 int RunCollect(std::span<const char* const> args) {
   const Options options = Options::Parse(args, kOptions);
-  std::string error = options.error();
-  if (error.empty() && !options.Has("help") && !options.Has("store")) error = "--store DIR is needed";
   const auto address = analytics::ParseListenAddress(options.Value("listen").value_or("127.0.0.1:8787"));
-  if (error.empty() && !address) error = "--listen takes HOST:PORT, :PORT or PORT";
-  if (error.empty() && !options.Has("clickhouse") && (options.Has("table") || options.Has("clickhouse-cluster"))) {
-    error = "--table and --clickhouse-cluster go with --clickhouse";
-  }
+  analytics::ConnectionLimits limits;
+  std::string error = options.Has("help") ? std::string() : CheckOptions(options, address, limits);
   if (!error.empty() || options.Has("help")) {
     if (!error.empty()) PrintError("collect", error);
     (options.Has("help") ? std::cout : std::cerr) << kUsage << DescribeOptions(kOptions);
@@ -78,30 +104,37 @@ int RunCollect(std::span<const char* const> args) {
     }
   }
 
-  analytics::BatchStore store(*options.Value("store"), options.Value("instance").value_or("collector"));
-  if (!store.error().empty()) {
-    PrintError("collect", store.error());
-    return kExitUsage;
-  }
   std::mutex logMutex;
-  analytics::Collector collector(store, options.Value("api-key").value_or(""), [&](const std::string& line) {
-    const std::lock_guard lock(logMutex);
-    std::cerr << "ledgerdash collect: " << line << '\n';
-  }, makeServer, clickHouse.get());
+  analytics::Collector collector(
+      options.Value("api-key").value_or(""),
+      [&](const std::string& line) {
+        const std::lock_guard lock(logMutex);
+        std::cerr << "ledgerdash collect: " << line << '\n';
+      },
+      makeServer, limits, clickHouse.get());
+  // The port first: a collector that cannot listen makes no store.
   const int port = collector.Bind(*address);
   if (port < 0) {
     PrintError("collect", "cannot listen on " + address->host + ":" + std::to_string(address->port));
     return kExitUsage;
   }
-  std::cout << "listening on http://" << address->host << ":" << port << "/v1/batch, storing in " << *options.Value("store")
-            << " (" << store.knownBatches() << " batches known)" << std::endl;
+  analytics::BatchStore store(*options.Value("store"), options.Value("instance").value_or("collector"));
+  if (!store.error().empty()) {
+    PrintError("collect", store.error());
+    return kExitUsage;
+  }
+  std::cout << "listening on http://" << address->host << ":" << port << "/v1/batch, storing in "
+            << *options.Value("store") << " (" << store.knownBatches() << " batches known)" << std::endl;
   std::thread stopper([&] {
     int signal = 0;
     sigwait(&stopSignals, &signal);
     collector.Stop();
   });
   stopper.detach();
-  collector.Serve();
+  if (!collector.Serve(store)) {
+    PrintError("collect", "stopped taking connections on " + address->host + ":" + std::to_string(port));
+    return kExitFault;
+  }
   return kExitOk;
 }
 

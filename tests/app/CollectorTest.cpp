@@ -280,14 +280,14 @@ class CollectorServer {
   CollectorServer(const fs::path& folder, std::string key)
       : store_(folder, "test"),
         collector_(
-            store_, std::move(key),
+            std::move(key),
             [this](const std::string& line) {
               const std::lock_guard lock(mutex_);
               log_.push_back(line);
             },
             &ledgerdash_collector_server) {
     port_ = collector_.Bind({"127.0.0.1", 0});
-    thread_ = std::thread([this] { collector_.Serve(); });
+    thread_ = std::thread([this] { collector_.Serve(store_); });
   }
   ~CollectorServer() {
     collector_.Stop();
@@ -507,6 +507,128 @@ TEST(Collector, KilledInALoopWhileClientsSendItStoresEveryBatchExactlyOnce) {
   for (const Json& event : StoredEvents(store.path())) ++copies[{event["player"], event["seq"]}];
   EXPECT_EQ(copies.size(), static_cast<std::size_t>(kClients * kBatches * kEvents)) << "after " << kills << " starts";
   for (const auto& [event, n] : copies) EXPECT_EQ(n, 1) << event.first << " seq " << event.second;
+}
+
+// --- The command's refusals ---------------------------------------------------
+
+struct Finished {
+  int status = -1;  // the exit status; -1 when it had to be killed
+  std::string errors;
+};
+
+// Runs `ledgerdash collect ARGS` to its end (killed after 10 s).
+Finished RunCollect(const std::vector<std::string>& args) {
+  const testing_support::TempFolder scratch;
+  const std::string errors = (scratch.path() / "errors.txt").string();
+  std::vector<const char*> argv{LEDGERDASH_EXE, "collect"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = -1;
+  const int failed =
+      posix_spawn(&pid, LEDGERDASH_EXE, &actions, nullptr, const_cast<char* const*>(argv.data()), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Finished finished;
+  if (failed != 0) return finished;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
+  std::ifstream in(errors);
+  finished.errors = {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return finished;
+}
+
+bool Answers(int port) {
+  for (int i = 0; i < 500; ++i) {
+    httplib::Client client("127.0.0.1", port);
+    if (client.Options("/v1/batch")) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+TEST(Collector, ASecondCollectorOfTheSameInstanceOnTheStoreIsRefused) {
+  const testing_support::TempFolder store;
+  const int port = FreePort();
+  const pid_t first = SpawnCollector(store.path(), port);
+  ASSERT_GT(first, 0);
+  ASSERT_TRUE(Answers(port));
+  const auto stored = Post(port, BatchBody(1, {Event(1, 0, "Level_start", "1")}), nullptr);
+  ASSERT_TRUE(stored && stored->status == 200);
+
+  const Finished second = RunCollect({"--store", store.path().string(), "--listen", "127.0.0.1:0"});
+  EXPECT_EQ(second.status, 2);
+  EXPECT_EQ(std::count(second.errors.begin(), second.errors.end(), '\n'), 1) << second.errors;
+  EXPECT_THAT(second.errors,
+              testing::StartsWith("ledgerdash collect: the instance \"collector\" is already running on "));
+  const Finished other = RunCollect(
+      {"--store", store.path().string(), "--listen", "127.0.0.1:0", "--instance", "other", "--max-connections", "0"});
+  EXPECT_EQ(other.status, 2) << "refused for its option, not its name";
+
+  const auto again = Post(port, BatchBody(2, {Event(1, 1, "Level_start", "1")}), nullptr);
+  EXPECT_TRUE(again && again->status == 200) << "the first one goes on";
+  ::kill(first, SIGTERM);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  EXPECT_EQ(StoredEvents(store.path()).size(), 2u);
+}
+
+TEST(Collector, RefusesAnAddressOthersReachWithoutAKeyAndAPortInUseBeforeMakingTheStore) {
+  const testing_support::TempFolder folder;
+  const std::string store = (folder.path() / "store").string();
+  // A port that is taken: listened on by this test.
+  const int taken = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::listen(taken, 1), 0);
+  ASSERT_EQ(::getsockname(taken, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const std::string used = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string error;
+  } cases[] = {
+      {"every address, no key", {"--listen", "0.0.0.0:0"}, "--listen 0.0.0.0 is reachable from other machines"},
+      {"another machine's address", {"--listen", "192.0.2.1:0"}, "give --api-key KEY, or --no-api-key"},
+      {"a key and no key", {"--listen", "0.0.0.0:0", "--api-key", "k", "--no-api-key"}, "do not go together"},
+      {"an empty key", {"--api-key", ""}, "--api-key takes a key"},
+      {"no connections", {"--max-connections", "0"}, "--max-connections takes"},
+      {"a port in use", {"--listen", used}, "cannot listen on " + used},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"--store", store};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Finished run = RunCollect(args);
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_THAT(run.errors.substr(0, run.errors.find('\n')), testing::StartsWith("ledgerdash collect: ")) << c.name;
+    EXPECT_THAT(run.errors.substr(0, run.errors.find('\n')), HasSubstr(c.error)) << c.name;
+    EXPECT_FALSE(fs::exists(store)) << c.name << ": the store is made only once the collector listens";
+  }
+  ::close(taken);
+}
+
+TEST(Collector, KnowsWhichAddressesOnlyThisMachineReaches) {
+  for (const char* host : {"127.0.0.1", "127.1.2.3", "::1", "localhost"}) {
+    EXPECT_TRUE(ledgerdash::analytics::IsLoopback(host)) << host;
+  }
+  for (const char* host : {"0.0.0.0", "", "::", "10.0.0.1", "128.0.0.1", "::ffff:10.0.0.1", "collector.example"}) {
+    EXPECT_FALSE(ledgerdash::analytics::IsLoopback(host)) << host;
+  }
 }
 
 }  // namespace
