@@ -70,62 +70,68 @@ bool ReadFigure(std::string_view text, std::optional<double>& value) {
 }  // namespace
 
 std::string ClickHouseFunnelSql(const std::string& table) {
-  const std::string from = "`" + table + "`";
-  return "SELECT level, started, finished, failed, win_rate,\n"
-         "       " +
-         Percentile("0.5") +
-         " AS median_length,\n"
-         "       " +
-         Percentile("0.9") +
-         " AS p90_length,\n"
-         "       retries_before_first_win,\n"
-         "       started / (SELECT uniqExact(player) FROM " +
-         from +
-         ") AS reached\n"
-         "FROM (\n"
-         "  SELECT level,\n"
-         "         countIf(starts > 0) AS started,\n"
-         "         countIf(wins > 0) AS finished,\n"
-         "         countIf(fails > 0) AS failed,\n"
-         "         sum(wins) / (sum(wins) + sum(fails)) AS win_rate,\n"
-         "         arraySort(groupArrayArray(lengths)) AS sorted,\n"
-         "         toInt64(length(sorted)) AS n,\n"
-         "         avgIf(fails_before_win, wins > 0) AS retries_before_first_win\n"
-         "  FROM (\n"
-         "    -- the ends of a player's attempts in seq order: the fails before the first win\n"
-         "    SELECT level, starts, wins, fails, lengths,\n"
-         "           indexOf(arrayMap(e -> e.2, arraySort(ends)), 'Level_finished') - 1 AS fails_before_win\n"
-         "    FROM (\n"
-         "      SELECT player, level,\n"
-         "             countIf(event = 'Level_start') AS starts,\n"
-         "             countIf(event = 'Level_finished') AS wins,\n"
-         "             countIf(event = 'Level_fail') AS fails,\n"
-         "             groupArrayIf((seq, event), event IN ('Level_finished', 'Level_fail')) AS ends,\n"
-         "             groupArrayIf(length, event = 'Level_length') AS lengths\n"
-         "      FROM (\n"
-         "        -- each event once: the first copy received\n"
-         "        SELECT player, seq, argMin(event, received) AS event, argMin(level, received) AS level,\n"
-         "               argMin(length, received) AS length\n"
-         "        FROM " +
-         from +
-         " GROUP BY player, seq\n"
-         "      )\n"
-         "      GROUP BY player, level\n"
-         "    )\n"
-         "  )\n"
-         "  GROUP BY level\n"
-         ")\n"
-         "ORDER BY isNull(toInt64OrNull(level)), toInt64OrNull(level), level\n";
+  // "TABLE" and the percentiles are filled in below.
+  std::string sql = R"(SELECT level, started, finished, failed, win_rate,
+       MEDIAN AS median_length,
+       P90 AS p90_length,
+       retries_before_first_win,
+       started / (SELECT uniqExact(player) FROM TABLE WHERE event != 'Events_dropped') AS reached
+FROM (
+  SELECT level,
+         countIf(starts > 0) AS started,
+         countIf(wins > 0) AS finished,
+         countIf(fails > 0) AS failed,
+         sum(wins) / (sum(wins) + sum(fails)) AS win_rate,
+         arraySort(groupArrayArray(lengths)) AS sorted,
+         toInt64(length(sorted)) AS n,
+         avgIf(fails_before_win, wins > 0) AS retries_before_first_win
+  FROM (
+    -- the ends of a player's attempts in seq order: the fails before the first win
+    SELECT level, starts, wins, fails, lengths,
+           indexOf(arrayMap(e -> e.2, arraySort(ends)), 'Level_finished') - 1 AS fails_before_win
+    FROM (
+      SELECT player, level,
+             countIf(event = 'Level_start') AS starts,
+             countIf(event = 'Level_finished') AS wins,
+             countIf(event = 'Level_fail') AS fails,
+             groupArrayIf((seq, event), event IN ('Level_finished', 'Level_fail')) AS ends,
+             groupArrayIf(length, event = 'Level_length') AS lengths
+      FROM (
+        -- each event once: the first copy received
+        SELECT player, seq, argMin(event, received) AS event, argMin(level, received) AS level,
+               argMin(length, received) AS length
+        FROM TABLE GROUP BY player, seq
+      )
+      WHERE event != 'Events_dropped'
+      GROUP BY player, level
+    )
+  )
+  GROUP BY level
+)
+ORDER BY isNull(toInt64OrNull(level)), toInt64OrNull(level), level
+)";
+  const auto fill = [&sql](std::string_view name, const std::string& text) {
+    for (std::size_t at; (at = sql.find(name)) != std::string::npos;) sql.replace(at, name.size(), text);
+  };
+  fill("MEDIAN", Percentile("0.5"));
+  fill("P90", Percentile("0.9"));
+  fill("TABLE", "`" + table + "`");
+  return sql;
 }
 
-std::optional<Report> ReadClickHouseReport(ClickHouseTable& table, std::string& error) {
+std::optional<Report> ReadClickHouseReport(ClickHouseTable& table, std::uint64_t& droppedOnDevices,
+                                           std::string& error) {
   // Errors come as an HTTP error only if the answer waits for the query's end.
   const std::vector<std::string> settings = {"wait_end_of_query=1"};
   ClickHouseClient& client = table.client();
   const std::string from = "`" + table.table() + "`";
+  // Each event once: its first copy received.
   const ClickHouseAnswer totals = client.Run(
-      "SELECT uniqExact(player), count() FROM (SELECT player FROM " + from + " GROUP BY player, seq) FORMAT TSV", {},
-      settings);
+      "SELECT uniqExactIf(player, event != 'Events_dropped'), countIf(event != 'Events_dropped'), "
+      "sumIf(count, event = 'Events_dropped') FROM (SELECT player, argMin(event, received) AS event, "
+      "argMin(count, received) AS count FROM " +
+          from + " GROUP BY player, seq) FORMAT TSV",
+      {}, settings);
   if (!totals.ok) {
     error = totals.error;
     return std::nullopt;
@@ -133,10 +139,13 @@ std::optional<Report> ReadClickHouseReport(ClickHouseTable& table, std::string& 
   Report report;
   const std::vector<std::string_view> counts =
       SplitTabs(std::string_view(totals.body).substr(0, totals.body.find('\n')));
-  if (counts.size() != 2 || !ReadCount(counts[0], report.players) || !ReadCount(counts[1], report.events)) {
+  std::size_t dropped = 0;
+  if (counts.size() != 3 || !ReadCount(counts[0], report.players) || !ReadCount(counts[1], report.events) ||
+      !ReadCount(counts[2], dropped)) {
     error = "ClickHouse answered totals the report cannot read: " + totals.body.substr(0, 80);
     return std::nullopt;
   }
+  droppedOnDevices = dropped;
   const ClickHouseAnswer funnel = client.Run(ClickHouseFunnelSql(table.table()) + "FORMAT TSV", {}, settings);
   if (!funnel.ok) {
     error = funnel.error;

@@ -14,8 +14,9 @@ namespace ledgerdash::analytics {
 // in the report's order and columns; NaN where the report has no value.
 std::string ClickHouseFunnelSql(const std::string& table);
 
-// Runs the funnel and the totals. Empty, with `error` set, when ClickHouse refused or
-// answered what the report does not read.
-std::optional<Report> ReadClickHouseReport(ClickHouseTable& table, std::string& error);
+// Runs the funnel and the totals; `droppedOnDevices` gets the events that full queues
+// on the devices dropped (their "Events_dropped" counts, each event once). Empty, with
+// `error` set, when ClickHouse refused or answered what the report does not read.
+std::optional<Report> ReadClickHouseReport(ClickHouseTable& table, std::uint64_t& droppedOnDevices, std::string& error);
 
 }  // namespace ledgerdash::analytics

@@ -11,8 +11,8 @@ namespace {
 
 // The columns, in the order of the rows AppendEventRow writes.
 constexpr std::string_view kColumns =
-    "player String, seq UInt64, event String, level String, length Float64, time Float64, session String, "
-    "version String, platform String, batch String, received String, date Date";
+    "player String, seq UInt64, event String, level String, length Float64, count UInt64, time Float64, "
+    "session String, version String, platform String, batch String, received String, date Date";
 
 bool IsName(std::string_view name, bool dots) {
   if (name.empty() || name.size() > 64 || (name.front() >= '0' && name.front() <= '9')) return false;
@@ -51,11 +51,20 @@ bool AppendEventRow(std::string& rows, const Json& event, std::string_view batch
   const auto player = event.find("player");
   const auto seq = event.find("seq");
   if (player == event.end() || !player->is_string() || seq == event.end() || !seq->is_number_unsigned()) return false;
-  // The level events only: the funnel's.
+  // A level event, or the count of events a full queue dropped.
   const Json& params = event["params"];
   const auto level = params.find("Level");
-  if (level == params.end() || !level->is_string()) return false;
   double length = 0;
+  std::uint64_t count = 0;
+  if (event["event"] == kDroppedEvent) {
+    const auto text = params.find("Count");
+    if (text == params.end() || !text->is_string()) return false;
+    const std::string& digits = text->get_ref<const std::string&>();
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
+    if (ec != std::errc() || end != digits.data() + digits.size()) return false;
+  } else if (level == params.end() || !level->is_string()) {
+    return false;
+  }
   if (event["event"] == "Level_length") {
     const auto text = params.find("Length");
     if (text == params.end() || !text->is_string() || !ParseSeconds(text->get<std::string>(), length)) return false;
@@ -63,8 +72,9 @@ bool AppendEventRow(std::string& rows, const Json& event, std::string_view batch
   const Json row = {{"player", *player},
                     {"seq", *seq},
                     {"event", event["event"]},
-                    {"level", *level},
+                    {"level", level != params.end() ? *level : Json("")},
                     {"length", length},
+                    {"count", count},
                     {"time", event["time"].get<double>()},
                     {"session", Text(event, "session")},
                     {"version", Text(event, "version")},

@@ -50,13 +50,16 @@ int ReportFromClickHouse(const Options& options) {
   analytics::ClickHouseTable table(ClickHouseTargetOf(options));
   std::string error = analytics::CheckClickHouseTarget(table.target());
   std::optional<analytics::Report> report;
-  if (error.empty()) report = analytics::ReadClickHouseReport(table, error);
+  std::uint64_t dropped = 0;
+  if (error.empty()) report = analytics::ReadClickHouseReport(table, dropped, error);
   if (!report) {
     PrintError("report", error);
     return kExitUsage;
   }
   std::cout << "read " << table.table() << " at " << table.target().url << ": " << report->events << " events of "
-            << report->players << " players, " << report->levels.size() << " levels\n";
+            << report->players << " players, " << report->levels.size() << " levels";
+  if (dropped > 0) std::cout << "; " << dropped << " events were dropped by full queues on the devices";
+  std::cout << '\n';
   return WriteReport(options, *report, table.target().url + " " + table.table()) ? kExitOk : kExitUsage;
 }
 
@@ -89,7 +92,8 @@ int RunReport(std::span<const char* const> args) {
             << report.levels.size() << " levels";
   if (log.badLines > 0) std::cout << "; " << log.badLines << " lines not of the event format skipped";
   if (log.duplicates > 0) std::cout << "; " << log.duplicates << " repeated events skipped";
-  if (log.droppedOnDevices > 0) std::cout << "; " << log.droppedOnDevices << " events were dropped by full queues on the devices";
+  if (log.droppedOnDevices > 0)
+    std::cout << "; " << log.droppedOnDevices << " events were dropped by full queues on the devices";
   std::cout << '\n';
   return WriteReport(options, report, folder) ? kExitOk : kExitUsage;
 }

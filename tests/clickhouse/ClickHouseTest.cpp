@@ -171,9 +171,12 @@ TEST(ClickHouse, ALoadedStoreReportsWhatTheStoreReportsOnOneServerAndOnTheCluste
       << "\n"
       << R"({"time": 3, "event": "Level_length", "params": {"Level": "1", "Length": "12.5"}})"
       << "\n"
+      << R"({"time": 4, "event": "Events_dropped", "params": {"Count": "7"}})"
+      << "\n"
       << "not an event\n";
   const std::string expected = ReportCsv({"--store", store.string()}, work.path());
   ASSERT_THAT(expected, HasSubstr("\n12,"));
+  ASSERT_THAT(ReadAll(work.path() / "run.out"), HasSubstr("; 7 events were dropped by full queues on the devices"));
 
   struct Case {
     const char* name;
@@ -191,9 +194,10 @@ TEST(ClickHouse, ALoadedStoreReportsWhatTheStoreReportsOnOneServerAndOnTheCluste
       args.insert(args.end(), c.target.begin(), c.target.end());
       const Ran ran = Ledgerdash(args, work.path());
       ASSERT_EQ(ran.exit, 0) << ran.err;
-      EXPECT_THAT(ran.out, HasSubstr("1 lines not of the event format skipped"));
+      EXPECT_THAT(ran.out, HasSubstr("; 1 lines not of the event format skipped"));
     }
     EXPECT_EQ(ReportCsv(c.target, work.path()), expected);
+    EXPECT_THAT(ReadAll(work.path() / "run.out"), HasSubstr("; 7 events were dropped by full queues on the devices"));
   }
   // On the cluster every shard holds a share, and any server reads the whole.
   for (int shard = 0; shard < 2; ++shard) {
