@@ -26,9 +26,12 @@ one configuration each; every round runs each configuration once, in turn, each 
 a collector and a store of its own, so that the machine's load falls on all alike.
 The last table gives each configuration's median over the rounds.
 
-Stores: --store file (the collector's day-partitioned files). Another store is a
-class like FileStore in STORES: it starts a collector writing to it, reads back
-what it holds, and is cleaned up.
+Stores: --store file (the collector's day-partitioned files) or clickhouse (the same
+collector writing every batch through a Distributed table of a two-shard ClickHouse
+cluster that the script starts on loopback ports, as the tests do, and answering only
+once ClickHouse has it); a comma list (file,clickhouse) runs each side by side, one
+more configuration each. Another store is a class like FileStore in STORES: it starts
+a collector writing to it, reads back what it holds, and is cleaned up.
 
 Not part of the test suite: at full scale it takes a minute or more; --players 20 runs
 in seconds.
@@ -41,6 +44,7 @@ import os
 import random
 import re
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
@@ -97,7 +101,131 @@ class FileStore:
         return copies
 
 
-STORES = {"file": FileStore}
+class ClickHouseCluster:
+    """A two-shard ClickHouse cluster on loopback ports, as the tests start it
+    (tests/clickhouse/cluster.xml): ZooKeeper for ON CLUSTER, then two servers, each
+    with a folder of its own. Started once for the whole run."""
+
+    JARS = ("zookeeper.jar", "zookeeper-jute.jar", "slf4j-api.jar", "slf4j-nop.jar", "metrics-core.jar",
+            "netty-handler.jar", "netty-common.jar", "netty-transport.jar", "netty-buffer.jar", "netty-codec.jar",
+            "netty-resolver.jar", "netty-transport-native-epoll.jar", "netty-transport-native-unix-common.jar")
+
+    def __init__(self):
+        self.folder = tempfile.mkdtemp(prefix="ledger-load-clickhouse-")
+        self.processes = []
+        keeper_port, tcp, self.http = free_port(), [free_port(), free_port()], [free_port(), free_port()]
+        os.makedirs(os.path.join(self.folder, "keeper"))
+        self.processes.append(self.spawn(
+            ["java", "-Xmx48m", "-XX:+UseSerialGC", "-Dzookeeper.admin.enableServer=false",
+             "-Dzookeeper.4lw.commands.whitelist=srvr", "-cp", ":".join("/usr/share/java/" + j for j in self.JARS),
+             "org.apache.zookeeper.server.ZooKeeperServerMain", str(keeper_port), os.path.join(self.folder, "keeper")],
+            {}, "keeper.log"))
+        wait_until(lambda: self.keeper_serves(keeper_port), "ZooKeeper")
+        config = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "clickhouse", "cluster.xml")
+        for shard in range(2):
+            data = os.path.join(self.folder, "shard%d" % (shard + 1))
+            os.makedirs(os.path.join(data, "tmp"))
+            self.processes.append(self.spawn(["/usr/sbin/clickhouse-server", "--config-file=" + config], {
+                "LEDGER_CH_HTTP_PORT": str(self.http[shard]), "LEDGER_CH_TCP_PORT": str(tcp[shard]),
+                "LEDGER_CH_PATH": data + "/", "LEDGER_CH_TMP_PATH": os.path.join(data, "tmp") + "/",
+                "LEDGER_CH_KEEPER_PORT": str(keeper_port),
+                "LEDGER_CH_SHARD1_PORT": str(tcp[0]), "LEDGER_CH_SHARD2_PORT": str(tcp[1])}, "shard%d.log" % (shard + 1)))
+        for shard in range(2):
+            # Up, and in session with ZooKeeper.
+            wait_until(lambda: self.query(shard, "SELECT count() FROM system.zookeeper WHERE path = '/'") is not None,
+                       "ClickHouse shard %d" % (shard + 1))
+
+    def spawn(self, args, env, log):
+        with open(os.path.join(self.folder, log), "w") as out:
+            return subprocess.Popen(args, env=dict(os.environ, **env), stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.STDOUT)
+
+    @staticmethod
+    def keeper_serves(port):
+        """ZooKeeper's "srvr" names its mode once it serves requests."""
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1) as connection:
+                connection.sendall(b"srvr")
+                answer = b""
+                while chunk := connection.recv(512):
+                    answer += chunk
+                return b"Mode: standalone" in answer
+        except OSError:
+            return False
+
+    def url(self, shard):
+        return "http://127.0.0.1:%d" % self.http[shard]
+
+    def query(self, shard, sql):
+        """The answer's text, or None when the server did not take it."""
+        try:
+            connection = http.client.HTTPConnection("127.0.0.1", self.http[shard], timeout=60)
+            connection.request("POST", "/", body=sql.encode())
+            answer = connection.getresponse()
+            text = answer.read().decode()
+            return text if answer.status == 200 else None
+        except OSError:
+            return None
+
+    def peak_memory_mib(self):
+        """Each server's peak memory (ZooKeeper's last)."""
+        return [peak_memory_kib(p.pid) / 1024 for p in self.processes[1:] + self.processes[:1]]
+
+    def stop(self):
+        for process in self.processes:
+            process.kill()
+            process.wait()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_until(ready, what, seconds=30):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if ready():
+            return
+        time.sleep(0.02)
+    raise SystemExit("analytics-load: %s did not answer within %d s" % (what, seconds))
+
+
+class ClickHouseStore(FileStore):
+    """The collector writing every batch through the test cluster's Distributed table
+    too (it answers only once ClickHouse has the batch); what ClickHouse holds is read
+    back. Each run has a table of its own."""
+
+    name = "clickhouse"
+    cluster = None
+    runs = 0
+
+    def __init__(self, exe, folder):
+        super().__init__(exe, folder)
+        if ClickHouseStore.cluster is None:
+            ClickHouseStore.cluster = ClickHouseCluster()
+        ClickHouseStore.runs += 1
+        self.table = "load_%d" % ClickHouseStore.runs
+
+    def start(self):
+        self.collector = subprocess.Popen(
+            [self.exe, "collect", "--store", self.folder, "--listen", "127.0.0.1:0", "--clickhouse",
+             self.cluster.url(0), "--clickhouse-cluster", "ledger", "--table", self.table],
+            stdout=subprocess.PIPE, text=True)
+        return int(re.search(r":(\d+)/", self.collector.stdout.readline()).group(1))
+
+    def copies(self):
+        text = self.cluster.query(1, "SELECT player, seq, count() FROM %s GROUP BY player, seq FORMAT TSV" % self.table)
+        copies = {}
+        for line in (text or "").splitlines():
+            player, seq, n = line.split("\t")
+            copies[(player, int(seq))] = int(n)
+        return copies
+
+
+STORES = {"file": FileStore, "clickhouse": ClickHouseStore}
 
 
 # --- The game's own sender: ledgerdash sim --------------------------------------
@@ -223,10 +351,10 @@ def run_http(args, parallel, port, _folder):
 
 # --- One run and the side-by-side table ------------------------------------------
 
-def run_once(args, exe, parallel):
+def run_once(args, store_name, exe, parallel):
     folder = tempfile.mkdtemp(prefix="ledger-load-")
     try:
-        store = STORES[args.store](exe, folder)
+        store = STORES[store_name](exe, folder)
         port = store.start()
         began = time.perf_counter()
         try:
@@ -279,7 +407,7 @@ def main():
     parser.add_argument("--senders", choices=("sim", "http"), default="sim")
     parser.add_argument("--seconds", type=float, default=None, help="http: stop each run after this long")
     parser.add_argument("--rounds", type=int, default=1, help="runs of every configuration, in turn")
-    parser.add_argument("--store", choices=sorted(STORES), default="file")
+    parser.add_argument("--store", default="file", help="file or clickhouse; a comma list runs each side by side")
     parser.add_argument("--exe", action="append", default=None,
                         help="the ledgerdash to run (again for another build, side by side)")
     args = parser.parse_args()
@@ -288,31 +416,45 @@ def main():
     if args.senders == "sim" and len(args.exe) > 1:
         parser.error("--senders sim takes one --exe")
 
-    configurations = [(exe, p) for exe in args.exe for p in parallels]
-    label = lambda exe, p: "%s, %d %s" % (exe, p, "at once" if args.senders == "sim" else "sender" + ("s" if p > 1 else ""))
+    stores = args.store.split(",")
+    if any(name not in STORES for name in stores):
+        parser.error("--store takes %s (or a comma list of them)" % " or ".join(sorted(STORES)))
+
+    configurations = [(store, exe, p) for store in stores for exe in args.exe for p in parallels]
+    label = lambda store, exe, p: "%s%s, %d %s" % (
+        store + " store, " if len(stores) > 1 else "", exe, p,
+        "at once" if args.senders == "sim" else "sender" + ("s" if p > 1 else ""))
     runs = {c: [] for c in configurations}
     every_exact = True
-    for round_ in range(args.rounds):
-        order = configurations if round_ % 2 == 0 else configurations[::-1]
-        for exe, parallel in order:
-            run = run_once(args, exe, parallel)
-            runs[(exe, parallel)].append(run)
-            every_exact = every_exact and run["exact"] and run["faults"] == 0
-            print(describe(run, "round %d: %s" % (round_ + 1, label(exe, parallel))), flush=True)
+    try:
+        for round_ in range(args.rounds):
+            order = configurations if round_ % 2 == 0 else configurations[::-1]
+            for store, exe, parallel in order:
+                run = run_once(args, store, exe, parallel)
+                runs[(store, exe, parallel)].append(run)
+                every_exact = every_exact and run["exact"] and run["faults"] == 0
+                print(describe(run, "round %d: %s" % (round_ + 1, label(store, exe, parallel))), flush=True)
+        if ClickHouseStore.cluster is not None:
+            print("ClickHouse peak memory: shards %s MiB, ZooKeeper %.1f MiB" % (
+                " and ".join("%.1f" % m for m in ClickHouseStore.cluster.peak_memory_mib()[:2]),
+                ClickHouseStore.cluster.peak_memory_mib()[2]))
+    finally:
+        if ClickHouseStore.cluster is not None:
+            ClickHouseStore.cluster.stop()
     if args.rounds > 1 or len(configurations) > 1:
         print("median of %d rounds (%s store, %s senders):" % (args.rounds, args.store, args.senders))
-        for exe, parallel in configurations:
-            these = runs[(exe, parallel)]
+        for store, exe, parallel in configurations:
+            these = runs[(store, exe, parallel)]
             median = lambda key: statistics.median(r[key] for r in these) if these[0][key] is not None else None
             summary = dict(these[0], rate=median("rate"), p50=median("p50"), p99=median("p99"), max=median("max"),
                            peak=median("peak"), events=int(median("events")), seconds=median("seconds"),
                            exact=all(r["exact"] for r in these))
-            print(describe(summary, label(exe, parallel)))
-        for exe in args.exe:
-            one, most = runs.get((exe, min(parallels))), runs.get((exe, max(parallels)))
+            print(describe(summary, label(store, exe, parallel)))
+        for store, exe in [(store, exe) for store in stores for exe in args.exe]:
+            one, most = runs.get((store, exe, min(parallels))), runs.get((store, exe, max(parallels)))
             if len(parallels) > 1 and one[0]["p99"] is not None:
-                print("%s: %d senders store %.1f times what %d stores%s, p99 %.1f times" % (
-                    exe, max(parallels), statistics.median(r["rate"] for r in most) /
+                print("%s%s: %d senders store %.1f times what %d stores%s, p99 %.1f times" % (
+                    store + " store, " if len(stores) > 1 else "", exe, max(parallels), statistics.median(r["rate"] for r in most) /
                     statistics.median(r["rate"] for r in one), min(parallels),
                     "", statistics.median(r["p99"] for r in most) / statistics.median(r["p99"] for r in one)))
     return 0 if every_exact else 1

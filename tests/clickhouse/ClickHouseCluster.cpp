@@ -95,22 +95,23 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>
 
 bool Alive(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
 
-// ZooKeeper's "ruok" answered "imok".
-bool KeeperAnswers(int port) {
+// ZooKeeper's "srvr" answered with its mode: it serves requests ("imok" to "ruok"
+// comes before it does).
+bool KeeperServes(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(static_cast<std::uint16_t>(port));
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = false;
+  std::string answer;
   timeval limit{1, 0};
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::write(fd, "ruok", 4) == 4) {
-    char answer[8] = {};
-    ok = ::read(fd, answer, 4) == 4 && std::string(answer) == "imok";
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::write(fd, "srvr", 4) == 4) {
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  return ok;
+  return answer.find("Mode: standalone") != std::string::npos;
 }
 
 // Polls `ready` every 20 ms until it holds, `pid` dies or `limit` passes.
@@ -159,12 +160,12 @@ bool ClickHouseCluster::Start(std::string& reason) {
   fs::create_directories(folder_ / "keeper");
   keeper_ = Spawn(
       {java, "-Xmx48m", "-XX:+UseSerialGC", "-XX:TieredStopAtLevel=1", "-Dzookeeper.admin.enableServer=false",
-       "-Dzookeeper.4lw.commands.whitelist=ruok", "-cp", classPath, "org.apache.zookeeper.server.ZooKeeperServerMain",
+       "-Dzookeeper.4lw.commands.whitelist=srvr", "-cp", classPath, "org.apache.zookeeper.server.ZooKeeperServerMain",
        std::to_string(keeperPort), (folder_ / "keeper").string()},
       {}, folder_ / "keeper.log");
   // A server that starts before its coordination service is up fails its first
   // ON CLUSTER statement badly: the service comes first.
-  if (!WaitFor([&] { return KeeperAnswers(keeperPort); }, keeper_, std::chrono::seconds(20))) {
+  if (!WaitFor([&] { return KeeperServes(keeperPort); }, keeper_, std::chrono::seconds(20))) {
     reason = "ZooKeeper did not answer within 20 s (see " + (folder_ / "keeper.log").string() + ")";
     return false;
   }
@@ -185,7 +186,9 @@ bool ClickHouseCluster::Start(std::string& reason) {
   }
   for (int shard = 0; shard < 2; ++shard) {
     ledgerdash::analytics::ClickHouseClient client(url(shard), 2);
-    if (!WaitFor([&] { return client.Run("SELECT 1").ok; }, servers_[shard], std::chrono::seconds(30))) {
+    // Up, and in session with ZooKeeper.
+    const auto ready = [&] { return client.Run("SELECT count() FROM system.zookeeper WHERE path = '/'").ok; };
+    if (!WaitFor(ready, servers_[shard], std::chrono::seconds(30))) {
       reason = "ClickHouse shard " + std::to_string(shard + 1) + " did not answer within 30 s (see " +
                (folder_ / ("shard" + std::to_string(shard + 1) + ".log")).string() + ")";
       return false;
