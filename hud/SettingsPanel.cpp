@@ -14,7 +14,10 @@ const bool kRegistered = engine::RegisterComponent<SettingsPanel>(
     "SettingsPanel", engine::RequiredField("panel", &SettingsPanel::panel),
     engine::Field("soundLabel", &SettingsPanel::soundLabel), engine::Field("musicLabel", &SettingsPanel::musicLabel),
     engine::Field("hapticsLabel", &SettingsPanel::hapticsLabel), engine::Field("onText", &SettingsPanel::onText),
-    engine::Field("offText", &SettingsPanel::offText));
+    engine::Field("offText", &SettingsPanel::offText), engine::Field("soundSwitch", &SettingsPanel::soundSwitch),
+    engine::Field("musicSwitch", &SettingsPanel::musicSwitch),
+    engine::Field("hapticsSwitch", &SettingsPanel::hapticsSwitch), engine::Field("onColor", &SettingsPanel::onColor),
+    engine::Field("offColor", &SettingsPanel::offColor), engine::Field("knobTravel", &SettingsPanel::knobTravel));
 
 }  // namespace
 
@@ -69,12 +72,21 @@ void SettingsPanel::ToggleHaptics() {
 }
 
 void SettingsPanel::ShowLabels() {
-  const auto show = [this](const engine::Ref<engine::ui::Text>& label, std::string_view name, FeedbackSetting setting) {
-    if (engine::ui::Text* text = label.get()) {
-      text->text = std::string(name) + " " + (FeedbackSettings::IsOn(setting) ? onText : offText);
+  const auto show = [this](const engine::Ref<engine::ui::Text>& label, const engine::Ref<engine::ui::Image>& track,
+                           std::string_view name, FeedbackSetting setting) {
+    const bool on = FeedbackSettings::IsOn(setting);
+    if (engine::ui::Text* text = label.get()) text->text = std::string(name) + " " + (on ? onText : offText);
+    engine::ui::Image* image = track.get();
+    if (!image) return;
+    image->color = on ? onColor : offColor;
+    engine::Transform& switchPlace = image->transform();
+    if (switchPlace.childCount() > 0) {
+      engine::Transform& knob = switchPlace.child(0);
+      const engine::Vec3 at = knob.localPosition();
+      knob.SetLocalPosition(engine::Vec3(on ? knobTravel : -knobTravel, at.y, at.z));
     }
   };
-  show(soundLabel, "SOUND", FeedbackSetting::Sound);
-  show(musicLabel, "MUSIC", FeedbackSetting::Music);
-  show(hapticsLabel, "HAPTICS", FeedbackSetting::Haptics);
+  show(soundLabel, soundSwitch, "SOUND", FeedbackSetting::Sound);
+  show(musicLabel, musicSwitch, "MUSIC", FeedbackSetting::Music);
+  show(hapticsLabel, hapticsSwitch, "HAPTICS", FeedbackSetting::Haptics);
 }

@@ -8,6 +8,8 @@
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Ref.h"
+#include "engine/base/Color.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
 class SettingsPanel : public engine::Behaviour {
@@ -18,6 +20,14 @@ class SettingsPanel : public engine::Behaviour {
   engine::Ref<engine::ui::Text> hapticsLabel;
   std::string onText = "ON";
   std::string offText = "OFF";
+  // Each toggle's switch: its track takes the colour of the state, and its knob (the
+  // track's first child) stands at the right when on and at the left when off.
+  engine::Ref<engine::ui::Image> soundSwitch;
+  engine::Ref<engine::ui::Image> musicSwitch;
+  engine::Ref<engine::ui::Image> hapticsSwitch;
+  engine::Color onColor{0.235f, 0.796f, 0.353f, 1.0f};
+  engine::Color offColor{0.62f, 0.64f, 0.7f, 1.0f};
+  float knobTravel = 40;  // reference pixels from the track's middle
 
   void Open();
   void Close();

@@ -37,6 +37,12 @@ float Canvas::scaleFactor() const {
   const float byWidth = static_cast<float>(screen.width) / referenceResolution.x;
   const float byHeight = static_cast<float>(screen.height) / referenceResolution.y;
   if (screenMatchMode == ScreenMatchMode::Expand) return std::min(byWidth, byHeight);
+  if (screenMatchMode == ScreenMatchMode::ExpandOriented) {
+    const bool turned = (screen.width > screen.height) != (referenceResolution.x > referenceResolution.y);
+    if (!turned) return std::min(byWidth, byHeight);
+    return std::min(static_cast<float>(screen.width) / referenceResolution.y,
+                    static_cast<float>(screen.height) / referenceResolution.x);
+  }
   if (screenMatchMode == ScreenMatchMode::Shrink) return std::max(byWidth, byHeight);
   const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
   // Blend in log space so that doubling one side and halving the other cancel out.

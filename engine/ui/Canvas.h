@@ -23,6 +23,7 @@
 
 #include "engine/base/MathUtil.h"
 #include "engine/device/Screen.h"
+#include "engine/reflect/EnumValues.h"
 #include "engine/input/PointerInput.h"
 #include "engine/scene/Behaviour.h"
 #include "engine/scene/Ref.h"
@@ -35,7 +36,22 @@ namespace engine::ui {
 
 class RectPlacement;
 
-enum class ScreenMatchMode : std::int32_t { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2 };
+// ExpandOriented is Expand with the reference turned to the screen's orientation: a
+// landscape screen fits a portrait reference's short side to its own short side, so
+// the interface keeps the size it has on the same device held upright.
+enum class ScreenMatchMode : std::int32_t { MatchWidthOrHeight = 0, Expand = 1, Shrink = 2, ExpandOriented = 3 };
+
+}  // namespace engine::ui
+
+namespace engine {
+template <>
+struct EnumValues<ui::ScreenMatchMode> {
+  static constexpr EnumValue values[] = {
+      {0, "MatchWidthOrHeight"}, {1, "Expand"}, {2, "Shrink"}, {3, "ExpandOriented"}};
+};
+}  // namespace engine
+
+namespace engine::ui {
 
 class Canvas : public Behaviour {
  public:

@@ -224,7 +224,7 @@ TEST_F(UiLayoutTest, TheHudHangsFromTheTopOfEveryScreenShape) {
     ASSERT_EQ(levelText.size(), 1u);
     ASSERT_GE(bar.size(), 4u);  // the bar, a fill, the zero tick, the balance
     ASSERT_GE(gold.size(), 3u);
-    ASSERT_EQ(gear.size(), 1u);
+    ASSERT_EQ(gear.size(), 2u);  // the finger-sized button and the gear drawn in it
     std::vector<std::vector<UiRect>> groups = {levelText, bar, gold, gear};
     if (!preview.empty()) groups.push_back(preview);
     for (std::size_t i = 0; i < groups.size(); ++i) {
@@ -254,7 +254,10 @@ TEST_F(UiLayoutTest, TheTapToStartTheEndScreenAndTheLoadingScreenFitEveryShape) 
     const std::vector<UiRect> start = tap.Under("Canvas/HUD Area/Tap To Start");
     ASSERT_GE(start.size(), 3u);
     ExpectInsideSafeArea(tap, start, "tap to start");
-    for (const UiRect& r : start) EXPECT_LE(r.y1, tap.height * 0.6f) << r.path;
+    // Low on an upright screen; on a landscape one, where the HUD keeps its upright size,
+    // below the top row.
+    const float highest = tap.height > tap.width ? 0.6f : 0.9f;
+    for (const UiRect& r : start) EXPECT_LE(r.y1, tap.height * highest) << r.path;
 
     const UiShot end = Layout(shape, "--level 3 --at 40 --steer seek-money", std::string("end-") + shape.name);
     const std::vector<UiRect> buttons = end.Under("Canvas/End Panel/Panel Area/Win Buttons");
