@@ -54,10 +54,12 @@ std::string SceneKeyForLevel(const std::vector<Larkspan::SceneDataPtr>& catalogu
 }
 
 // Plays level number `level` (or the one scene file `scene`) with one autopilot, in a
-// data folder of its own. `failedSave` gets the run's first save that failed, when
-// none was set before.
+// data folder of its own. `failedSave` gets the run's first save that failed, and
+// `failedContent` the first content file that failed to load during play, when none
+// was set before.
 std::optional<LevelOutcome> PlayOnce(const std::filesystem::path& content, std::int32_t level, const std::string& scene,
-                                     std::string_view pilot, std::string& error, std::string& failedSave) {
+                                     std::string_view pilot, std::string& error, std::string& failedSave,
+                                     std::string& failedContent) {
   ScratchFolder data("ledgerdash-balance");
   if (data.path().empty()) {
     error = "cannot make a scratch data folder";
@@ -76,6 +78,7 @@ std::optional<LevelOutcome> PlayOnce(const std::filesystem::path& content, std::
   if (const engine::FailedSave* failed = engine::FirstFailedSave(); failed && failedSave.empty()) {
     failedSave = "cannot save " + failed->file.string() + ": " + failed->cause;
   }
+  if (failedContent.empty()) failedContent = session.contentFailure();
   return outcome;
 }
 
@@ -135,10 +138,11 @@ int RunBalance(std::span<const char* const> args) {
   std::printf("%-5s  %-24s  %-10s  %-8s  %10s  %8s\n", "level", "scene", "autopilot", "ending", "balance", "time");
   int exitCode = kExitOk;
   std::string failedSave;
+  std::string failedContent;
   for (const auto& [level, key] : levels) {
     std::set<std::string, std::less<>> reached;
     for (const std::string_view pilot : AutopilotNames()) {
-      const auto outcome = PlayOnce(content, level, scene, pilot, error, failedSave);
+      const auto outcome = PlayOnce(content, level, scene, pilot, error, failedSave, failedContent);
       if (!outcome) {
         std::printf("%-5d  %-24s  %-10s  failed: %s\n", level, key.c_str(), std::string(pilot).c_str(), error.c_str());
         exitCode = kExitFault;
@@ -163,6 +167,11 @@ int RunBalance(std::span<const char* const> args) {
   std::fflush(stdout);
   if (!failedSave.empty()) {
     PrintError("balance", "a save failed: " + failedSave);
+    exitCode = kExitUsage;
+  }
+  // A picture or other asset that did not load played on without it: the content is broken.
+  if (!failedContent.empty()) {
+    PrintError("balance", "content failed to load during play: " + failedContent);
     exitCode = kExitUsage;
   }
   return exitCode;

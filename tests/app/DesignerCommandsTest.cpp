@@ -174,4 +174,32 @@ TEST_F(DesignerCommandsTest, BalanceOfOneLevel) {
   EXPECT_EQ(lines.back(), "level 2 (Scenes/Tutorial2): all four endings reached");
 }
 
+// Balance says why a level could not be played: the first scene's cause on each
+// autopilot's line, and a content file that failed during play once, with exit 2.
+TEST_F(DesignerCommandsTest, BalanceNamesTheContentThatFailed) {
+  const std::string splash = (content() / "Scenes" / "Splash.json").string();
+  std::ifstream in(splash);
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  in.close();
+  const std::string deep = std::string(600, '[') + std::string(600, ']');
+  std::ofstream(splash, std::ios::trunc) << std::string(text).replace(text.find("\"kind\""), 0, "\"x\": " + deep + ", ");
+  Ran ran = RunCommand(&ledgerdash::RunBalance, {"--content", content().string(), "--level", "1"});
+  EXPECT_EQ(ran.exitCode, ledgerdash::kExitFault);
+  std::vector<std::string> lines = Lines(ran.out);
+  ASSERT_EQ(lines.size(), 7u) << ran.out;
+  EXPECT_NE(lines[1].find("failed: the first scene of the build could not be loaded: Cannot load scene "
+                          "\"Scenes/Splash\": Scenes/Splash.json: not valid JSON: arrays and objects nest more than "
+                          "512 levels deep"),
+            std::string::npos)
+      << lines[1];
+
+  std::ofstream(splash, std::ios::trunc) << text;
+  std::filesystem::remove(content() / "Pictures" / "Endings" / "Success.png");
+  ran = RunCommand(&ledgerdash::RunBalance, {"--content", content().string(), "--level", "1"});
+  EXPECT_EQ(ran.exitCode, ledgerdash::kExitUsage);
+  EXPECT_EQ(ran.err,
+            "ledgerdash balance: content failed to load during play: Assets/PossibleEnding.json: field "
+            "\"minMaxWithIcons\": element 0: Pictures/Endings/Success.png: cannot be read\n");
+}
+
 }  // namespace
