@@ -182,7 +182,8 @@ TEST_F(DesignerCommandsTest, BalanceNamesTheContentThatFailed) {
   std::string text(std::istreambuf_iterator<char>(in), {});
   in.close();
   const std::string deep = std::string(600, '[') + std::string(600, ']');
-  std::ofstream(splash, std::ios::trunc) << std::string(text).replace(text.find("\"kind\""), 0, "\"x\": " + deep + ", ");
+  std::ofstream(splash, std::ios::trunc) << std::string(text).replace(text.find("\"kind\""), 0,
+                                                                      "\"x\": " + deep + ", ");
   Ran ran = RunCommand(&ledgerdash::RunBalance, {"--content", content().string(), "--level", "1"});
   EXPECT_EQ(ran.exitCode, ledgerdash::kExitFault);
   std::vector<std::string> lines = Lines(ran.out);
