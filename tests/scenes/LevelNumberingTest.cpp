@@ -30,7 +30,7 @@ std::vector<SceneDataPtr> Catalogue(const std::vector<std::string>& keys) {
 // forty more levels after them.
 std::vector<std::string> Shipped(int levels = 8) {
   std::vector<std::string> keys = {"T1", "T2"};
-  for (int i = 1; i <= levels; ++i) keys.push_back("L" + std::to_string(i));
+  for (int i = 1; i <= levels; ++i) keys.push_back(std::string("L").append(std::to_string(i)));
   return keys;
 }
 
@@ -38,7 +38,7 @@ std::string KeyOf(const SceneDataPtr& scene) { return scene && scene->runtimeKey
 
 std::string Keys(const std::vector<SceneDataPtr>& scenes) {
   std::string out;
-  for (const SceneDataPtr& s : scenes) out += (out.empty() ? "" : " ") + KeyOf(s);
+  for (const SceneDataPtr& s : scenes) out.append(out.empty() ? "" : " ").append(KeyOf(s));
   return out;
 }
 
