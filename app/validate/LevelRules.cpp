@@ -388,7 +388,11 @@ class LevelCheck {
   void CheckVolume(const Volume& volume) {
     const engine::Object& owner = *volume.owner;
     const float before = length_ - volume.farthest;
-    if (finish_ && (volume.farthest >= finishNearest_ || engine::Overlaps(*volume.box, *finish_))) {
+    // A flight's volumes are told by its place; its finish rules are its own (CheckFlight).
+    const float at =
+        volume.kind == Kind::Stairs ? PlaceOf(owner.transform().position()).distance : volume.middle.distance;
+    if (volume.kind != Kind::Stairs && finish_ &&
+        (volume.farthest >= finishNearest_ || engine::Overlaps(*volume.box, *finish_))) {
       const float limit = length_ - finishNearest_;
       Report(RuleSeverity::Error, owner, volume.middle.distance, "clear-of-finish", before, limit,
              std::string(KindName(volume.kind)) + "'s volume reaches " + Number(before) +
@@ -405,7 +409,7 @@ class LevelCheck {
       for (const Vec3& corner : CornersOf(*water)) top = std::max(top, corner.y);
       float bottom = std::numeric_limits<float>::max();
       for (const Vec3& corner : CornersOf(*volume.box)) bottom = std::min(bottom, corner.y);
-      Report(RuleSeverity::Error, owner, volume.middle.distance, "in-water", top - bottom, 0,
+      Report(RuleSeverity::Error, owner, at, "in-water", top - bottom, 0,
              std::string(KindName(volume.kind)) + "'s volume reaches " + Number(top - bottom) +
                  " into the water volume \"" + PathOf(water->object()) +
                  "\": the runner never gets there, and the chair falling into the water sets it off");
@@ -455,7 +459,8 @@ class LevelCheck {
       const float limit = length_ - finishNearest_;
       Report(RuleSeverity::Error, root, place.distance, "clear-of-finish", before, limit,
              "stairs land the runner " + Number(before) + " before the track's end, past the finish's front edge " +
-                 Number(limit) + " before it");
+                 Number(limit) +
+                 " before it: the runner meets the finish on the stairs or in the jump down, or not at all");
     } else if (length_ - flightEnd < kFinishZone) {
       Report(RuleSeverity::Warning, root, place.distance, "finish-zone", length_ - flightEnd, kFinishZone,
              "stairs sink after use " + Number(length_ - flightEnd) + " before the track's end, inside the last " +

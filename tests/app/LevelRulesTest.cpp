@@ -173,6 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
             "object \"Money Row/Money 3\" at distance 109.5: a pickup's volume reaches 10.25 before the track's "
             "end, past the finish's front edge 12.50 before it: the balance changes after the finish line reads it",
             Level(kStraight, Row(102, R"(["m3", "m4"])"))},
+        RuleCase{
+            "StairsThatLandPastTheFinish", Level(kStraight, PlacedStairs(96)), "clear-of-finish", RuleSeverity::Error,
+            "object \"Stairs\" at distance 96.0: stairs land the runner 9.50 before the track's end, past the "
+            "finish's front edge 12.50 before it: the runner meets the finish on the stairs or in the jump down, or "
+            "not at all",
+            Level(kStraight, PlacedStairs(80))},
         RuleCase{"APickupInsideTheWater", Level(kStraight, Placed("Templates/Money", 104, 0, -5.5f)), "in-water",
                  RuleSeverity::Error,
                  "object \"Money\" at distance 104.0: a pickup's volume reaches 3.00 into the water volume "
