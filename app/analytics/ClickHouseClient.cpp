@@ -1,5 +1,7 @@
 #include "app/analytics/ClickHouseClient.h"
 
+#include <algorithm>
+
 #include "engine/device/CurlLibrary.h"
 
 namespace ledgerdash::analytics {
@@ -15,6 +17,17 @@ std::string FirstLine(std::string_view text) {
   std::string line(text.substr(0, kMax));
   if (text.size() > kMax) line += "...";
   return line;
+}
+
+// "http://user:secret@host:8123/" shown as "http://host:8123/".
+std::string WithoutCredentials(const std::string& url) {
+  const std::size_t scheme = url.find("://");
+  if (scheme == std::string::npos) return url;
+  const std::size_t hostStart = scheme + 3;
+  const std::size_t hostEnd = std::min(url.find_first_of("/?#", hostStart), url.size());
+  const std::size_t at = url.rfind('@', hostEnd - 1);
+  if (at == std::string::npos || at < hostStart) return url;
+  return url.substr(0, hostStart) + url.substr(at + 1);
 }
 
 std::size_t Collect(char* data, std::size_t size, std::size_t n, void* out) {
@@ -43,9 +56,9 @@ std::string UrlEncode(std::string_view text) {
 }
 
 ClickHouseClient::ClickHouseClient(std::string url, long timeoutSeconds)
-    : url_(std::move(url)), timeoutSeconds_(timeoutSeconds) {
+    : url_(std::move(url)), shownUrl_(WithoutCredentials(url_)), timeoutSeconds_(timeoutSeconds) {
   if (!url_.starts_with("http://") && !url_.starts_with("https://")) {
-    error_ = "the ClickHouse address \"" + url_ + "\" is not http://HOST:PORT";
+    error_ = "the ClickHouse address \"" + shownUrl_ + "\" is not http://HOST:PORT";
     return;
   }
   curl_ = engine::OpenCurl(engine::kCurlLibrary, error_);
@@ -112,7 +125,7 @@ ClickHouseAnswer ClickHouseClient::Run(std::string_view sql, std::string_view da
     if (answer.ok) answer.body = std::move(body);
     else answer.error = "ClickHouse answered " + std::to_string(answer.status) + ": " + FirstLine(body);
   } else {
-    answer.error = "cannot reach ClickHouse at " + url_ + ": " + c.easyStrerror(code);
+    answer.error = "cannot reach ClickHouse at " + shownUrl_ + ": " + c.easyStrerror(code);
   }
   GiveBack(curl);
   return answer;

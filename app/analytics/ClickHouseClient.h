@@ -31,7 +31,8 @@ class ClickHouseClient {
   ClickHouseClient& operator=(const ClickHouseClient&) = delete;
 
   [[nodiscard]] const std::string& error() const { return error_; }
-  [[nodiscard]] const std::string& url() const { return url_; }
+  // The address without a user and password it may hold: for messages and reports.
+  [[nodiscard]] const std::string& shownUrl() const { return shownUrl_; }
 
   // Runs `sql` with `data` as its body; `settings` are "name=value" pairs. Thread-safe.
   ClickHouseAnswer Run(std::string_view sql, std::string_view data = {}, const std::vector<std::string>& settings = {});
@@ -41,6 +42,7 @@ class ClickHouseClient {
   void GiveBack(void* handle);
 
   std::string url_;
+  std::string shownUrl_;
   long timeoutSeconds_;
   std::string error_;
   const engine::CurlCalls* curl_ = nullptr;

@@ -137,7 +137,7 @@ int RunLoad(std::span<const char* const> args) {
     return kExitUsage;
   }
   std::cout << "loaded " << loaded << " events from " << files.size() << " files into " << table.table() << " at "
-            << table.target().url;
+            << table.client().shownUrl();
   if (skipped > 0) std::cout << "; " << skipped << " lines not of the event format skipped";
   std::cout << '\n';
   return kExitOk;

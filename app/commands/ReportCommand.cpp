@@ -56,11 +56,11 @@ int ReportFromClickHouse(const Options& options) {
     PrintError("report", error);
     return kExitUsage;
   }
-  std::cout << "read " << table.table() << " at " << table.target().url << ": " << report->events << " events of "
-            << report->players << " players, " << report->levels.size() << " levels";
+  std::cout << "read " << table.table() << " at " << table.client().shownUrl() << ": " << report->events
+            << " events of " << report->players << " players, " << report->levels.size() << " levels";
   if (dropped > 0) std::cout << "; " << dropped << " events were dropped by full queues on the devices";
   std::cout << '\n';
-  return WriteReport(options, *report, table.target().url + " " + table.table()) ? kExitOk : kExitUsage;
+  return WriteReport(options, *report, table.client().shownUrl() + " " + table.table()) ? kExitOk : kExitUsage;
 }
 
 }  // namespace

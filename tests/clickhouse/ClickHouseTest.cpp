@@ -29,6 +29,7 @@ using ledgerdash::analytics::BatchRead;
 using ledgerdash::analytics::BatchStore;
 using ledgerdash::analytics::ClickHouseClient;
 using testing::HasSubstr;
+using testing::Not;
 
 // The shared cluster, or the test is skipped with the reason it is not there.
 #define NEED_CLUSTER()                             \
@@ -310,6 +311,9 @@ TEST(ClickHouse, WhatCannotBeUsedIsRefusedInOneLineAndLeavesNoStore) {
        {"report", "--store", store.string(), "--clickhouse", "http://127.0.0.1:1"},
        "either --store"},
       {"report, no server", {"report", "--clickhouse", "http://127.0.0.1:1"}, "cannot reach ClickHouse"},
+      {"a password",
+       {"report", "--clickhouse", "http://ledger:secret@127.0.0.1:1"},
+       "ClickHouse at http://127.0.0.1:1:"},
       {"load, no server",
        {"load", "--store", work.path().string(), "--clickhouse", "http://127.0.0.1:1"},
        "cannot reach ClickHouse"},
@@ -319,6 +323,7 @@ TEST(ClickHouse, WhatCannotBeUsedIsRefusedInOneLineAndLeavesNoStore) {
     const Ran ran = Ledgerdash(c.args, work.path());
     EXPECT_EQ(ran.exit, 2);
     EXPECT_THAT(ran.err, HasSubstr(c.says));
+    EXPECT_THAT(ran.err, Not(HasSubstr("secret")));
     EXPECT_FALSE(fs::exists(store));
   }
 }
