@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace ledgerdash::analytics {
@@ -58,7 +60,8 @@ int RunOf(const std::string& file, const std::string& instance) {
 bool ValidInstance(const std::string& name) {
   if (name.empty() || name.size() > 64) return false;
   for (const char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
+    const bool ok =
+        (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-';
     if (!ok) return false;
   }
   return name.front() != '.';
@@ -84,25 +87,38 @@ std::string UtcTimestamp(BatchStore::Clock::time_point time) {
   const std::tm t = UtcParts(time);
   const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count() % 1000;
   char text[64];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
-                t.tm_min, t.tm_sec, static_cast<int>(millis < 0 ? millis + 1000 : millis));
+  std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec, static_cast<int>(millis < 0 ? millis + 1000 : millis));
   return text;
 }
 
-BatchStore::BatchStore(fs::path folder, std::string instance) : folder_(std::move(folder)), instance_(std::move(instance)) {
+BatchStore::BatchStore(fs::path folder, std::string instance)
+    : folder_(std::move(folder)), instance_(std::move(instance)) {
   if (!ValidInstance(instance_)) {
     error_ = "the instance name \"" + instance_ + "\" is not letters, digits, '_', '.' and '-'";
     return;
   }
   Open();
+  if (error_.empty()) committer_ = std::thread([this] { CommitLoop(); });
 }
 
 BatchStore::~BatchStore() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  if (committer_.joinable()) committer_.join();
   for (auto& [date, part] : parts_) {
     if (part.fd >= 0) ::close(part.fd);
   }
   if (logFd_ >= 0) ::close(logFd_);
   if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+std::string BatchStore::error() const {
+  const std::lock_guard lock(mutex_);
+  return error_;
 }
 
 std::size_t BatchStore::knownBatches() const {
@@ -113,6 +129,21 @@ std::size_t BatchStore::knownBatches() const {
 bool BatchStore::Knows(const std::string& id) const {
   const std::lock_guard lock(mutex_);
   return ids_.contains(id);
+}
+
+std::size_t BatchStore::pendingBatches() const {
+  const std::lock_guard lock(mutex_);
+  return pending_.size();
+}
+
+std::size_t BatchStore::commits() const {
+  const std::lock_guard lock(mutex_);
+  return commits_;
+}
+
+void BatchStore::SetSink(GroupSink* sink) {
+  const std::lock_guard lock(mutex_);
+  sink_ = sink;
 }
 
 void BatchStore::Open() {
@@ -222,56 +253,154 @@ BatchStore::PartFile* BatchStore::PartFor(const std::string& date, std::string& 
 }
 
 AppendResult BatchStore::Append(const Batch& batch, Clock::time_point now) {
-  AppendResult result;
-  const std::lock_guard lock(mutex_);
-  if (!error_.empty()) {
-    result.error = error_;
-    return result;
-  }
-  if (ids_.contains(batch.id)) {
-    result.ok = true;
-    result.duplicate = true;
-    return result;
-  }
-  PartFile* part = PartFor(UtcDate(now), result.error);
-  if (part == nullptr) return result;
-
+  // The lines are made here, on the caller's thread: the committing one only writes.
+  Ticket ticket;
+  ticket.id = batch.id;
+  ticket.date = UtcDate(now);
+  ticket.events = batch.events.size();
   const std::string received = UtcTimestamp(now);
-  std::string text;
+  const std::string added = ",\"batch\":\"" + batch.id + "\",\"received\":\"" + received + "\"}\n";
   for (const Json& event : batch.events) {
+    if (event.size() > 0 && !event.contains("batch") && !event.contains("received")) {
+      // The two fields go last, as adding them to a copy would put them: written on.
+      std::string line = event.dump(-1, ' ', false, Json::error_handler_t::replace);
+      line.pop_back();  // the closing brace
+      ticket.lines += line;
+      ticket.lines += added;
+      continue;
+    }
     Json line = event;
     line["batch"] = batch.id;
     line["received"] = received;
-    text += line.dump(-1, ' ', false, Json::error_handler_t::replace);
-    text += '\n';
+    ticket.lines += line.dump(-1, ' ', false, Json::error_handler_t::replace);
+    ticket.lines += '\n';
   }
-  const std::uint64_t length = part->length + text.size();
-  const std::string record = batch.id + " " + part->relative + " " + std::to_string(length) + "\n";
-  // The lines first, then the record that commits them; each synced before the next.
-  if (!WriteAll(part->fd, text) || ::fsync(part->fd) != 0) {
-    result.error = Errno("cannot store batch " + batch.id + " in " + part->relative);
-    if (::ftruncate(part->fd, static_cast<off_t>(part->length)) != 0) {
-      error_ = Errno("cannot undo a failed write to " + part->relative);  // refused from now on: a restart repairs
+
+  {
+    std::unique_lock lock(mutex_);
+    // A batch sent again while its first copy waits for its commit gets that copy's
+    // outcome: stored, or sent on when that copy failed.
+    ++resentWaiting_;
+    committed_.wait(lock, [&] { return !error_.empty() || ids_.contains(batch.id) || !pending_.contains(batch.id); });
+    --resentWaiting_;
+    if (!error_.empty()) {
+      ticket.result.error = error_;
+      return ticket.result;
     }
-    return result;
+    if (ids_.contains(batch.id)) {
+      ticket.result.ok = true;
+      ticket.result.duplicate = true;
+      return ticket.result;
+    }
+    pending_.insert(batch.id);
+    queue_.push_back(&ticket);
   }
-  if (!WriteAll(logFd_, record) || ::fsync(logFd_) != 0) {
-    result.error = Errno("cannot record batch " + batch.id);
-    // Undo the record (it may be half written) and the lines, so that the next batch
+  queued_.notify_one();
+  std::unique_lock answered(ticket.mutex);
+  ticket.answered.wait(answered, [&] { return ticket.done; });
+  return ticket.result;
+}
+
+void BatchStore::CommitLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+    if (queue_.empty()) return;  // stopping, with nothing left to commit
+    // Everything that arrived while the last group was being synced.
+    const std::vector<Ticket*> group = std::exchange(queue_, {});
+    lock.unlock();
+    std::string fault = CommitGroup(group);
+    lock.lock();
+    if (!fault.empty() && error_.empty()) error_ = std::move(fault);
+    for (Ticket* ticket : group) {
+      if (ticket->result.ok) ids_.insert(std::string(ticket->id));
+      pending_.erase(std::string(ticket->id));
+    }
+    ++commits_;
+    if (resentWaiting_ > 0) committed_.notify_all();
+    lock.unlock();
+    // A ticket lives until its caller sees it done, which needs its mutex: this is the
+    // last touch of each.
+    for (Ticket* ticket : group) {
+      const std::lock_guard answered(ticket->mutex);
+      ticket->done = true;
+      ticket->answered.notify_one();
+    }
+    lock.lock();
+  }
+}
+
+std::string BatchStore::CommitGroup(const std::vector<Ticket*>& group) {
+  // Each part file's lines of the group, and its length before them.
+  struct Write {
+    PartFile* part;
+    std::uint64_t before;
+    std::string text;
+  };
+  std::vector<Write> writes;
+  std::vector<Ticket*> taken;
+  std::vector<GroupSink::Entry> entries;
+  std::string records;
+  for (Ticket* ticket : group) {
+    PartFile* part = PartFor(ticket->date, ticket->result.error);
+    if (part == nullptr) continue;  // answered with the error; the rest go on
+    auto write = std::find_if(writes.begin(), writes.end(), [&](const Write& w) { return w.part == part; });
+    if (write == writes.end()) write = writes.insert(writes.end(), Write{part, part->length, {}});
+    write->text += ticket->lines;
+    // The record commits the part file up to the end of this batch's lines.
+    records += std::string(ticket->id) + " " + part->relative + " " +
+               std::to_string(write->before + write->text.size()) + "\n";
+    taken.push_back(ticket);
+    entries.push_back({ticket->id, ticket->date, ticket->lines, ticket->events});
+  }
+  if (taken.empty()) return {};
+  // Every batch of the group is answered with the fault: "<what> <id><where>: <why>".
+  const auto fail = [&](const std::string& what, const std::string& where, const std::string& why) {
+    for (Ticket* ticket : taken) ticket->result.error = what + " " + std::string(ticket->id) + where + ": " + why;
+  };
+  // Takes the group's lines back; false when even that fails.
+  const auto takeBack = [&] {
+    bool undone = true;
+    for (const Write& write : writes)
+      undone = ::ftruncate(write.part->fd, static_cast<off_t>(write.before)) == 0 && undone;
+    return undone;
+  };
+
+  // The lines first, then the records that commit them; each synced before the next.
+  for (const Write& write : writes) {
+    if (!WriteAll(write.part->fd, write.text) || ::fdatasync(write.part->fd) != 0) {
+      fail("cannot store batch", " in " + write.part->relative, std::strerror(errno));
+      return takeBack() ? std::string() : Errno("cannot undo a failed write to " + write.part->relative);
+    }
+  }
+  GroupSink* sink = nullptr;
+  {
+    const std::lock_guard lock(mutex_);
+    sink = sink_;
+  }
+  if (sink != nullptr) {
+    if (std::string refused = sink->Take(entries); !refused.empty()) {
+      fail("the other store refused batch", "", refused);
+      return takeBack() ? std::string() : Errno("cannot undo a write the other store refused");
+    }
+  }
+  if (!WriteAll(logFd_, records) || ::fdatasync(logFd_) != 0) {
+    fail("cannot record batch", "", std::strerror(errno));
+    // Undo the records (they may be half written) and the lines, so that the next group
     // (a full disk may have room again) starts from what is recorded. If that fails
     // too, refuse from now on and let a restart cut the files by the record log.
-    if (::ftruncate(logFd_, static_cast<off_t>(logLength_)) != 0 || ::fsync(logFd_) != 0 ||
-        ::ftruncate(part->fd, static_cast<off_t>(part->length)) != 0) {
-      error_ = Errno("cannot undo a failed record of batch " + batch.id);
+    if (::ftruncate(logFd_, static_cast<off_t>(logLength_)) != 0 || ::fdatasync(logFd_) != 0 || !takeBack()) {
+      return Errno("cannot undo a failed record of " + std::to_string(taken.size()) + " batches");
     }
-    return result;
+    return {};
   }
-  logLength_ += record.size();
-  part->length = length;
-  ids_.insert(batch.id);
-  result.ok = true;
-  result.stored = batch.events.size();
-  return result;
+  logLength_ += records.size();
+  for (const Write& write : writes) write.part->length = write.before + write.text.size();
+  for (Ticket* ticket : taken) {
+    ticket->result.ok = true;
+    ticket->result.stored = ticket->events;
+  }
+  return {};
 }
 
 }  // namespace ledgerdash::analytics

@@ -7,11 +7,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "app/analytics/BatchStore.h"
 #include "tests/app/AnalyticsTestEvents.h"
@@ -64,6 +70,143 @@ TEST(BatchStore, ASecondStoreOfTheSameInstanceIsRefusedUntilTheFirstCloses) {
   EXPECT_EQ(reopened.error(), "");
   EXPECT_EQ(reopened.knownBatches(), 2u);
   EXPECT_EQ(StoredLines(store.path()), 3u);
+}
+
+// --- Group commit -------------------------------------------------------------
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Holds the first group it is handed until released; notes every group's ids, and
+// refuses while `refusal` is set.
+class HoldingSink : public ledgerdash::analytics::GroupSink {
+ public:
+  std::string Take(std::span<const Entry> group) override {
+    std::unique_lock lock(mutex_);
+    std::vector<std::string> ids;
+    for (const Entry& entry : group) {
+      ids.emplace_back(entry.id);
+      EXPECT_EQ(std::count(entry.lines.begin(), entry.lines.end(), '\n'), static_cast<long>(entry.events));
+    }
+    groups_.push_back(std::move(ids));
+    released_.wait(lock, [this] { return !holding_; });
+    return refusal_;
+  }
+  void Hold() {
+    const std::lock_guard lock(mutex_);
+    holding_ = true;
+  }
+  void Release() {
+    const std::lock_guard lock(mutex_);
+    holding_ = false;
+    released_.notify_all();
+  }
+  void Refuse(std::string why) {
+    const std::lock_guard lock(mutex_);
+    refusal_ = std::move(why);
+  }
+  std::vector<std::vector<std::string>> groups() {
+    const std::lock_guard lock(mutex_);
+    return groups_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool holding_ = false;
+  std::string refusal_;
+  std::vector<std::vector<std::string>> groups_;
+};
+
+// Polls `done` for up to ten seconds.
+template <typename Done>
+bool Eventually(Done done) {
+  for (int i = 0; i < 10'000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return done();
+}
+
+TEST(BatchStoreGroupCommit, BatchesArrivingDuringACommitAreCommittedTogetherAndAnsweredOnlyOnceRecorded) {
+  const testing_support::TempFolder store;
+  HoldingSink sink;
+  std::optional<BatchStore> s(std::in_place, store.path(), "a");
+  ASSERT_EQ(s->error(), "");
+  s->SetSink(&sink);
+  const fs::path log = store.path() / "_batches" / "a.log";
+
+  // Each caller checks, once answered, that its batch's record is in the log.
+  std::mutex mutex;
+  std::map<unsigned long long, std::vector<ledgerdash::analytics::AppendResult>> answers;
+  std::atomic<int> answered{0};
+  const auto send = [&](unsigned long long id) {
+    return std::thread([&, id] {
+      const auto result = s->Append(MakeBatch(id, 3));
+      if (result.ok) {
+        EXPECT_THAT(ReadAll(log), HasSubstr(analytics_test::HexId(id))) << "answered before its record";
+      }
+      ++answered;
+      const std::lock_guard lock(mutex);
+      answers[id].push_back(result);
+    });
+  };
+
+  sink.Hold();
+  std::vector<std::thread> senders;
+  senders.push_back(send(1));
+  ASSERT_TRUE(Eventually([&] { return sink.groups().size() == 1; })) << "the first batch is being committed";
+  // While it is held: eight more batches, a second copy of the one being committed and
+  // two copies of one that waits.
+  for (unsigned long long id = 2; id <= 9; ++id) senders.push_back(send(id));
+  senders.push_back(send(1));
+  senders.push_back(send(5));
+  ASSERT_TRUE(Eventually([&] { return s->pendingBatches() == 9; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(answered, 0) << "nothing is answered while its group is being committed";
+  EXPECT_EQ(sink.groups().size(), 1u);
+  sink.Release();
+  for (std::thread& sender : senders) sender.join();
+
+  const auto groups = sink.groups();
+  ASSERT_EQ(groups.size(), 2u) << "the eight waiting batches are one group";
+  EXPECT_THAT(groups[1], testing::UnorderedElementsAreArray([] {
+                std::vector<std::string> ids;
+                for (unsigned long long id = 2; id <= 9; ++id) ids.push_back(analytics_test::HexId(id));
+                return ids;
+              }()));
+  EXPECT_EQ(s->commits(), 2u) << "two syncs for nine batches";
+  for (const unsigned long long id : {1ULL, 5ULL}) {
+    ASSERT_EQ(answers[id].size(), 2u);
+    const auto& a = answers[id][0];
+    const auto& b = answers[id][1];
+    EXPECT_TRUE(a.ok && b.ok);
+    EXPECT_EQ(a.duplicate + b.duplicate, 1) << "batch " << id << ": one copy stored, the other seen";
+    EXPECT_EQ(a.stored + b.stored, 3u);
+  }
+  s.reset();
+  s.emplace(store.path(), "a");
+  EXPECT_EQ(s->knownBatches(), 9u);
+  EXPECT_EQ(StoredLines(store.path()), 27u) << "each batch once";
+}
+
+TEST(BatchStoreGroupCommit, AGroupTheOtherStoreRefusesIsTakenBackAndStoredWhenSentAgain) {
+  const testing_support::TempFolder store;
+  HoldingSink sink;
+  BatchStore s(store.path(), "a");
+  s.SetSink(&sink);
+  sink.Refuse("the column store is down");
+  const auto refused = s.Append(MakeBatch(1, 4));
+  EXPECT_FALSE(refused.ok);
+  EXPECT_THAT(refused.error, HasSubstr("the column store is down"));
+  EXPECT_EQ(StoredLines(store.path()), 0u) << "its lines are taken back";
+  EXPECT_EQ(s.knownBatches(), 0u);
+  EXPECT_EQ(s.error(), "") << "the store goes on";
+
+  sink.Refuse("");
+  const auto retried = s.Append(MakeBatch(1, 4));
+  EXPECT_TRUE(retried.ok && !retried.duplicate && retried.stored == 4u) << retried.error;
+  EXPECT_EQ(StoredLines(store.path()), 4u);
+  EXPECT_EQ(sink.groups().size(), 2u);
 }
 
 // A tmpfs of a few pages mounted for the test: writes fail with "No space left on

@@ -442,6 +442,22 @@ int FreePort() {
   return port;
 }
 
+// Whether something listens on the loopback port, tried for up to ten seconds.
+bool WaitForListener(int port) {
+  for (int i = 0; i < 2000; ++i) {
+    const int sock = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    const bool connected = ::connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(sock);
+    if (connected) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 pid_t SpawnCollector(const fs::path& store, int port) {
   const std::string folder = store.string(), listen = "127.0.0.1:" + std::to_string(port);
   const char* const argv[] = {LEDGERDASH_EXE, "collect",      "--store", folder.c_str(),
@@ -456,12 +472,26 @@ pid_t SpawnCollector(const fs::path& store, int port) {
   return failed == 0 ? pid : -1;
 }
 
-TEST(Collector, KilledInALoopWhileClientsSendItStoresEveryBatchExactlyOnce) {
+// A few clients one after another, and many at once, whose batches are committed in
+// groups: either way every acknowledged event is stored exactly once.
+struct KillLoad {
+  const char* name;
+  int clients;
+  int batches;  // each
+};
+void PrintTo(const KillLoad& load, std::ostream* out) { *out << load.name; }
+
+class CollectorKilled : public testing::TestWithParam<KillLoad> {};
+
+TEST_P(CollectorKilled, InALoopWhileClientsSendItStoresEveryBatchExactlyOnce) {
   const testing_support::TempFolder store;
   const int port = FreePort();
   ASSERT_GT(port, 0);
-  constexpr int kClients = 3, kBatches = 15, kEvents = 5;
-  std::atomic<int> acknowledged{0};
+  const int kClients = GetParam().clients, kBatches = GetParam().batches, kTotal = kClients * kBatches;
+  constexpr int kEvents = 5;
+  // The clients start a batch only while fewer than `allowed` were started, so that
+  // no collector takes the whole load before it is killed.
+  std::atomic<int> acknowledged{0}, started{0}, allowed{0};
   // Each client sends its batches in order, each until it is acknowledged, as the
   // game's sender does: the same id every time.
   std::vector<std::thread> clients;
@@ -472,6 +502,8 @@ TEST(Collector, KilledInALoopWhileClientsSendItStoresEveryBatchExactlyOnce) {
       client.set_read_timeout(2, 0);
       client.set_tcp_nodelay(true);
       for (int b = 0; b < kBatches; ++b) {
+        const int turn = started++;
+        while (turn >= allowed) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::vector<Json> events;
         for (int e = 0; e < kEvents; ++e)
           events.push_back(Event(c, b * kEvents + e, "Level_start", std::to_string(b + 1)));
@@ -486,26 +518,34 @@ TEST(Collector, KilledInALoopWhileClientsSendItStoresEveryBatchExactlyOnce) {
     });
   }
   std::mt19937 random(7);
-  int kills = 0;
-  while (acknowledged < kClients * kBatches) {
+  int kills = 0, killedMidLoad = 0;
+  while (acknowledged < kTotal) {
     const pid_t collector = SpawnCollector(store.path(), port);
     ASSERT_GT(collector, 0);
     const bool last = kills >= 8;
+    // Once it is up (a loaded machine starts it slowly), a few more batches may start;
+    // it is killed when half of them are answered, the rest in flight, or after a while.
+    EXPECT_TRUE(WaitForListener(port));
+    const int before = acknowledged, more = 2 + static_cast<int>(random() % (kClients + 1));
+    allowed = last ? kTotal : std::min(allowed + more, kTotal - 1);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(last ? 60'000 : 40 + random() % 120);
-    while (std::chrono::steady_clock::now() < deadline && acknowledged < kClients * kBatches) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    while (std::chrono::steady_clock::now() < deadline && acknowledged < kTotal &&
+           (last || acknowledged < before + more / 2)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    killedMidLoad += !last && acknowledged > before;
     ::kill(collector, last ? SIGTERM : SIGKILL);
     int status = 0;
     ::waitpid(collector, &status, 0);
     ++kills;
   }
   for (auto& client : clients) client.join();
+  EXPECT_GE(killedMidLoad, 3) << "few collectors were killed while they answered";
 
   std::map<std::pair<std::string, int>, int> copies;
   for (const Json& event : StoredEvents(store.path())) ++copies[{event["player"], event["seq"]}];
-  EXPECT_EQ(copies.size(), static_cast<std::size_t>(kClients * kBatches * kEvents)) << "after " << kills << " starts";
+  EXPECT_EQ(copies.size(), static_cast<std::size_t>(kTotal * kEvents)) << "after " << kills << " starts";
   for (const auto& [event, n] : copies) EXPECT_EQ(n, 1) << event.first << " seq " << event.second;
 }
 
@@ -630,5 +670,9 @@ TEST(Collector, KnowsWhichAddressesOnlyThisMachineReaches) {
     EXPECT_FALSE(ledgerdash::analytics::IsLoopback(host)) << host;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Loads, CollectorKilled,
+                         testing::Values(KillLoad{"ThreeClients", 3, 15}, KillLoad{"SixteenClientsAtOnce", 16, 20}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
