@@ -302,14 +302,25 @@ AppendResult BatchStore::Append(const Batch& batch, Clock::time_point now) {
 }
 
 void BatchStore::CommitLoop() {
+  std::size_t lastGroup = 0;
+  std::chrono::steady_clock::duration lastCommit{};
   std::unique_lock lock(mutex_);
   for (;;) {
     queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (queue_.empty()) return;  // stopping, with nothing left to commit
+    // Senders answered together send again together: while fewer than the last group
+    // have come, the rest are waited for a little (half a commit at most), so that they
+    // share this sync instead of each trailing one behind.
+    if (queue_.size() < lastGroup) {
+      queued_.wait_for(lock, lastCommit / 2, [&] { return stopping_ || queue_.size() >= lastGroup; });
+    }
     // Everything that arrived while the last group was being synced.
     const std::vector<Ticket*> group = std::exchange(queue_, {});
     lock.unlock();
+    const auto began = std::chrono::steady_clock::now();
     std::string fault = CommitGroup(group);
+    lastCommit = std::chrono::steady_clock::now() - began;
+    lastGroup = group.size();
     lock.lock();
     if (!fault.empty() && error_.empty()) error_ = std::move(fault);
     for (Ticket* ticket : group) {
