@@ -61,6 +61,13 @@ def peak_memory_kib(pid):
         return int(re.search(r"VmHWM:\s+(\d+)", status.read()).group(1))
 
 
+def cpu_seconds(pid):
+    """User and system time the process has used so far."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 # --- Stores ----------------------------------------------------------------------
 
 class FileStore:
@@ -79,9 +86,9 @@ class FileStore:
         return int(re.search(r":(\d+)/", self.collector.stdout.readline()).group(1))
 
     def stop(self):
-        """Stops the collector; returns its peak memory in KiB."""
+        """Stops the collector; returns its peak memory in KiB and the CPU seconds it used."""
         try:
-            return peak_memory_kib(self.collector.pid)
+            return peak_memory_kib(self.collector.pid), cpu_seconds(self.collector.pid)
         finally:
             self.collector.terminate()
             self.collector.wait()
@@ -361,7 +368,7 @@ def run_once(args, store_name, exe, parallel):
             outcome = (run_sim if args.senders == "sim" else run_http)(args, parallel, port, folder)
             elapsed = time.perf_counter() - began
         finally:
-            peak = store.stop()
+            peak, cpu = store.stop()
         copies = store.copies()
     finally:
         shutil.rmtree(folder, ignore_errors=True)
@@ -383,7 +390,7 @@ def run_once(args, store_name, exe, parallel):
         "p50": 1000 * latencies[len(latencies) // 2] if latencies else None,
         "p99": 1000 * latencies[int(len(latencies) * 0.99)] if latencies else None,
         "max": 1000 * latencies[-1] if latencies else None,
-        "batches": len(latencies), "peak": peak / 1024, "stored": len(copies), "players": len(per_player),
+        "batches": len(latencies), "peak": peak / 1024, "cpu": cpu, "stored": len(copies), "players": len(per_player),
         "repeated": repeated, "gaps": gaps, "faults": outcome["faults"], "exact": exact,
     }
 
@@ -393,6 +400,8 @@ def describe(run, label):
     if run["p50"] is not None:
         line += ", latency p50 %6.1f ms p99 %6.1f ms max %6.1f ms" % (run["p50"], run["p99"], run["max"])
     line += ", peak %5.1f MiB" % run["peak"]
+    if run["batches"]:
+        line += ", CPU %4.0f us a batch" % (1e6 * run["cpu"] / run["batches"])
     line += "; every acknowledged event exactly once" if run["exact"] else (
         "; NOT EXACT: %d stored more than once, %d players with gaps, %d faults" % (
             run["repeated"], run["gaps"], run["faults"]))
@@ -447,16 +456,21 @@ def main():
             these = runs[(store, exe, parallel)]
             median = lambda key: statistics.median(r[key] for r in these) if these[0][key] is not None else None
             summary = dict(these[0], rate=median("rate"), p50=median("p50"), p99=median("p99"), max=median("max"),
-                           peak=median("peak"), events=int(median("events")), seconds=median("seconds"),
+                           peak=median("peak"), cpu=median("cpu"), batches=int(median("batches")),
+                           events=int(median("events")), seconds=median("seconds"),
                            exact=all(r["exact"] for r in these))
             print(describe(summary, label(store, exe, parallel)))
         for store, exe in [(store, exe) for store in stores for exe in args.exe]:
-            one, most = runs.get((store, exe, min(parallels))), runs.get((store, exe, max(parallels)))
+            one, most = runs[(store, exe, min(parallels))], runs[(store, exe, max(parallels))]
             if len(parallels) > 1 and one[0]["p99"] is not None:
-                print("%s%s: %d senders store %.1f times what %d stores%s, p99 %.1f times" % (
-                    store + " store, " if len(stores) > 1 else "", exe, max(parallels), statistics.median(r["rate"] for r in most) /
-                    statistics.median(r["rate"] for r in one), min(parallels),
-                    "", statistics.median(r["p99"] for r in most) / statistics.median(r["p99"] for r in one)))
+                # Ratios within each round (its runs are next to each other in time), then
+                # their median: steadier than a ratio of medians when the load shifts.
+                rates = sorted(m["rate"] / o["rate"] for o, m in zip(one, most))
+                p99s = sorted(m["p99"] / o["p99"] for o, m in zip(one, most))
+                print("%s%s: %d senders store %.1f times what %d stores (rounds: %s), p99 %.1f times (rounds: %s)" % (
+                    store + " store, " if len(stores) > 1 else "", exe, max(parallels), statistics.median(rates),
+                    min(parallels), " ".join("%.1f" % r for r in rates), statistics.median(p99s),
+                    " ".join("%.1f" % r for r in p99s)))
     return 0 if every_exact else 1
 
 
