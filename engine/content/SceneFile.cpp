@@ -244,23 +244,31 @@ std::string PlacementNote(const ContentFile* file, const Json* value) {
   return text.empty() ? text : " (" + text + ")";
 }
 
-// "<file>: object "<path>"<note>: <problem>".
+// "<file>: object "<path>"<note>: <problem>"; without a path, "<file>: <note's text>:
+// <problem>" (an unnamed placement at the top of its file).
 ContentError ObjectError(std::string_view fileName, std::string_view path, std::string_view note,
                          std::string_view problem) {
   std::string text(fileName);
-  if (!path.empty()) text += ": object \"" + std::string(path) + "\"" + std::string(note);
+  if (!path.empty()) {
+    text += ": object \"" + std::string(path) + "\"" + std::string(note);
+  } else if (note.size() > 3) {
+    text += ": " + std::string(note.substr(2, note.size() - 3));
+  }
   return ContentError(text + ": " + std::string(problem));
 }
 
 // `where` gives the object's path for the message; it runs only on a fault.
+// `file`, when given, holds the entry: a placement's entry, or one inside it, is named
+// with the placement.
 template <class Where>
 void CheckKeys(const Json& entry, std::initializer_list<std::string_view> allowed, std::string_view fileName,
-               const Where& where, std::string_view what) {
+               const Where& where, std::string_view what, const ContentFile* file = nullptr) {
   for (const auto& [key, value] : entry.items()) {
     if (std::find(allowed.begin(), allowed.end(), key) != allowed.end()) continue;
     std::string list;
     for (std::string_view a : allowed) list += (list.empty() ? "" : ", ") + std::string(a);
-    throw ContentError(fileName, where(), "unknown key \"" + key + "\" in " + std::string(what) + " (allowed: " + list + ")");
+    throw ObjectError(fileName, where(), PlacementNote(file, &value),
+                      "unknown key \"" + key + "\" in " + std::string(what) + " (allowed: " + list + ")");
   }
 }
 
@@ -621,7 +629,7 @@ class Planner {
     if (templateKey) {
       CheckKeys(entry, {"name", "id", "tag", "active", "position", "rotation", "scale", "components", "children",
                         "template", "overrides"},
-                file.fileName, entryPath, "an object entry");
+                file.fileName, entryPath, "an object entry", &file);
     } else {
       CheckKeys(entry, {"name", "id", "tag", "active", "position", "rotation", "scale", "components", "children"},
                 file.fileName, entryPath, "an object entry (\"overrides\" needs \"template\")");
@@ -684,12 +692,12 @@ class Planner {
   void PlanComponent(Unit& unit, const Scope& scope, int object, const Json& entry, const ContentFile& file) {
     const auto path = [&] { return PathOf(unit, object); };
     if (!entry.is_object()) throw ContentError(file.fileName, path(), "a component entry must be a JSON object");
-    CheckKeys(entry, {"type", "enabled", "fields"}, file.fileName, path, "a component entry");
+    CheckKeys(entry, {"type", "enabled", "fields"}, file.fileName, path, "a component entry", &file);
     const Json* typeName = Member(entry, "type");
     if (!typeName || !typeName->is_string()) throw ContentError(file.fileName, path(), "a component needs a \"type\" name");
     const std::string& name = typeName->get_ref<const std::string&>();
     const TypeDescriptor* type = TypeRegistry::Instance().Find(name);
-    if (!type) throw ContentError(file.fileName, path(), "unknown component type \"" + name + "\"");
+    if (!type) throw ObjectError(file.fileName, path(), PlacementNote(&file, &entry), "unknown component type \"" + name + "\"");
     if (type->kind != TypeKind::Component) {
       throw ContentError(file.fileName, path(), "\"" + name + "\" is a data asset type, not a component");
     }
@@ -742,7 +750,7 @@ class Planner {
     if (!change.is_object()) fail("an override must be a JSON object");
     CheckKeys(change, {"object", "name", "tag", "active", "position", "rotation", "scale", "component", "index",
                        "enabled", "fields"},
-              file.fileName, placementPath, "an override");
+              file.fileName, placementPath, "an override", &file);
     int target = placement;
     if (const Json* object = Member(change, "object")) {
       const auto found = object->is_string() ? Resolve(placed, object->get_ref<const std::string&>()) : std::nullopt;

@@ -144,7 +144,7 @@ TEST_F(ContentValidatorTest, AFileWhoseNameIsNoKeyIsReportedAndNotRead) {
 // where a syntax fault stands; and nothing follows from a file that does not read.
 struct MessageCase {
   const char* name;
-  std::vector<std::pair<const char*, const char*>> files;     // written over the good folder
+  std::vector<std::pair<std::string, std::string>> files;     // written over the good folder
   std::vector<std::pair<std::string, std::string>> problems;  // file, message: all of them
 };
 void PrintTo(const MessageCase& c, std::ostream* out) { *out << c.name; }
@@ -179,9 +179,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"Scenes/Level1.json",
                       R"(object "Gem" (placement 2 of Templates/Gem.json, line 5): component "BoxCollider": field "size": every coordinate must be above 0, not [1,0,1])"}}},
         MessageCase{"ANumberTooLargeNamesTheEntryThatHoldsIt",
-                    {{"Scenes/Level1", kTwoGemsTooFar.c_str()}},
+                    {{"Scenes/Level1", kTwoGemsTooFar}},
                     {{"Scenes/Level1.json",
                       "placement 2 of Templates/Gem.json: not valid JSON: line 5: the number 1e400 is too large for a double"}}},
+        MessageCase{"AMisspeltKeyInAnOverride",
+                    {{"Scenes/Level1", Replaced(kTwoGems, "\"fields\"", "\"feilds\"")}},
+                    {{"Scenes/Level1.json",
+                      R"(object "Gem" (placement 2 of Templates/Gem.json, line 5): unknown key "feilds" in an override (allowed: object, name, tag, active, position, rotation, scale, component, index, enabled, fields))"}}},
+        MessageCase{"AMisspeltKeyInAnUnnamedPlacement",
+                    {{"Scenes/Level1", Replaced(kTwoGems, "\"overrides\"", "\"overides\"")}},
+                    {{"Scenes/Level1.json",
+                      R"(placement 2 of Templates/Gem.json, line 4: unknown key "overides" in an object entry (allowed: name, id, tag, active, position, rotation, scale, components, children, template, overrides))"}}},
         MessageCase{"ATrailingCommaInAnObject",
                     {{"Scenes/Level1", "{\"kind\": \"scene\", \"objects\": [\n  {\"name\": \"A\", \"tag\": \"B\",}\n]}"}},
                     {{"Scenes/Level1.json", "not valid JSON: line 2, column 28: a comma before '}': the last member takes none"}}},
