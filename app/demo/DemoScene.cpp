@@ -163,7 +163,7 @@ void AddDemoGates(Scene& scene, const DemoTrack& track) {
   // A debt gate on the right half, a bonus gate on the left.
   for (int side : {-1, 1}) {
     const float x = 1.5f * static_cast<float>(side);
-    const Color color = side > 0 ? Hex(0xF0524F) : Hex(0x3CCB5A);
+    const Color color = side > 0 ? Hex(0xBE2F3B) : Hex(0x3CCB5A);
     const engine::TrackSample s = track.At(40);
     Object& gate = Solid(scene, side > 0 ? "Debt" : "Bonus", PrimitiveShape::Box, Hex(0xFFFFFF, 1),
                          track.Place(40, x, 1.2f), {2.6f, 2.4f, 0.15f});
@@ -261,7 +261,7 @@ Object& AddDemoHud(Scene& scene, float balance) {
     Object& fill = scene.CreateObject(side < 0 ? "Red Fill" : "Green Fill", &bar.transform());
     Rect(fill, {side < 0 ? 0.25f : 0.75f, 0.5f}, {0, 0}, {370, 52});
     auto& image = fill.AddComponent<engine::ui::Image>();
-    image.color = side < 0 ? Hex(0xF0524F) : Hex(0x3CCB5A);
+    image.color = side < 0 ? Hex(0xBE2F3B) : Hex(0x3CCB5A);
     image.fillMethod = engine::ui::FillMethod::Horizontal;
     image.fillOrigin = side < 0 ? 1 : 0;
     image.fillAmount = side < 0 ? debt : profit;
