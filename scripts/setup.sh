@@ -13,8 +13,8 @@ packages=(
   # The window and the renderer: GLFW, OpenGL, Mesa's software driver (llvmpipe), and
   # a virtual display for shots and the display tests on machines without one.
   libglfw3-dev libgl-dev libgl1-mesa-dri xvfb xauth
-  # Sound on the desktop: OpenAL Soft.
-  libopenal-dev
+  # Sound on the desktop: OpenAL Soft; aplay plays what `ledgerdash sound` writes.
+  libopenal-dev alsa-utils
   # Analytics: the collector's HTTP server is cpp-httplib; libcurl sends the queue to it.
   libcpp-httplib-dev libcurl4-openssl-dev
   # clang 14 builds the fuzz targets: libFuzzer and the sanitizer runtimes, and

@@ -5,8 +5,20 @@
 # The process start time has clock-tick resolution (10 ms).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+usage() { sed -n '2,5p' "$0" | sed 's/^# \{0,1\}//'; }
+case "${1:-}" in
+  -h|--help) usage; exit 0 ;;
+esac
 build="${1:-build/release}"
 runs="${2:-10}"
+if [ ! -x "$build/app/ledgerdash" ]; then
+  echo "startup-time.sh: no $build/app/ledgerdash (build it first: cmake --preset release && cmake --build --preset release)" >&2
+  exit 2
+fi
+if ! [[ "$runs" =~ ^[1-9][0-9]*$ ]]; then
+  echo "startup-time.sh: RUNS must be a whole number from 1, not \"$runs\"" >&2
+  exit 2
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cc -O2 -shared -fPIC -o "$work/probe.so" bench/startup/first_frame_probe.c -ldl

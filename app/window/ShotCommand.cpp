@@ -31,7 +31,7 @@ namespace {
 
 constexpr OptionInfo kOptions[] = {
     kContentOption,
-    kDataOption,
+    {"data", "DIR", "the data folder for the save and settings (default: a fresh temporary one, removed afterwards)"},
     {"level", "N", "play level N, the number the HUD shows (1 is the first tutorial; default: the save's)"},
     {"at", "SECONDS", "game time after the tap to start (default 2); negative: that long after the level loaded, untapped"},
     {"boot", "SECONDS", "instead: the frame this long after start-up (the splash and the loading screen)"},
