@@ -262,8 +262,9 @@ bool RunsHere(const Shown& shown, const std::string& subcommand, const std::vect
               const std::set<std::string>& options) {
   // A sentence naming a command (`ledgerdash shot`) shows no command line.
   if (!shown.inBlock && words.size() <= 2 && options.empty()) return false;
-  if (subcommand == "window" || subcommand == "collect" || subcommand == "report") return false;  // a window, servers
-  if (options.contains("--collector")) return false;                                              // needs a collector
+  // A window, a server, and the commands that read a store or a ClickHouse server.
+  if (subcommand == "window" || subcommand == "collect" || subcommand == "report" || subcommand == "load") return false;
+  if (options.contains("--collector")) return false;  // needs a collector
   // The whole balance is scripts/test.sh's own step.
   if (subcommand == "balance") return options.contains("--level") || options.contains("--scene");
   return true;
