@@ -126,11 +126,6 @@ std::size_t BatchStore::knownBatches() const {
   return ids_.size();
 }
 
-bool BatchStore::Knows(const std::string& id) const {
-  const std::lock_guard lock(mutex_);
-  return ids_.contains(id);
-}
-
 std::size_t BatchStore::pendingBatches() const {
   const std::lock_guard lock(mutex_);
   return pending_.size();

@@ -79,9 +79,6 @@ class BatchStore {
   // taken back. Empty while it stores.
   [[nodiscard]] std::string error() const;
   [[nodiscard]] std::size_t knownBatches() const;
-  // Whether a batch of this id was stored (by any instance that wrote before this one
-  // opened, or by this one).
-  [[nodiscard]] bool Knows(const std::string& id) const;
   // Batches waiting for their group's commit, or in it.
   [[nodiscard]] std::size_t pendingBatches() const;
   // Groups committed since the open (each one sync of the part files, one of the log).

@@ -3,8 +3,6 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/analytics/BatchStore.h"
-
 namespace ledgerdash::analytics {
 
 namespace {
@@ -125,15 +123,18 @@ bool ClickHouseTable::Insert(std::string_view rows, std::string& error) {
   return answer.ok;
 }
 
-bool ClickHouseTable::Write(const std::vector<const Batch*>& batches, std::chrono::system_clock::time_point received,
-                            std::string& error) {
-  const std::string receivedText = UtcTimestamp(received);
-  const std::string date = UtcDate(received);
+std::string ClickHouseTable::Take(std::span<const GroupSink::Entry> group) {
   std::string rows;
-  for (const Batch* batch : batches) {
-    for (const Json& event : batch->events) AppendEventRow(rows, event, batch->id, receivedText, date);
+  for (const GroupSink::Entry& entry : group) {
+    for (std::string_view lines = entry.lines; !lines.empty();) {
+      const std::size_t end = lines.find('\n');
+      const Json event = Json::parse(lines.substr(0, end), nullptr, false);
+      lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+      if (event.is_object()) AppendEventRow(rows, event, entry.id, Text(event, "received"), entry.date);
+    }
   }
-  return Insert(rows, error);
+  std::string error;
+  return Insert(rows, error) ? std::string() : error;
 }
 
 }  // namespace ledgerdash::analytics

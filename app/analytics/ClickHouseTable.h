@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/analytics/BatchSink.h"
+#include "app/analytics/BatchStore.h"
 #include "app/analytics/ClickHouseClient.h"
 #include "app/analytics/EventFormat.h"
 
@@ -34,7 +34,7 @@ std::string CheckClickHouseTarget(const ClickHouseTarget& target);
 bool AppendEventRow(std::string& rows, const Json& event, std::string_view batch, std::string_view received,
                     std::string_view date);
 
-class ClickHouseTable : public BatchSink {
+class ClickHouseTable : public GroupSink {
  public:
   explicit ClickHouseTable(ClickHouseTarget target);
 
@@ -49,9 +49,9 @@ class ClickHouseTable : public BatchSink {
   // One INSERT of JSON lines made by AppendEventRow; true once ClickHouse has them (on
   // a cluster, once every shard has its part). Thread-safe.
   bool Insert(std::string_view rows, std::string& error);
-  // The events of stored batches, received at `received`, in one insert.
-  bool Write(const std::vector<const Batch*>& batches, std::chrono::system_clock::time_point received,
-             std::string& error) override;
+  // Every group the file store commits, in one insert: its events as the store wrote
+  // them, with their batch ids and receipt times.
+  std::string Take(std::span<const GroupSink::Entry> group) override;
 
  private:
   ClickHouseTarget target_;

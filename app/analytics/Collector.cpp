@@ -18,19 +18,14 @@ Answer Refuse(int status, const std::string& error) {
 
 }  // namespace
 
-Answer AnswerBatch(BatchStore& store, std::string_view apiKey, const std::string* givenKey, std::string_view body,
-                   BatchSink* sink) {
+Answer AnswerBatch(BatchStore& store, std::string_view apiKey, const std::string* givenKey, std::string_view body) {
   if (!apiKey.empty() && (givenKey == nullptr || *givenKey != apiKey)) {
     return Refuse(401, givenKey == nullptr ? "no X-Api-Key" : "wrong X-Api-Key");
   }
   const BatchRead read = ReadBatch(body);
   if (read.status == BatchRead::Status::TooLarge) return Refuse(413, read.error);
   if (read.status == BatchRead::Status::Bad) return Refuse(400, read.error);
-  const auto now = BatchStore::Clock::now();
-  if (std::string error; sink != nullptr && !store.Knows(read.batch.id) && !sink->Write({&read.batch}, now, error)) {
-    return Refuse(500, error);
-  }
-  const AppendResult stored = store.Append(read.batch, now);
+  const AppendResult stored = store.Append(read.batch);
   if (!stored.ok) return Refuse(500, stored.error);
   return {200, Json{{"stored", stored.stored}, {"duplicate", stored.duplicate}}.dump(), {}};
 }
@@ -89,13 +84,12 @@ MakeCollectorServer OpenCollectorModule(std::string& error) {
   return make;
 }
 
-Collector::Collector(std::string apiKey, LogSink log, MakeCollectorServer make, ConnectionLimits limits,
-                     BatchSink* sink)
-    : sink_(sink), apiKey_(std::move(apiKey)) {
+Collector::Collector(std::string apiKey, LogSink log, MakeCollectorServer make, ConnectionLimits limits)
+    : apiKey_(std::move(apiKey)) {
   CollectorServer::Hooks hooks;
   // Requests are answered only while Serve runs, after it has set the store.
   hooks.answer = [this](const std::string* givenKey, std::string_view body) {
-    return AnswerBatch(*store_, apiKey_, givenKey, body, sink_);
+    return AnswerBatch(*store_, apiKey_, givenKey, body);
   };
   hooks.log = std::move(log);
   hooks.limits = limits;

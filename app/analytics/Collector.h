@@ -21,7 +21,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/analytics/BatchSink.h"
 #include "app/analytics/BatchStore.h"
 
 namespace ledgerdash::analytics {
@@ -33,10 +32,8 @@ struct Answer {
 };
 
 // Answers one request's body; `givenKey` is the X-Api-Key header, if any. Pure but
-// for the store's write and the sink's, if there is one: a new batch goes to the sink
-// first, and is stored and acknowledged only once the sink has it.
-Answer AnswerBatch(BatchStore& store, std::string_view apiKey, const std::string* givenKey, std::string_view body,
-                   BatchSink* sink = nullptr);
+// for the store's write (and its second store's, if it has one).
+Answer AnswerBatch(BatchStore& store, std::string_view apiKey, const std::string* givenKey, std::string_view body);
 
 // "HOST:PORT", ":PORT" or "PORT" (the loopback address). Empty on a fault.
 struct ListenAddress {
@@ -97,8 +94,7 @@ MakeCollectorServer OpenCollectorModule(std::string& error);
 // port makes nothing.
 class Collector {
  public:
-  Collector(std::string apiKey, LogSink log, MakeCollectorServer make, ConnectionLimits limits = {},
-            BatchSink* sink = nullptr);
+  Collector(std::string apiKey, LogSink log, MakeCollectorServer make, ConnectionLimits limits = {});
   Collector(const Collector&) = delete;
   Collector& operator=(const Collector&) = delete;
 
@@ -109,7 +105,6 @@ class Collector {
 
  private:
   BatchStore* store_ = nullptr;
-  BatchSink* sink_;
   std::string apiKey_;
   std::unique_ptr<CollectorServer> server_;
 };

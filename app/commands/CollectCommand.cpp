@@ -93,8 +93,9 @@ int RunCollect(std::span<const char* const> args) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  // Every stored batch also goes to ClickHouse, before it is acknowledged. Its table is
-  // made first: a ClickHouse that cannot be used leaves no store behind.
+  // Every group the store commits is also one insert into ClickHouse, before its
+  // batches are recorded and acknowledged. Its table is made first: a ClickHouse that
+  // cannot be used leaves no store behind. It outlives the store.
   std::unique_ptr<analytics::ClickHouseTable> clickHouse;
   if (options.Has("clickhouse")) {
     clickHouse = std::make_unique<analytics::ClickHouseTable>(ClickHouseTargetOf(options));
@@ -111,7 +112,7 @@ int RunCollect(std::span<const char* const> args) {
         const std::lock_guard lock(logMutex);
         std::cerr << "ledgerdash collect: " << line << '\n';
       },
-      makeServer, limits, clickHouse.get());
+      makeServer, limits);
   // The port first: a collector that cannot listen makes no store.
   const int port = collector.Bind(*address);
   if (port < 0) {
@@ -123,6 +124,7 @@ int RunCollect(std::span<const char* const> args) {
     PrintError("collect", store.error());
     return kExitUsage;
   }
+  if (clickHouse) store.SetSink(clickHouse.get());
   std::cout << "listening on http://" << address->host << ":" << port << "/v1/batch, storing in "
             << *options.Value("store") << " (" << store.knownBatches() << " batches known)" << std::endl;
   std::thread stopper([&] {
