@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kLogFolder = "_batches";
+constexpr std::chrono::milliseconds kLongestGather{5};
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -304,10 +305,12 @@ void BatchStore::CommitLoop() {
     queued_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
     if (queue_.empty()) return;  // stopping, with nothing left to commit
     // Senders answered together send again together: while fewer than the last group
-    // have come, the rest are waited for a little (half a commit at most), so that they
-    // share this sync instead of each trailing one behind.
+    // have come, the rest are waited for a little (half a commit, and never more than
+    // kLongestGather after a stalled one), so that they share this sync instead of each
+    // trailing one behind.
     if (queue_.size() < lastGroup) {
-      queued_.wait_for(lock, lastCommit / 2, [&] { return stopping_ || queue_.size() >= lastGroup; });
+      const auto gather = std::min<std::chrono::steady_clock::duration>(lastCommit / 2, kLongestGather);
+      queued_.wait_for(lock, gather, [&] { return stopping_ || queue_.size() >= lastGroup; });
     }
     // Everything that arrived while the last group was being synced.
     const std::vector<Ticket*> group = std::exchange(queue_, {});
