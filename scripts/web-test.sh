@@ -9,6 +9,15 @@ cd "$(dirname "$0")/.."
 source scripts/jobs.sh
 
 scripts/web.sh
+# The README gives the download's size ("about N MB to download"): it stays within 0.1 MB.
+readme_mb=$(grep -o 'about [0-9.]* MB to download' README.md | grep -o '[0-9.]*' | head -n 1)
+download=0
+for f in index.html index.js index.wasm index.data; do download=$((download + $(gzip -9 -c "build/web/$f" | wc -c))); done
+if ! awk -v b="$download" -v r="${readme_mb:-0}" 'BEGIN { d = b / 1048576 - r; exit !(r > 0 && d <= 0.1 && d >= -0.1) }'; then
+  echo "web test: the download is $download bytes, not about ${readme_mb:-?} MB as the README says" >&2
+  exit 1
+fi
+echo "ok   the download is about $readme_mb MB, as the README says ($download bytes)"
 export NODE_PATH="/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}"
 
 # The web build's libc++ lacks floating-point <charconv>; cmake/web-include/charconv
