@@ -5,6 +5,7 @@
 //   ledgerdash sim       play headless from the splash, as a player would
 //   ledgerdash validate  check every content file
 //   ledgerdash balance   play every level with every autopilot and tabulate the endings
+//   ledgerdash generate  make proven levels from a seed and a difficulty
 //   ledgerdash sound     render a sound of the content to a WAV file
 //   ledgerdash types     list every content type with its fields
 //   ledgerdash collect   take analytics batches over HTTP into a store
@@ -27,6 +28,7 @@ constexpr std::string_view kUsage =
     "  sim        play headless from the splash as a player would, with a fixed time step\n"
     "  validate   check every content file and report each problem with file and object\n"
     "  balance    play every level with every autopilot and print the endings reached\n"
+    "  generate   make levels from a seed and a difficulty, each proven by the autopilots\n"
     "  shot       play a level headless to a moment and write that frame as a PNG file\n"
     "  sound      render a sound or music loop of the content to a WAV file\n"
     "  types      list every content type with its fields, defaults, limits and required ones\n"
@@ -51,6 +53,7 @@ int main(int argc, char** argv) {
   if (command == "sim") return ledgerdash::RunSim(rest);
   if (command == "validate") return ledgerdash::RunValidate(rest);
   if (command == "balance") return ledgerdash::RunBalance(rest);
+  if (command == "generate") return ledgerdash::RunGenerate(rest);
   if (command == "shot") return ledgerdash::RunShot(rest);
   if (command == "sound") return ledgerdash::RunSound(rest);
   if (command == "types") return ledgerdash::RunTypes(rest);

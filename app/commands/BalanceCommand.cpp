@@ -2,19 +2,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "app/commands/Commands.h"
 #include "app/commands/CommonOptions.h"
-#include "app/commands/ScratchFolder.h"
+#include "app/commands/AutopilotTrial.h"
 #include "app/headless/Autopilot.h"
 #include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/content/SceneFile.h"
-#include "engine/device/Storage.h"
 #include "scenes/LevelNumbering.h"
 #include "scenes/SceneDataContainer.h"
 
@@ -23,7 +23,8 @@ namespace ledgerdash {
 namespace {
 
 constexpr std::array<std::string_view, 4> kEndings{"success", "fight", "jail", "hang"};
-constexpr int kMaxBootFrames = 60 * 60;
+// A balance of 0 or more at the chair wins.
+constexpr float kSuccessThreshold = 0;
 
 // The catalogue's entries, in play order; empty with `error` when it cannot be read.
 std::vector<Larkspan::SceneDataPtr> ReadCatalogue(const std::filesystem::path& content, std::string& error) {
@@ -51,35 +52,6 @@ std::string SceneKeyForLevel(const std::vector<Larkspan::SceneDataPtr>& catalogu
     why = e.what();
   }
   return {};
-}
-
-// Plays level number `level` (or the one scene file `scene`) with one autopilot, in a
-// data folder of its own. `failedSave` gets the run's first save that failed, and
-// `failedContent` the first content file that failed to load during play, when none
-// was set before.
-std::optional<LevelOutcome> PlayOnce(const std::filesystem::path& content, std::int32_t level, const std::string& scene,
-                                     std::string_view pilot, std::string& error, std::string& failedSave,
-                                     std::string& failedContent) {
-  ScratchFolder data("ledgerdash-balance");
-  if (data.path().empty()) {
-    error = "cannot make a scratch data folder";
-    return std::nullopt;
-  }
-  HeadlessSession session(
-      {.contentFolder = content, .dataFolder = data.path(), .scene = scene, .levelNo = scene.empty() ? level : 0});
-  if (!session.Boot(error)) return std::nullopt;
-  if (!session.RunUntilLevelLoaded(kMaxBootFrames)) {
-    error = session.loadError().empty() ? "the level was not loaded from the splash" : session.loadError();
-    return std::nullopt;
-  }
-  LevelRunner runner(session);
-  const std::unique_ptr<Steering> steering = MakeAutopilot(pilot);
-  auto outcome = runner.PlayLevel(1, *steering, CollectChoice::None, error, AfterLevel::Stop);
-  if (const engine::FailedSave* failed = engine::FirstFailedSave(); failed && failedSave.empty()) {
-    failedSave = "cannot save " + failed->file.string() + ": " + failed->cause;
-  }
-  if (failedContent.empty()) failedContent = session.contentFailure();
-  return outcome;
 }
 
 }  // namespace
@@ -141,14 +113,21 @@ int RunBalance(std::span<const char* const> args) {
   std::string failedContent;
   for (const auto& [level, key] : levels) {
     std::set<std::string, std::less<>> reached;
+    float best = -std::numeric_limits<float>::infinity();
+    std::string bestPilot;
     for (const std::string_view pilot : AutopilotNames()) {
-      const auto outcome = PlayOnce(content, level, scene, pilot, error, failedSave, failedContent);
+      const auto outcome = PlayWithAutopilot({.content = content, .level = level, .scene = scene}, pilot, error,
+                                             failedSave, failedContent);
       if (!outcome) {
         std::printf("%-5d  %-24s  %-10s  failed: %s\n", level, key.c_str(), std::string(pilot).c_str(), error.c_str());
         exitCode = kExitFault;
         continue;
       }
       reached.insert(outcome->ending);
+      if (outcome->balance > best) {
+        best = outcome->balance;
+        bestPilot = pilot;
+      }
       std::printf("%-5d  %-24s  %-10s  %-8s  %10.0f  %7.2fs\n", outcome->levelNo, outcome->sceneKey.c_str(),
                   std::string(pilot).c_str(), outcome->ending.empty() ? "-" : outcome->ending.c_str(),
                   static_cast<double>(outcome->balance), outcome->playTime);
@@ -162,6 +141,11 @@ int RunBalance(std::span<const char* const> args) {
     } else {
       std::printf("level %d (%s): no autopilot reached %s\n", level, key.c_str(), missing.c_str());
       exitCode = kExitFault;
+    }
+    if (!bestPilot.empty()) {
+      std::printf("level %d (%s): best balance %.0f (%s), margin %.0f over the success threshold %.0f\n", level,
+                  key.c_str(), static_cast<double>(best), bestPilot.c_str(),
+                  static_cast<double>(best - kSuccessThreshold), static_cast<double>(kSuccessThreshold));
     }
   }
   std::fflush(stdout);

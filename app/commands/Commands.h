@@ -13,6 +13,7 @@ inline constexpr int kExitUsage = 2;
 int RunSim(std::span<const char* const> args);
 int RunValidate(std::span<const char* const> args);
 int RunBalance(std::span<const char* const> args);
+int RunGenerate(std::span<const char* const> args);
 int RunSound(std::span<const char* const> args);
 int RunTypes(std::span<const char* const> args);
 int RunCollect(std::span<const char* const> args);

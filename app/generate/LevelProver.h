@@ -1,0 +1,60 @@
+#pragma once
+// Proves a generated level by playing it: every autopilot plays it through the same
+// code as `balance`, in a copy of the content folder that holds the candidate. A
+// level is kept only when the four endings are all reached, seek-money wins, stay
+// loses, every run ends in time and the level rules find nothing.
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/commands/AutopilotTrial.h"
+#include "app/commands/ScratchFolder.h"
+#include "app/headless/LevelRunner.h"
+
+namespace ledgerdash {
+
+struct PilotResult {
+  std::string pilot;
+  std::optional<LevelOutcome> outcome;
+  std::string error;  // why it could not be played
+};
+
+struct Proof {
+  std::vector<PilotResult> results;  // in the order of AutopilotNames()
+  std::vector<std::string> reasons;  // why the level is refused; empty when it is kept
+  [[nodiscard]] bool kept() const { return reasons.empty(); }
+  // The best balance any autopilot reached, and which one.
+  [[nodiscard]] std::optional<std::pair<float, std::string>> Best() const;
+};
+
+// What the level rules say about one scene of a content folder: each finding as one
+// line. Empty when the level keeps them all.
+using RuleCheck = std::function<std::vector<std::string>(const std::filesystem::path& content, const std::string& key)>;
+
+class LevelProver {
+ public:
+  static constexpr double kMaxPlayTime = 60;  // seconds of game time from the tap
+  static constexpr float kSuccessThreshold = 0;
+
+  // Copies `content` to a scratch folder of its own; `ready()` is false when that failed
+  // (`error()` says why).
+  explicit LevelProver(const std::filesystem::path& content, RuleCheck rules = {});
+  [[nodiscard]] bool ready() const { return error_.empty(); }
+  [[nodiscard]] const std::string& error() const { return error_; }
+
+  // Plays the scene text with every autopilot.
+  Proof Prove(const std::string& sceneText);
+  // The verdict of a set of results (the reasons, from the results alone).
+  static std::vector<std::string> Judge(const std::vector<PilotResult>& results);
+
+ private:
+  ScratchFolder scratch_{"ledgerdash-generate"};
+  std::filesystem::path content_;
+  RuleCheck rules_;
+  std::string error_;
+};
+
+}  // namespace ledgerdash

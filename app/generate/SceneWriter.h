@@ -1,0 +1,18 @@
+#pragma once
+// Writes a generated level as a scene file in the hand-made levels' form: the stage
+// placed once with the track's points and the runner's numbers, then one line per
+// placed template with its distance, offset and amount, so that a designer can read
+// and change it like any other level.
+#include <string>
+
+#include "app/generate/LevelPlan.h"
+
+namespace ledgerdash {
+
+// The same plan always gives the same text.
+std::string WriteScene(const LevelPlan& plan);
+
+// A number as the level files write it: up to one decimal, no trailing zeros.
+std::string FormatNumber(double value);
+
+}  // namespace ledgerdash
