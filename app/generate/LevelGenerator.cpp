@@ -118,7 +118,10 @@ std::optional<GeneratedLevel> LevelGenerator::Generate(std::uint64_t seed, doubl
       continue;
     }
     level.proof = ProveCalibrated(level.plan, level.text);
-    if (level.proof.kept()) return level;
+    if (level.proof.kept()) {
+      level.text = WriteScene(level.plan, level.proof.Summary());
+      return level;
+    }
     if (onRefused_) onRefused_(level);
     for (const std::string& reason : level.proof.reasons) ++failures[KindOf(reason)];
   }

@@ -31,6 +31,19 @@ std::optional<std::pair<float, std::string>> Proof::Best() const {
   return best;
 }
 
+std::string Proof::Summary() const {
+  std::string text = "Proven by the autopilots:";
+  for (const PilotResult& r : results) {
+    text += " " + r.pilot + " " + (r.outcome ? Describe(*r.outcome) : "could not play") + ";";
+  }
+  if (const auto best = Best()) {
+    char margin[32];
+    std::snprintf(margin, sizeof margin, "%.0f", static_cast<double>(best->first - LevelProver::kSuccessThreshold));
+    text += std::string(" best margin ") + margin + " over the success threshold.";
+  }
+  return text;
+}
+
 LevelProver::LevelProver(const std::filesystem::path& content, RuleCheck rules) : rules_(std::move(rules)) {
   if (scratch_.path().empty()) {
     error_ = "cannot make a scratch folder for the candidates";

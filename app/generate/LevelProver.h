@@ -28,6 +28,8 @@ struct Proof {
   [[nodiscard]] bool kept() const { return reasons.empty(); }
   // The best balance any autopilot reached, and which one.
   [[nodiscard]] std::optional<std::pair<float, std::string>> Best() const;
+  // One sentence: each autopilot's ending and balance, and the best margin.
+  [[nodiscard]] std::string Summary() const;
 };
 
 // What the level rules say about one scene of a content folder: each finding as one

@@ -49,7 +49,7 @@ std::string FormatNumber(double value) {
   return buffer;
 }
 
-std::string WriteScene(const LevelPlan& plan) {
+std::string WriteScene(const LevelPlan& plan, const std::string& proven) {
   std::string out = "{\n";
   char difficulty[16];
   std::snprintf(difficulty, sizeof difficulty, "%.2f", plan.difficulty);
@@ -58,6 +58,7 @@ std::string WriteScene(const LevelPlan& plan) {
                   difficulty + " (candidate " + std::to_string(plan.attempt) + "). Sections: " + SectionList(plan) +
                   ", then the finish straight.",
               "  ");
+  if (!proven.empty()) WrapComment(out, proven, "  ");
   out += "  \"kind\": \"scene\",\n  \"objects\": [\n";
   out += "    {\n      \"template\": \"Templates/Stage\",\n      \"id\": \"stage\",\n      \"overrides\": [\n";
   out += "        {\"object\": \"track\", \"component\": \"Track\", \"fields\": {\"points\": [\n          ";

@@ -9,8 +9,9 @@
 
 namespace ledgerdash {
 
-// The same plan always gives the same text.
-std::string WriteScene(const LevelPlan& plan);
+// The same plan always gives the same text. `proven`, when not empty, is a sentence
+// on how the autopilots played it, written into the header comment.
+std::string WriteScene(const LevelPlan& plan, const std::string& proven = {});
 
 // A number as the level files write it: up to one decimal, no trailing zeros.
 std::string FormatNumber(double value);
