@@ -107,7 +107,8 @@ benchmarks() {
       */bench_render) ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" "${display[@]}" "$b" --benchmark_min_time=0.01 || return ;;
       # The whole-balance benchmark replays what `ledgerdash balance` just did; the
       # million-event report is a figure to take by hand.
-      *) "$b" --benchmark_min_time=0.01 --benchmark_filter='-BM_Balance|BM_ReportMillion' || return ;;
+      # Generating a level is shown with one seed of the ten.
+      *) "$b" --benchmark_min_time=0.01 --benchmark_filter='-BM_Balance|BM_ReportMillion|BM_GenerateAndProve/([2-9]|10)$' || return ;;
     esac
   done
 }

@@ -75,7 +75,7 @@ void LayOutSections(const DifficultySettings& settings, GeneratorRandom& random,
       addPoint(x, z + section.length);
     } else {
       section.shape = PickShape(random);
-      section.length = static_cast<float>(random.Between(26, 36));
+      section.length = static_cast<float>(random.Between(24, 32));
       if (challenge == Challenge::ChoiceGate || challenge == Challenge::MoneyStreak) section.length -= 4;
       // A turn's sideways change, kept within the slope limit and the sideways bound.
       const float run = section.shape == TrackShape::SBend ? section.length / 2 : section.length;

@@ -32,6 +32,7 @@ std::string KindOf(const std::string& reason) {
 }
 
 constexpr double kSeekDebtReserve = 10000;
+constexpr std::int32_t kShiftTolerance = 200;
 
 // The proof's verdict on the placer's expected balances, and the start money's bounds.
 std::vector<std::string> Foresee(const LevelPlan& plan) {
@@ -82,7 +83,8 @@ Proof LevelGenerator::ProveCalibrated(LevelPlan& plan, std::string& text) {
   if (money == proof.results.end() || !money->outcome) return proof;
   const double target = SettingsFor(plan.difficulty).targetMargin + LevelProver::kSuccessThreshold;
   const auto shift = static_cast<std::int32_t>(std::lround((target - money->outcome->balance) / 100.0) * 100);
-  if (shift == 0) return proof;
+  // Near enough: the margin may miss its mark by a little rather than play again.
+  if (std::abs(shift) <= kShiftTolerance) return proof;
   const std::int32_t start = plan.runner.startMoney + shift;
   if (start < kLowestStart || start > kHighestStart) {
     proof.reasons.push_back("the start money would be " + std::to_string(start) + ", outside " +

@@ -22,6 +22,8 @@ constexpr float kNoteSpacing = 2.5f;  // as the money row's
 constexpr float kRunnerRadius = 0.5f;
 constexpr float kSidePilot = 2.2f;  // where the left and right pilots hold the runner
 constexpr int kVariants = 6;
+// How long the runner climbs one flight of stairs, in seconds.
+constexpr double kClimbSeconds = 2.1;
 // How far past a bill the money line goes on before it may turn.
 constexpr float kHoldPast = 4.0f;
 
@@ -296,8 +298,12 @@ PilotBalances PlaceChallenges(const DifficultySettings& s, GeneratorRandom& rand
   Variant all{plan.placements};
   model = Takes(all, s.moneyMoney);
   // Start where the model puts the winning line at its margin.
-  plan.runner.startMoney = static_cast<std::int32_t>(std::lround((m - model[3]) / 500.0) * 500);
-  for (std::size_t p = 0; p < model.size(); ++p) plan.expected[p] = model[p] + plan.runner.startMoney;
+  // Every line climbs every flight alike.
+  int flights = 0;
+  for (const Section& section : plan.sections) flights += section.challenge == Challenge::Stairs ? 1 : 0;
+  const double climbing = flights * kClimbSeconds * s.climbLossPerSecond;
+  plan.runner.startMoney = static_cast<std::int32_t>(std::lround((m - model[3] + climbing) / 100.0) * 100);
+  for (std::size_t p = 0; p < model.size(); ++p) plan.expected[p] = model[p] + plan.runner.startMoney - climbing;
   return model;
 }
 

@@ -1,5 +1,6 @@
 // The commands a level designer runs: what sim and balance say when something is wrong,
 // and one level at a time.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -170,8 +171,10 @@ TEST_F(DesignerCommandsTest, BalanceOfOneLevel) {
   const Ran ran = RunCommand(&ledgerdash::RunBalance, {"--content", content().string(), "--level", "2"});
   EXPECT_EQ(ran.exitCode, ledgerdash::kExitOk) << ran.out << ran.err;
   const std::vector<std::string> lines = Lines(ran.out);
-  ASSERT_EQ(lines.size(), 7u) << ran.out;  // the heading, five autopilots, the verdict
-  EXPECT_EQ(lines.back(), "level 2 (Scenes/Tutorial2): all four endings reached");
+  ASSERT_EQ(lines.size(), 8u) << ran.out;  // the heading, five autopilots, the verdict, the margin
+  EXPECT_EQ(lines[6], "level 2 (Scenes/Tutorial2): all four endings reached");
+  EXPECT_THAT(lines[7], testing::MatchesRegex(R"(level 2 \(Scenes/Tutorial2\): best balance [0-9]+ \([a-z-]+\), )"
+                                              R"(margin [0-9]+ over the success threshold 0)"));
 }
 
 // Balance says why a level could not be played: the first scene's cause on each

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -235,5 +237,60 @@ INSTANTIATE_TEST_SUITE_P(Difficulties, ProvenLevelTest, testing::Values(0.0, 0.5
                          [](const testing::TestParamInfo<double>& info) {
                            return "D" + std::to_string(static_cast<int>(info.param * 100));
                          });
+
+}  // namespace
+
+namespace {
+
+// The margin a shipped generated level notes in its header (what its proof found;
+// CI makes the files again and compares, and `balance` plays them).
+std::optional<double> NotedMargin(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string comments;
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t at = line.find("//");
+    if (at != std::string::npos) comments += line.substr(at + 2) + " ";
+  }
+  std::smatch match;
+  if (!std::regex_search(comments, match, std::regex(R"(best margin\s+(-?\d+))"))) return std::nullopt;
+  return std::stod(match[1]);
+}
+
+TEST(ShippedGeneratedLevelsTest, TheBestMarginFallsAsTheLevelNumberRises) {
+  std::vector<double> margins;
+  for (int number = 11; number <= 50; ++number) {
+    const auto file = kShipped / "Scenes" / "Generated" / ("Level" + std::to_string(number) + ".json");
+    const auto margin = NotedMargin(file);
+    ASSERT_TRUE(margin) << file << " notes no margin";
+    EXPECT_GT(*margin, 0) << file;
+    margins.push_back(*margin);
+  }
+  for (std::size_t i = 1; i < margins.size(); ++i) {
+    // Small steps back are allowed; over five levels it always falls.
+    EXPECT_LE(margins[i], margins[i - 1] + 1500) << "level " << i + 11;
+    if (i >= 5) {
+      EXPECT_LT(margins[i], margins[i - 5]) << "level " << i + 11;
+    }
+  }
+  EXPECT_GT(margins.front(), margins.back() + 15000);
+}
+
+// The catalogue plays the ten hand-made levels first, then the forty generated ones in
+// their order.
+TEST(ShippedGeneratedLevelsTest, TheCatalogueListsThemAfterTheHandMadeLevels) {
+  std::ifstream in(kShipped / "SceneData.json");
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::string> keys;
+  const std::regex key(R"re("runtimeKey":\s*"([^"]+)")re");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), key); it != std::sregex_iterator(); ++it) {
+    keys.push_back((*it)[1]);
+  }
+  ASSERT_EQ(keys.size(), 50u);
+  EXPECT_EQ(keys[0], "Scenes/Tutorial1");
+  EXPECT_EQ(keys[9], "Scenes/Level8");
+  for (int number = 11; number <= 50; ++number) {
+    EXPECT_EQ(keys[static_cast<std::size_t>(number - 1)], "Scenes/Generated/Level" + std::to_string(number));
+  }
+}
 
 }  // namespace

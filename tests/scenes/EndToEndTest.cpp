@@ -107,12 +107,16 @@ TEST(Content, EveryShippedSceneBuilds) {
   engine::AssetStreaming::Current().SetContentFolder(root);
   int scenes = 0;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "Scenes")) {
-    const std::string key = "Scenes/" + entry.path().stem().string();
+    if (!entry.is_regular_file()) continue;
+    // Scenes in folders too (Scenes/Generated/Level11): the key is the path without ".json".
+    const std::string key = (std::filesystem::path("Scenes") / entry.path().lexically_relative(root / "Scenes"))
+                                .replace_extension()
+                                .generic_string();
     SCOPED_TRACE(key);
     EXPECT_NO_THROW((void)engine::AssetStreaming::Current().BuildSceneNow(key));
     ++scenes;
   }
-  EXPECT_GE(scenes, 12);  // the splash, the loading screen and ten levels
+  EXPECT_GE(scenes, 52);  // the splash, the loading screen and fifty levels
 }
 
 }  // namespace
