@@ -25,8 +25,12 @@ std::string EndingOfBalance(float balance) {
   return "hang";
 }
 
-// The kind of a reason, for counting what fails most: its text up to the first "(".
+// The kind of a reason, for counting what fails most: a level rule's name, else the
+// text up to the first "(".
 std::string KindOf(const std::string& reason) {
+  if (const std::size_t rule = reason.rfind("(rule "); reason.starts_with("validate: ") && rule != std::string::npos) {
+    return "validate: " + reason.substr(rule + 1, reason.find(')', rule) - rule - 1);
+  }
   const std::size_t cut = reason.find(" (");
   return cut == std::string::npos ? reason : reason.substr(0, cut);
 }

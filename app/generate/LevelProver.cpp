@@ -6,6 +6,8 @@
 #include <system_error>
 
 #include "app/headless/Autopilot.h"
+#include "app/validate/LevelRules.h"
+#include "engine/Engine.h"
 
 namespace ledgerdash {
 
@@ -44,7 +46,7 @@ std::string Proof::Summary() const {
   return text;
 }
 
-LevelProver::LevelProver(const std::filesystem::path& content, RuleCheck rules) : rules_(std::move(rules)) {
+LevelProver::LevelProver(const std::filesystem::path& content) {
   if (scratch_.path().empty()) {
     error_ = "cannot make a scratch folder for the candidates";
     return;
@@ -81,16 +83,31 @@ std::vector<std::string> LevelProver::Judge(const std::vector<PilotResult>& resu
   return reasons;
 }
 
+bool LevelProver::WriteCandidate(const std::string& sceneText) {
+  std::ofstream file(content_ / (std::string(kCandidateKey) + ".json"), std::ios::binary | std::ios::trunc);
+  file << sceneText;
+  return static_cast<bool>(file.flush());
+}
+
+std::vector<std::string> LevelProver::CheckRules(const std::string& sceneText) {
+  if (!WriteCandidate(sceneText)) return {"cannot write the candidate into the scratch content folder"};
+  std::vector<std::string> findings;
+  const engine::Engine engine({.dataFolder = {}, .seed = 1, .logToStderr = false});
+  try {
+    for (const LevelFinding& finding : CheckLevelRules(content_, kCandidateKey)) {
+      findings.push_back("validate: " + FormatFinding(finding));
+    }
+  } catch (const std::exception& e) {
+    findings.push_back(std::string("validate: ") + e.what());
+  }
+  return findings;
+}
+
 Proof LevelProver::Prove(const std::string& sceneText) {
   Proof proof;
-  {
-    std::ofstream file(content_ / (std::string(kCandidateKey) + ".json"), std::ios::binary | std::ios::trunc);
-    file << sceneText;
-    if (!file.flush()) {
-      proof.reasons.push_back("cannot write the candidate into the scratch content folder");
-      return proof;
-    }
-  }
+  // The rules first: they cost no play.
+  proof.reasons = CheckRules(sceneText);
+  if (!proof.reasons.empty()) return proof;
   std::string failedSave;
   std::string failedContent;
   for (const std::string_view pilot : AutopilotNames()) {
@@ -102,9 +119,6 @@ Proof LevelProver::Prove(const std::string& sceneText) {
   }
   proof.reasons = Judge(proof.results);
   if (!failedContent.empty()) proof.reasons.push_back("content failed to load during play: " + failedContent);
-  if (rules_) {
-    for (const std::string& finding : rules_(content_, kCandidateKey)) proof.reasons.push_back("validate: " + finding);
-  }
   return proof;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
-// Proves a generated level by playing it: every autopilot plays it through the same
-// code as `balance`, in a copy of the content folder that holds the candidate. A
-// level is kept only when the four endings are all reached, seek-money wins, stay
-// loses, every run ends in time and the level rules find nothing.
+// Proves a generated level: the level rules `validate` checks, then every autopilot
+// plays it through the same code as `balance`, in a copy of the content folder that
+// holds the candidate. A level is kept only when the rules find nothing (not even a
+// warning), the four endings are all reached, seek-money wins, stay loses and every
+// run ends in time.
 #include <array>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,10 +32,6 @@ struct Proof {
   [[nodiscard]] std::string Summary() const;
 };
 
-// What the level rules say about one scene of a content folder: each finding as one
-// line. Empty when the level keeps them all.
-using RuleCheck = std::function<std::vector<std::string>(const std::filesystem::path& content, const std::string& key)>;
-
 class LevelProver {
  public:
   static constexpr double kMaxPlayTime = 60;  // seconds of game time from the tap
@@ -43,19 +39,23 @@ class LevelProver {
 
   // Copies `content` to a scratch folder of its own; `ready()` is false when that failed
   // (`error()` says why).
-  explicit LevelProver(const std::filesystem::path& content, RuleCheck rules = {});
+  explicit LevelProver(const std::filesystem::path& content);
   [[nodiscard]] bool ready() const { return error_.empty(); }
   [[nodiscard]] const std::string& error() const { return error_; }
 
-  // Plays the scene text with every autopilot.
+  // Checks the scene text against the level rules (`validate`'s), then plays it with
+  // every autopilot. Any finding of the rules, warnings included, refuses it.
   Proof Prove(const std::string& sceneText);
+  // What the level rules find in the scene text, each finding as `validate` prints it.
+  std::vector<std::string> CheckRules(const std::string& sceneText);
   // The verdict of a set of results (the reasons, from the results alone).
   static std::vector<std::string> Judge(const std::vector<PilotResult>& results);
 
  private:
+  bool WriteCandidate(const std::string& sceneText);
+
   ScratchFolder scratch_{"ledgerdash-generate"};
   std::filesystem::path content_;
-  RuleCheck rules_;
   std::string error_;
 };
 

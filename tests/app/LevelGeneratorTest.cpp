@@ -2,6 +2,7 @@
 // by the autopilots, a level that cannot reach the four endings is refused with the
 // reason, the layout keeps the level rules, and the shipped generated levels get
 // harder with their number.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +115,37 @@ TEST(LayoutGrammarTest, EveryDrawKeepsTheLayoutLimits) {
       }
       EXPECT_EQ(stairs, ledgerdash::SettingsFor(difficulty).flights);
     }
+  }
+}
+
+// The same draws through `validate`'s own level rules: no finding, not even a warning.
+TEST(LayoutGrammarTest, EveryDrawPassesTheLevelRules) {
+  LevelProver prover(kShipped);
+  ASSERT_TRUE(prover.ready()) << prover.error();
+  for (const double difficulty : {0.0, 0.5, 1.0}) {
+    for (std::uint64_t seed = 1; seed <= 6; ++seed) {
+      EXPECT_EQ(prover.CheckRules(Drawn(seed, difficulty)), std::vector<std::string>{})
+          << "seed " << seed << ", difficulty " << difficulty;
+    }
+  }
+}
+
+// Stairs moved onto the finish straight break a rule: the proof refuses the level with
+// the rule's finding before anything is played.
+TEST(LevelProofTest, ALevelThatBreaksARuleIsRefusedWithTheFinding) {
+  LevelPlan plan = LevelGenerator::Draw(4, 0, 0.5);
+  const auto stairs = std::find_if(plan.placements.begin(), plan.placements.end(),
+                                   [](const auto& p) { return p.templateKey == "Templates/Stairs"; });
+  ASSERT_NE(stairs, plan.placements.end());
+  stairs->distance = plan.trackLength - 20;
+  LevelProver prover(kShipped);
+  ASSERT_TRUE(prover.ready()) << prover.error();
+  const ledgerdash::Proof proof = prover.Prove(ledgerdash::WriteScene(plan));
+  EXPECT_FALSE(proof.kept());
+  EXPECT_TRUE(proof.results.empty());
+  ASSERT_FALSE(proof.reasons.empty());
+  for (const std::string& reason : proof.reasons) {
+    EXPECT_THAT(reason, testing::StartsWith("validate: Scenes/GeneratorCandidate.json: ")) << reason;
   }
 }
 
