@@ -121,7 +121,8 @@ TEST_F(DesignerCommandsTest, ARunStartsAtTheLevelNumberTheHudShows) {
   };
   const Case cases[] = {
       {{"--level", "2"}, {"level 2  scene Scenes/Tutorial2 ", "level 3  scene Scenes/Level1 "}},
-      {{"--level", "10"}, {"level 10  scene Scenes/Level8 ", "level 11  scene Scenes/Level1 "}},
+      {{"--level", "10"}, {"level 10  scene Scenes/Level8 ", "level 11  scene Scenes/Generated/Level11 "}},
+      {{"--level", "50"}, {"level 50  scene Scenes/Generated/Level50 ", "level 51  scene Scenes/Level1 "}},
       {{"--scene", "Scenes/Level4"}, {"level 1  scene Scenes/Level4 ", "level 2  scene Scenes/Level4 "}},
   };
   int run = 0;

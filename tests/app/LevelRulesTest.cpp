@@ -232,8 +232,12 @@ INSTANTIATE_TEST_SUITE_P(
 // Every level the game ships keeps every rule, warnings included.
 TEST_F(LevelRulesTest, TheShippedLevelsKeepEveryRule) {
   int levels = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(kShipped / "Scenes")) {
-    const std::string key = "Scenes/" + entry.path().stem().string();
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kShipped / "Scenes")) {
+    if (!entry.is_regular_file()) continue;
+    // Scenes in folders too (Scenes/Generated/Level11): the key is the path without ".json".
+    const std::string key = (std::filesystem::path("Scenes") / entry.path().lexically_relative(kShipped / "Scenes"))
+                                .replace_extension()
+                                .generic_string();
     const auto scene = Built(key);
     ledgerdash::LevelLimits limits;
     if (!ledgerdash::LevelLimitsOf(*scene, limits)) continue;
@@ -244,7 +248,7 @@ TEST_F(LevelRulesTest, TheShippedLevelsKeepEveryRule) {
     }
     EXPECT_EQ(found, "") << key;
   }
-  EXPECT_EQ(levels, 10);
+  EXPECT_EQ(levels, 50);
 }
 
 // The limits come from the level's own rig, chair and track look.

@@ -61,11 +61,11 @@ TEST(LevelNumberCommands, TheSameNumberPlaysTheSameSceneAndShowsOnTheHud) {
     const char* scene;
   };
   const Case cases[] = {
-      {1, "Scenes/Tutorial1"},  // the first tutorial
-      {3, "Scenes/Level1"},     // the first level after the tutorials
-      {10, "Scenes/Level8"},    // the catalogue's last entry
-      {11, "Scenes/Level1"},    // past the end: the levels again, without the tutorials
-      {20, "Scenes/Level2"},
+      {1, "Scenes/Tutorial1"},           // the first tutorial
+      {3, "Scenes/Level1"},              // the first level after the tutorials
+      {11, "Scenes/Generated/Level11"},  // the first generated level
+      {50, "Scenes/Generated/Level50"},  // the catalogue's last entry
+      {51, "Scenes/Level1"},             // past the end: the levels again, without the tutorials
   };
   for (const Case& c : cases) {
     const std::string n = std::to_string(c.level);
@@ -79,7 +79,7 @@ TEST(LevelNumberCommands, TheSameNumberPlaysTheSameSceneAndShowsOnTheHud) {
 
     const Output balance = Ledgerdash("balance --level " + n);
     EXPECT_EQ(balance.exitCode, 0);
-    ASSERT_EQ(balance.lines.size(), 7u);  // the heading, five autopilots, the verdict
+    ASSERT_EQ(balance.lines.size(), 8u);  // the heading, five autopilots, the verdict, the margin
     for (std::size_t i = 1; i < 6; ++i) {
       EXPECT_TRUE(balance.lines[i].starts_with(n + std::string(7 - n.size(), ' ') + c.scene + " ")) << balance.lines[i];
     }
