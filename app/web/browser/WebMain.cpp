@@ -79,13 +79,48 @@ EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), 
     box.textContent = text;
   };
   state.show = notice;
+  // IDBFS keeps one connection per store for the page's life. Clearing the browser's
+  // storage closes it (a "close" event), deleting the database asks it to close (a
+  // "versionchange"); a closed connection would fail every later write with "The
+  // database connection is closing". Such a connection is forgotten, so that the next
+  // write opens the store again, making it anew if it was deleted, and writes the
+  // whole folder into it.
+  const forget = function(name, db) {
+    if (IDBFS.dbs[name] === db) delete IDBFS.dbs[name];
+  };
+  const getDB = IDBFS.getDB;
+  IDBFS.getDB = function(name, callback) {
+    getDB(name, function(error, db) {
+      if (db && !db.ledgerdashWatched) {
+        db.ledgerdashWatched = true;
+        db.addEventListener("close", function() { forget(name, db); });
+        db.addEventListener("versionchange", function() {
+          forget(name, db);
+          db.close();
+        });
+      }
+      callback(error, db);
+    });
+  };
+  const connectionClosed = function(error) {
+    return !!error && error.name === "InvalidStateError";
+  };
   // One write-back per store at a time; files written meanwhile go with the next. A
-  // failed one keeps its files and is tried again later, each time later.
+  // failed one keeps its files and is tried again later, each time later. One that
+  // failed on a closed connection reopens the store and writes again at once.
   state.flush = function(store) {
     const files = store.waiting.splice(0);
     store.running = true;
     store.mount.type.syncfs(store.mount, false, function(error) {
       store.running = false;
+      if (error && connectionClosed(error) && !store.reopened) {
+        store.reopened = true;
+        forget(store.mount.mountpoint, IDBFS.dbs[store.mount.mountpoint]);
+        store.waiting = files.concat(store.waiting);
+        state.flush(store);
+        return;
+      }
+      store.reopened = false;
       if (error) {
         store.waiting = files.concat(store.waiting);
         store.failures++;
@@ -121,7 +156,7 @@ EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), 
       FS.mount(IDBFS, {}, path);
       const mount = FS.lookupPath(path).node.mount;
       mounts.push(mount);
-      state.stores[path] = {mount: mount, running: false, waiting: [], flushed: 0, failures: 0, delay: 500, timer: 0};
+      state.stores[path] = {mount: mount, running: false, waiting: [], flushed: 0, failures: 0, delay: 500, timer: 0, reopened: false};
     });
     readAll(function(error) {
       if (!error) {
