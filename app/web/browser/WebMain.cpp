@@ -20,6 +20,7 @@
 #include "app/headless/HeadlessSession.h"
 #include "app/headless/UiReport.h"
 #include "app/web/AutopilotDriver.h"
+#include "app/web/CanvasSafeArea.h"
 #include "app/web/PageOptions.h"
 #include "app/web/PageProbe.h"
 #include "engine/audio/Audio.h"
@@ -281,9 +282,10 @@ EM_JS(void, CanvasOrigin, (double* left, double* top), {
   HEAPF64[top >> 3] = rect.top;
 });
 
-// The safe area's insets in CSS pixels (left, top, right, bottom): what notches,
-// rounded corners and the home indicator cover, as the page's CSS sees them.
-EM_JS(void, SafeAreaInsets, (double* out), {
+// The window's safe-area insets in CSS pixels (left, top, right, bottom): what
+// notches, rounded corners and the home indicator cover, as the page's CSS sees them;
+// then the window's size and the canvas's rectangle on the page (left, top, width, height).
+EM_JS(void, SafeAreaAndCanvas, (double* out), {
   let probe = document.getElementById("safe-area-probe");
   if (!probe) {
     probe = document.createElement("div");
@@ -293,8 +295,10 @@ EM_JS(void, SafeAreaInsets, (double* out), {
     document.body.appendChild(probe);
   }
   const style = getComputedStyle(probe);
-  const values = [style.paddingLeft, style.paddingTop, style.paddingRight, style.paddingBottom];
-  for (let i = 0; i < 4; ++i) HEAPF64[(out >> 3) + i] = parseFloat(values[i]) || 0;
+  const rect = document.querySelector("#canvas").getBoundingClientRect();
+  const values = [style.paddingLeft, style.paddingTop, style.paddingRight, style.paddingBottom,
+                  window.innerWidth, window.innerHeight, rect.left, rect.top, rect.width, rect.height];
+  for (let i = 0; i < values.length; ++i) HEAPF64[(out >> 3) + i] = parseFloat(values[i]) || 0;
 });
 
 EM_JS(void, PageFailed, (const char* text), {
@@ -322,7 +326,8 @@ class WebGame {
   }
 
  private:
-  void FitCanvas();
+  // Whether the canvas's pixels changed (a turned phone, a resized window).
+  bool FitCanvas();
   void FitSafeArea();
   [[nodiscard]] double SceneScale() const;
   void Draw();
@@ -410,7 +415,7 @@ bool WebGame::Start(std::string& error) {
   return true;
 }
 
-void WebGame::FitCanvas() {
+bool WebGame::FitCanvas() {
   emscripten_get_element_css_size(kCanvas, &cssWidth_, &cssHeight_);
   cssWidth_ = std::max(1.0, cssWidth_);
   cssHeight_ = std::max(1.0, cssHeight_);
@@ -421,18 +426,21 @@ void WebGame::FitCanvas() {
     emscripten_set_canvas_element_size(kCanvas, width, height);
     width_ = width;
     height_ = height;
+    return true;
   }
+  return false;
 }
 
 void WebGame::FitSafeArea() {
-  double css[4] = {0, 0, 0, 0};
-  SafeAreaInsets(css);
-  // The insets belong to the viewport; the canvas fills it in portrait.
-  const double k = width_ / cssWidth_;
-  session_->engine().safeArea() = {.left = static_cast<float>(css[0] * k),
-                                   .right = static_cast<float>(css[2] * k),
-                                   .top = static_cast<float>(css[1] * k),
-                                   .bottom = static_cast<float>(css[3] * k)};
+  double page[10] = {};
+  SafeAreaAndCanvas(page);
+  // The insets belong to the window; the canvas keeps clear of them where it meets them.
+  const engine::ScreenInsets window{.left = static_cast<float>(page[0]),
+                                    .right = static_cast<float>(page[2]),
+                                    .top = static_cast<float>(page[1]),
+                                    .bottom = static_cast<float>(page[3])};
+  session_->engine().safeArea() =
+      CanvasSafeArea(window, page[4], page[5], {page[6], page[7], page[8], page[9]}, width_ / cssWidth_);
 }
 
 double WebGame::SceneScale() const {
@@ -475,10 +483,11 @@ engine::Vec2 WebGame::CanvasPoint(double cssX, double cssY) const {
 
 void WebGame::Frame() {
   if (hidden_) return;
-  FitCanvas();
+  const bool resized = FitCanvas();
   engine::Engine& engine = session_->engine();
   engine.screen() = {width_, height_};
-  if (engine.time().frameCount() % 30 == 0) FitSafeArea();
+  // A turned phone has its notch on another side at once.
+  if (resized || engine.time().frameCount() % 30 == 0) FitSafeArea();
 
   pacer_.Tick(emscripten_get_now() / 1000.0);
   while (pacer_.TakeStep()) {
