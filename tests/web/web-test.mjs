@@ -4,21 +4,28 @@
 //   2. a one-finger touch drag moves the runner sideways (a second finger does not);
 //   3. a level steered by an autopilot (?autopilot=seek-money) and started with a tap
 //      plays to its end and shows the end screen; its button is tapped;
-//   4. after a reload, the saved level is the next one;
+//   4. the browser's storage cleared mid-level, the win after it is saved; turned
+//      sideways with side insets, the end card keeps inside them; after a reload, the
+//      saved level is the next one;
 //   5. a second tab waits while the first plays, and says so;
-//   6. a write-back to the browser's storage that fails is tried again;
+//   6. a write-back to the browser's storage that fails is tried again; one that meets
+//      a closed connection opens the store again; a deleted database is made anew;
 //   7. a store refusing the analytics file holds back no save;
 //   8. storage unreadable at start-up and then readable keeps the stored save;
 //   9. without Web Locks, the tabs ask each other over a broadcast channel;
 //  10. where the browser's storage refuses everything, the page plays and says so.
 //  11. on a 390x844 phone at pixel ratio 3 the HUD's rectangles lie in the top fifth,
 //      inside the screen, none over another; the frame rate over 5 s is reported;
+//      turned sideways with side insets, the canvas fills the window and the HUD keeps
+//      inside the insets;
 //  12. the service worker serves the game offline: the server is stopped
 //      (--server-pid) and the page reloads and plays;
 //  13. with ?collector= the page's events reach a real collector on the loopback
 //      address (--collector-exe: a desktop ledgerdash), and are in its store.
 // Also checked on the way: the canvas has the device's pixels, no scrolling on a
-// drag, a hidden page pauses, haptics reach navigator.vibrate.
+// drag, a hidden page pauses, haptics reach navigator.vibrate; a desktop's landscape
+// window shows a 9:16 column, a portrait one and a 768x1024 tablet either way up are
+// played whole.
 //
 //   node web-test.mjs --url http://127.0.0.1:8080/ [--chromium /usr/bin/chromium] [--shots DIR] [--server-pid PID]
 //                   [--collector-exe build/ci/app/ledgerdash]
@@ -211,6 +218,55 @@ async function tapToStart(page) {
   return ready;
 }
 
+// The HUD's groups from ledgerdash.ui(): each inside the canvas's safe area (and in the
+// top fifth of a portrait screen), none over another.
+const hudGroups = ["Canvas/HUD Area/Level Text", "Canvas/HUD Area/In-Level UI/Money Bar",
+  "Canvas/HUD Area/In-Level UI/Ending Preview", "Canvas/Gold Area/Gold Stat", "Canvas/Settings/Settings Button"];
+function uiOutside(ui, elements, topFifth = false) {
+  const [w, h] = ui.screen;
+  const [left, top, right, bottom] = ui.safeArea;
+  return elements.filter((e) => e.rect[0] < left - 0.5 || e.rect[2] > w - right + 0.5 || e.rect[1] < bottom - 0.5 ||
+    e.rect[3] > h - top + 0.5 || (topFifth && e.rect[1] < h * 0.8));
+}
+function hudLayout(ui) {
+  const groups = hudGroups.map((prefix) => ui.elements.filter((e) => e.path.startsWith(prefix)));
+  const hud = groups.flat();
+  const outside = uiOutside(ui, hud, ui.screen[1] > ui.screen[0]);
+  const overlaps = [];
+  groups.forEach((group, i) => groups.slice(i + 1).flat().forEach((o) => group.forEach((e) => {
+    if (e.rect[0] < o.rect[2] && o.rect[0] < e.rect[2] && e.rect[1] < o.rect[3] && o.rect[1] < e.rect[3]) overlaps.push(`${e.path} / ${o.path}`);
+  })));
+  const detail = `${ui.screen.join("x")}, safe area ${ui.safeArea.join(",")}, ${hud.length} elements` +
+    `${outside.length ? `; outside: ${outside.map((e) => e.path).join(", ")}` : ""}` +
+    `${overlaps.length ? `; overlapping: ${overlaps.join(", ")}` : ""}`;
+  return { ok: hud.length >= 8 && outside.length === 0 && overlaps.length === 0, detail };
+}
+
+// Turns the page's window (a phone or tablet turned, with the window's safe-area insets
+// in CSS pixels, as env(safe-area-inset-*) reports them) and waits until the game has
+// laid itself out on the new canvas with the insets it reaches.
+async function turn(page, width, height, insets, expectedSafeArea) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Emulation.setSafeAreaInsetsOverride", { insets });
+  await page.setViewportSize({ width, height });
+  const ratio = await page.evaluate(() => devicePixelRatio);
+  const screen = [Math.round(width * ratio), Math.round(height * ratio)];
+  await page.waitForFunction(([screen, safeArea]) => {
+    const ui = window.ledgerdash.ui();
+    return ui && ui.screen[0] === screen[0] && ui.screen[1] === screen[1] && ui.safeArea.every((v, i) => Math.abs(v - safeArea[i]) < 0.5);
+  }, [screen, expectedSafeArea], { timeout: 10000 }).catch(() => {});
+  await cdp.detach();
+  return page.evaluate(() => window.ledgerdash.ui());
+}
+
+// Whether the canvas covers the whole window.
+function fillsWindow(page) {
+  return page.evaluate(() => {
+    const r = document.querySelector("#canvas").getBoundingClientRect();
+    return Math.abs(r.left) < 0.5 && Math.abs(r.top) < 0.5 && Math.abs(r.width - innerWidth) < 0.5 && Math.abs(r.height - innerHeight) < 0.5;
+  });
+}
+
 try {
   if (shots) mkdirSync(shots, { recursive: true });
 
@@ -322,12 +378,42 @@ try {
   await page.waitForTimeout(300);
   const mouseTo = (await page.evaluate(() => window.ledgerdash.state())).runnerX;
   check(mouseTo < mouseFrom - 0.3, "a click starts the level and a mouse drag steers", `${mouseFrom} -> ${mouseTo}`);
+  // A desktop window made taller than wide is played whole.
+  await page.setViewportSize({ width: 700, height: 1000 });
+  await page.waitForTimeout(100);
+  check(await fillsWindow(page), "a portrait desktop window is played in the whole window");
   await desktop.close();
+
+  // A tablet held upright (4:3) plays in its whole screen, as a phone does, and so it
+  // does turned sideways.
+  const tablet = await browser.newContext({ viewport: { width: 768, height: 1024 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+  page = await openGame(tablet, "");
+  await tapToStart(page);
+  await page.waitForTimeout(500);
+  const tabletUi = await page.evaluate(() => window.ledgerdash.ui());
+  const tabletHud = hudLayout(tabletUi);
+  check(await fillsWindow(page) && tabletUi.screen.join("x") === "1536x2048" && tabletHud.ok,
+    "a 768x1024 tablet plays in its whole screen, the HUD in the top fifth, nothing over anything", tabletHud.detail);
+  await screenshot(page, "8-tablet");
+  const tabletSideways = await turn(page, 1024, 768, {}, [0, 0, 0, 0]);
+  const tabletSidewaysHud = hudLayout(tabletSideways);
+  check(await fillsWindow(page) && tabletSideways.screen.join("x") === "2048x1536" && tabletSidewaysHud.ok,
+    "turned sideways it still plays in its whole screen, the HUD clear", tabletSidewaysHud.detail);
+  await screenshot(page, "8-tablet-landscape");
+  await tablet.close();
 
   // 3. A level steered by an autopilot plays to its end and shows the end screen.
   const autopilotContext = await phoneContext();
   page = await openGame(autopilotContext, `?autopilot=seek-money&speed=${speed}`);
   const levelBefore = (await tapToStart(page)).levelNo;
+  // Mid-level the browser's storage is cleared (the site's data deleted in the browser's
+  // settings): the page's connections to its stores are closed under it.
+  await page.waitForTimeout(1000);
+  const failuresBeforeClearing = (await page.evaluate(() => window.ledgerdash.storage())).failures;
+  const clearing = await autopilotContext.newCDPSession(page);
+  await clearing.send("Storage.clearDataForOrigin", { origin: new URL(url).origin, storageTypes: "indexeddb" });
+  await clearing.detach();
+  const storesLeft = await page.evaluate(async () => (await indexedDB.databases()).map((d) => d.name));
   const ended = await waitFor(page, "the level to end", (s) => s.state === "Ended", 240000);
   check(true, `level ${levelBefore} ended: ${ended.result}${ended.ending ? `, ${ended.ending}` : ""}`);
   const next = ended.result === "Win" ? "NextButtonTapped" : "TryAgainButtonTapped";
@@ -339,6 +425,45 @@ try {
   check(vibrations.length > 0, "haptics played on navigator.vibrate", JSON.stringify(vibrations.slice(0, 4)));
   const saved = ended.result === "Win" ? levelBefore + 1 : levelBefore;
   await waitFor(page, "the saved level", (s) => s.levelNo === saved, 10000);
+  // The win after the clearing is in the store again.
+  await page.waitForFunction(() => window.ledgerdash.saved(), null, { timeout: 10000 }).catch(() => {});
+  const storedLevel = await page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open("/data");
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains("FILE_DATA")) {
+        db.close();
+        resolve(null);
+        return;
+      }
+      const get = db.transaction("FILE_DATA").objectStore("FILE_DATA").get("/data/Player.json");
+      get.onsuccess = () => {
+        db.close();
+        resolve(get.result ? JSON.parse(new TextDecoder().decode(get.result.contents)).gameData.level : null);
+      };
+      get.onerror = () => resolve(null);
+    };
+    open.onerror = () => resolve(null);
+  }));
+  const clearedStorage = await page.evaluate(() => window.ledgerdash.storage());
+  check(!storesLeft.includes("/data") && ended.result === "Win" && storedLevel === levelBefore + 1,
+    "the browser's storage cleared mid-level: the win after it is saved",
+    `stores left after clearing: [${storesLeft.join(", ")}]; ${ended.result}; stored level ${storedLevel}; ` +
+    `failed write-backs ${failuresBeforeClearing} -> ${clearedStorage.failures}`);
+
+  // The phone turned sideways at the end screen, with side insets: the card hangs inside
+  // them, its buttons with it.
+  const cardUpright = await page.evaluate(() => window.ledgerdash.ui());
+  const cardSideways = await turn(page, 740, 360, { left: 44, right: 44, bottom: 21 }, [88, 0, 88, 42]);
+  const card = cardSideways.elements.filter((e) => e.path.startsWith("Canvas/End Panel/Panel Area"));
+  const cardOutside = uiOutside(cardSideways, card);
+  const collect = (await page.evaluate(() => window.ledgerdash.buttons())).find((b) => b.method === "CollectButtonTapped");
+  check(await fillsWindow(page) && card.length > 0 && cardOutside.length === 0 && collect && collect.x - collect.width / 2 >= 44,
+    "turned to 740x360 with side insets, the end card and its collect button keep inside them",
+    `${cardSideways.screen.join("x")}, safe area ${cardSideways.safeArea.join(",")}, ${card.length} elements` +
+    `${cardOutside.length ? `; outside: ${cardOutside.map((e) => e.path).join(", ")}` : ""}`);
+  await screenshot(page, "3-end-screen-landscape");
+  await turn(page, 360, 740, {}, cardUpright.safeArea);
   await tap(page, await button(page, next));
   const following = await waitFor(page, "the level after the end screen",
     (s) => s.state === "Loaded" && (next === "TryAgainButtonTapped" || s.scene !== ended.scene), 60000);
@@ -386,15 +511,52 @@ try {
   check(!unsaved && resaved, "a failed write-back is tried again (saved() false, then true)", `${unsaved} -> ${resaved}`);
 
   // 7. A store that refuses the analytics file: the saves still land.
+  // The stored save file's time, 0 without one; the test's connection is closed after,
+  // so that it holds up no deletion of the database.
   const storedSave = () => page.evaluate(() => new Promise((resolve) => {
     const open = indexedDB.open("/data");
     open.onsuccess = () => {
-      const get = open.result.transaction("FILE_DATA").objectStore("FILE_DATA").get("/data/Player.json");
+      const db = open.result;
+      if (!db.objectStoreNames.contains("FILE_DATA")) {
+        db.close();
+        resolve(0);
+        return;
+      }
+      const get = db.transaction("FILE_DATA").objectStore("FILE_DATA").get("/data/Player.json");
       get.onsuccess = () => resolve(get.result ? get.result.timestamp.getTime() : 0);
       get.onerror = () => resolve(-1);
+      db.close();  // once its reads are done
     };
     open.onerror = () => resolve(-1);
   }));
+  // A connection closed under the game without a word (no "close" event): the write
+  // that meets it opens the store again and writes at once, and nothing failed.
+  const beforeClosed = { stamp: await storedSave(), failures: (await page.evaluate(() => window.ledgerdash.storage())).failures };
+  await page.waitForTimeout(20);  // a later timestamp for the file
+  await page.evaluate(() => {
+    IDBFS.dbs["/data"].close();
+    window.ledgerdash.save();
+  });
+  await page.waitForFunction(() => window.ledgerdash.saved(), null, { timeout: 10000 }).catch(() => {});
+  const afterClosed = { stamp: await storedSave(), failures: (await page.evaluate(() => window.ledgerdash.storage())).failures };
+  check(afterClosed.stamp > beforeClosed.stamp && afterClosed.failures === beforeClosed.failures,
+    "a write that meets a closed connection opens the store again and writes",
+    `save ${beforeClosed.stamp} -> ${afterClosed.stamp}, failures ${beforeClosed.failures} -> ${afterClosed.failures}`);
+
+  // The database deleted by a script of the page's origin: the game lets go of it (else
+  // the deletion would wait for it forever), and the next save makes it anew.
+  const deleted = await page.evaluate(() => new Promise((resolve) => {
+    const request = indexedDB.deleteDatabase("/data");
+    request.onsuccess = () => resolve("deleted");
+    request.onerror = () => resolve("failed");
+    setTimeout(() => resolve("still waiting"), 5000);
+  }));
+  await page.evaluate(() => window.ledgerdash.save());
+  await page.waitForFunction(() => window.ledgerdash.saved(), null, { timeout: 10000 }).catch(() => {});
+  const remade = await storedSave();
+  check(deleted === "deleted" && remade > 0, "the save's database deleted by a script: the next save makes it anew",
+    `${deleted}; save ${remade}`);
+
   const savedBefore = await storedSave();
   await page.evaluate(() => {
     const put = IDBObjectStore.prototype.put;
@@ -533,22 +695,11 @@ try {
   const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
   page = await openGame(phone, "?autopilot=seek-money");
   await tapToStart(page);
-  await page.waitForTimeout(1500);
-  const ui = await page.evaluate(() => window.ledgerdash.ui());
-  const [uw, uh] = ui.screen;
-  const groups = ["Canvas/HUD Area/Level Text", "Canvas/HUD Area/In-Level UI/Money Bar",
-    "Canvas/HUD Area/In-Level UI/Ending Preview", "Canvas/Gold Area/Gold Stat", "Canvas/Settings/Settings Button"]
-    .map((prefix) => ui.elements.filter((e) => e.path.startsWith(prefix)));
-  const hud = groups.flat();
-  const outside = hud.filter((e) => e.rect[0] < -0.5 || e.rect[2] > uw + 0.5 || e.rect[1] < uh * 0.8 || e.rect[3] > uh + 0.5);
-  const overlaps = [];
-  groups.forEach((group, i) => groups.slice(i + 1).flat().forEach((o) => group.forEach((e) => {
-    if (e.rect[0] < o.rect[2] && o.rect[0] < e.rect[2] && e.rect[1] < o.rect[3] && o.rect[1] < e.rect[3]) overlaps.push(`${e.path} / ${o.path}`);
-  })));
-  check(uw === 1170 && uh === 2532 && hud.length >= 8 && outside.length === 0 && overlaps.length === 0,
-    "the HUD lies in the top fifth of a 390x844 phone at ratio 3, nothing over anything",
-    `${uw}x${uh}, ${hud.length} elements${outside.length ? `; outside: ${outside.map((e) => e.path).join(", ")}` : ""}` +
-    `${overlaps.length ? `; overlapping: ${overlaps.join(", ")}` : ""}`);
+  // Its notch and home indicator, as such a phone's browser reports them.
+  const ui = await turn(page, 390, 844, { top: 47, bottom: 34 }, [0, 141, 0, 102]);
+  const upright = hudLayout(ui);
+  check(ui.screen[0] === 1170 && ui.screen[1] === 2532 && ui.safeArea.join(",") === "0,141,0,102" && upright.ok,
+    "the HUD lies below the notch in the top fifth of a 390x844 phone at ratio 3, nothing over anything", upright.detail);
   await screenshot(page, "6-phone-ratio-3");
   const fps = await page.evaluate(() => new Promise((resolve) => {
     let frames = 0;
@@ -561,6 +712,17 @@ try {
     requestAnimationFrame(count);
   }));
   check(fps > 0, `frames per second at 390x844, pixel ratio 3: ${fps.toFixed(1)}`);
+
+  // Turned sideways, the notch and the rounded corners at the left and right: the canvas
+  // fills the window as the phone's own landscape does and keeps clear of the insets,
+  // the HUD inside them and nothing over anything.
+  const sideways = await turn(page, 844, 390, { left: 47, right: 47, bottom: 21 }, [141, 0, 141, 63]);
+  const sidewaysHud = hudLayout(sideways);
+  check(await fillsWindow(page) && sideways.screen[0] === 2532 && sideways.safeArea.join(",") === "141,0,141,63" && sidewaysHud.ok,
+    "turned to 844x390 with side insets, the canvas fills the window and the HUD keeps inside them, nothing over anything",
+    sidewaysHud.detail);
+  await screenshot(page, "7-phone-landscape");
+  await turn(page, 390, 844, {}, [0, 0, 0, 0]);
 
   // 12. Offline: the service worker has the build; the server stops and the page still plays.
   if (args["server-pid"]) {
