@@ -72,7 +72,8 @@ EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), 
     if (!box) {
       box = document.createElement("div");
       box.id = "ledgerdash-notice";
-      box.style.cssText = "position:fixed;left:8px;right:8px;bottom:calc(8px + env(safe-area-inset-bottom, 0px));z-index:10;padding:10px 12px;" +
+      box.style.cssText = "position:fixed;left:calc(8px + env(safe-area-inset-left, 0px));right:calc(8px + env(safe-area-inset-right, 0px));" +
+        "bottom:calc(8px + env(safe-area-inset-bottom, 0px));z-index:10;padding:10px 12px;" +
         "border-radius:10px;background:rgba(20,24,40,0.88);color:#fff;font:15px/1.35 sans-serif;" +
         "text-align:center;pointer-events:none";
       document.body.appendChild(box);
