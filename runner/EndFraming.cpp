@@ -24,14 +24,14 @@ const bool kRegistered = engine::RegisterComponent<EndFraming>(
     engine::Field("minFieldOfView", &EndFraming::minFieldOfView).AtLeast(1),
     engine::Field("maxFieldOfView", &EndFraming::maxFieldOfView).AtLeast(1));
 
-constexpr float kUp[] = {0.0f, 1.0f, 0.0f};
+const Vec3 kUp(0.0f, 1.0f, 0.0f);
 
 // The smallest tangent of the half field of view that keeps every corner inside the
 // region when looking along `forward`; infinity when none does.
 float SmallestHalfTangent(Vec3 eye, Vec3 forward, std::span<const Vec3> corners, const FreeRegion& region, float aspect,
                           float lowest, float highest) {
   const Vec3 f = glm::normalize(forward);
-  const Vec3 right = glm::normalize(glm::cross(Vec3(kUp[0], kUp[1], kUp[2]), f));
+  const Vec3 right = glm::normalize(glm::cross(kUp, f));
   const Vec3 up = glm::cross(f, right);
   float lo = lowest;
   float hi = highest;
@@ -65,9 +65,8 @@ float SmallestHalfTangent(Vec3 eye, Vec3 forward, std::span<const Vec3> corners,
 
 // `direction` turned by `yaw` about the world's up and then by `pitch` up or down.
 Vec3 Turned(Vec3 direction, float yawDegrees, float pitchDegrees) {
-  const Vec3 up(kUp[0], kUp[1], kUp[2]);
-  Vec3 d = glm::angleAxis(glm::radians(yawDegrees), up) * direction;
-  const Vec3 right = glm::normalize(glm::cross(up, d));
+  const Vec3 d = glm::angleAxis(glm::radians(yawDegrees), kUp) * direction;
+  const Vec3 right = glm::normalize(glm::cross(kUp, d));
   return glm::angleAxis(glm::radians(-pitchDegrees), right) * d;
 }
 
