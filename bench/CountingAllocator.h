@@ -1,7 +1,8 @@
 #pragma once
 // Counts heap allocations: replaces the global operator new and delete of the
 // program. Include it in exactly one translation unit of a benchmark program and
-// read Allocations() before and after the code measured.
+// read Allocations() before and after the code measured. Name the counter
+// allocs/<unit> (allocs/frame, allocs/tween): scripts/bench-compare.py compares those.
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -55,4 +56,3 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-

@@ -44,11 +44,11 @@ void BM_Mix32Voices(benchmark::State& state) {
     benchmark::DoNotOptimize(out.data());
     ++blocks;
   }
-  state.counters["allocations"] = static_cast<double>(allocations);
+  state.counters["allocs/block"] = blocks ? static_cast<double>(allocations) / static_cast<double>(blocks) : 0.0;
   state.counters["voices"] = voices;
   // Share of one core: the time per block over the block's 10 ms.
-  state.counters["core_share_%"] =
-      benchmark::Counter(static_cast<double>(blocks) / 10000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["core_share_%"] = benchmark::Counter(static_cast<double>(blocks) / 10000.0,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Mix32Voices)->Arg(32)->Arg(48);
 

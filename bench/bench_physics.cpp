@@ -68,7 +68,7 @@ void BM_PhysicsFrame(benchmark::State& state) {
     z = z > 600 ? 0 : z + 0.1f;
     ++frames;
   }
-  state.counters["allocs_per_frame"] = static_cast<double>(Allocations() - before) / static_cast<double>(frames);
+  state.counters["allocs/frame"] = static_cast<double>(Allocations() - before) / static_cast<double>(frames);
 }
 BENCHMARK(BM_PhysicsFrame)->Unit(benchmark::kMicrosecond);
 

@@ -56,7 +56,7 @@ void RunUpdate(benchmark::State& state, bool withParent, Start start, LoopType l
   const std::size_t before = Allocations();
   for (auto _ : state) bench.TweenFrame();
   const double frames = static_cast<double>(state.iterations());
-  state.counters["allocs_per_frame"] = static_cast<double>(Allocations() - before) / frames;
+  state.counters["allocs/frame"] = static_cast<double>(Allocations() - before) / frames;
   // Seconds per tween update, printed with an SI prefix ("21n" is 21 ns).
   state.counters["time_per_tween"] = benchmark::Counter(
       static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -74,15 +74,20 @@ void BM_UpdateWorldMovesUnderAParent(benchmark::State& state) {
 BENCHMARK(BM_UpdateWorldMovesUnderAParent)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_UpdateRotations(benchmark::State& state) {
-  RunUpdate(state, false,
-            [](Object& o) { return tween::RotateLocal(o.transform(), {0, 270, 0}, 1.5f, RotateMode::Beyond360); });
+  RunUpdate(state, false, [](Object& o) {
+    return tween::RotateLocal(o.transform(), {0, 270, 0}, 1.5f, RotateMode::Beyond360);
+  });
 }
 BENCHMARK(BM_UpdateRotations)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // Pickups spinning for ever: a full turn about an axis, loops adding on.
 void BM_UpdateSpins(benchmark::State& state) {
-  RunUpdate(state, false, [](Object& o) { return tween::RotateLocalBy(o.transform(), 360, {0, 1, 0}, 0.05f); },
-            LoopType::Incremental);
+  RunUpdate(
+      state, false,
+      [](Object& o) {
+        return tween::RotateLocalBy(o.transform(), 360, {0, 1, 0}, 0.05f);
+      },
+      LoopType::Incremental);
 }
 BENCHMARK(BM_UpdateSpins)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
@@ -104,7 +109,7 @@ void BM_EngineFrameWithLocalMoves(benchmark::State& state) {
   bench.engine.RunFrames(2, kFrame);
   const std::size_t before = Allocations();
   for (auto _ : state) bench.engine.Step(kFrame);
-  state.counters["allocs_per_frame"] =
+  state.counters["allocs/frame"] =
       static_cast<double>(Allocations() - before) / static_cast<double>(state.iterations());
   state.SetItemsProcessed(state.iterations() * count);
 }
@@ -119,7 +124,7 @@ void BM_StartAndKill(benchmark::State& state) {
   for (int i = 0; i < 4096; ++i) once();  // warm the pools and lists
   const std::size_t before = Allocations();
   for (auto _ : state) once();
-  state.counters["allocs_per_start_kill"] =
+  state.counters["allocs/start_kill"] =
       static_cast<double>(Allocations() - before) / static_cast<double>(state.iterations());
   benchmark::DoNotOptimize(kills);
 }
@@ -129,14 +134,16 @@ BENCHMARK(BM_StartAndKill);
 void BM_StartAndComplete(benchmark::State& state) {
   Bench bench(64);
   auto batch = [&] {
-    for (Object* o : bench.objects) tween::Scale(o->transform(), 2, kFrame).OnComplete([o] { benchmark::DoNotOptimize(o); });
+    for (Object* o : bench.objects)
+      tween::Scale(o->transform(), 2, kFrame).OnComplete([o] { benchmark::DoNotOptimize(o); });
     bench.TweenFrame();
   };
   for (int i = 0; i < 64; ++i) batch();
   const std::size_t before = Allocations();
   for (auto _ : state) batch();
-  state.counters["allocs_per_tween"] = static_cast<double>(Allocations() - before) /
-                                       static_cast<double>(state.iterations() * static_cast<std::int64_t>(bench.objects.size()));
+  state.counters["allocs/tween"] =
+      static_cast<double>(Allocations() - before) /
+      static_cast<double>(state.iterations() * static_cast<std::int64_t>(bench.objects.size()));
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(bench.objects.size()));
 }
 BENCHMARK(BM_StartAndComplete);
@@ -151,7 +158,7 @@ void BM_SequenceStartAndKill(benchmark::State& state) {
   for (int i = 0; i < 4096; ++i) once();
   const std::size_t before = Allocations();
   for (auto _ : state) once();
-  state.counters["allocs_per_start_kill"] =
+  state.counters["allocs/start_kill"] =
       static_cast<double>(Allocations() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SequenceStartAndKill);

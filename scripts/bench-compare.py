@@ -4,13 +4,19 @@
   scripts/bench-compare.py                 run every benchmark of build/release, compare
   scripts/bench-compare.py --record        run them and write the baselines anew
   scripts/bench-compare.py --run FILE.json compare one saved run (Google Benchmark JSON)
+  --baselines DIR                          other baselines than bench/baselines/
 
 Each benchmark runs with repetitions; a change is reported when the medians (of CPU
 time by default, which a loaded machine disturbs less than wall time) differ by
 more than --min-change (10 % by default) and by more than three times the runs' spread
 (median absolute deviation, both runs). Timings are shared-machine figures: this
-reports, it never fails on a timing. Counters (allocations per frame) are compared
-exactly, since they do not depend on the machine's load.
+reports, it never fails on a timing.
+
+Allocation counters are named allocs/<unit> (allocs/frame, allocs/tween, ...) and
+compared exactly, worst repetition against worst, since they do not depend on the
+machine's load: more allocations than the baseline, an allocation counter missing
+from the run, or a counter about allocations named otherwise (which would not be
+compared) fails the comparison (exit code 1), naming the benchmark and the counter.
 """
 import argparse
 import json
@@ -24,7 +30,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BASELINES = os.path.join(ROOT, "bench", "baselines")
 # Benchmarks that need a display, or replay the whole balance run, are left to their own runs.
 SKIPPED = {"bench_render"}
-EXACT_COUNTERS = ("allocs/frame", "allocs")
+ALLOCS = "allocs/"
 
 
 def run_benchmark(binary, repetitions, filt):
@@ -58,6 +64,41 @@ def median_and_spread(values):
     return m, mad
 
 
+def is_alloc_counter(key):
+    return key.startswith(ALLOCS)
+
+
+def misnamed_alloc_counters(rows):
+    """Keys that speak of allocations without the allocs/ scheme: they would go uncompared."""
+    return sorted({k for row in rows for k in row if "alloc" in k.lower() and not is_alloc_counter(k)})
+
+
+def misnamed_lines(program, name, current):
+    return [f"ALLOCATIONS {program} {name}: counter \"{counter}\" is not compared: name it {ALLOCS}<unit>"
+            for counter in misnamed_alloc_counters(current)]
+
+
+def compare_allocations(program, name, baseline, current):
+    """Lines about the allocation counters, and how many of them fail."""
+    lines, failed = [], 0
+    counters = sorted({k for row in baseline + current for k in row if is_alloc_counter(k)})
+    for counter in counters:
+        base = [row[counter] for row in baseline if counter in row]
+        now = [row[counter] for row in current if counter in row]
+        where = f"{program} {name}: {counter}"
+        if not now:
+            lines.append(f"ALLOCATIONS {where}: in the baseline, not in this run")
+            failed += 1
+        elif not base:
+            lines.append(f"{'':48} {counter}: {max(now):g} (new counter)")
+        elif max(now) > max(base):
+            lines.append(f"ALLOCATIONS {where}: {max(base):g} -> {max(now):g}, more than the baseline")
+            failed += 1
+        elif max(now) < max(base):
+            lines.append(f"{'':48} {counter}: {max(base):g} -> {max(now):g}, fewer (--record keeps it)")
+    return lines, failed
+
+
 def compare(name, baseline, current, min_change, field):
     lines = []
     base_times = [b[field] for b in baseline]
@@ -70,11 +111,6 @@ def compare(name, baseline, current, min_change, field):
     beyond = abs(m1 - m0) > noise and abs(change) > min_change
     verdict = ("slower" if change > 0 else "faster") if beyond else "same"
     lines.append(f"{name:48} {m0:12.3f} {m1:12.3f} {unit:3} {change * 100:+7.1f} %  {verdict}")
-    for counter in EXACT_COUNTERS:
-        if counter in baseline[0] and counter in current[0]:
-            a, b = baseline[0][counter], current[0][counter]
-            if a != b:
-                lines.append(f"{'':48} {counter}: {a:g} -> {b:g}")
     return lines, beyond
 
 
@@ -83,6 +119,7 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("--record", action="store_true", help="write the baselines from this run")
     parser.add_argument("--run", help="compare this saved run instead of running the benchmarks")
+    parser.add_argument("--baselines", default=BASELINES, help="the baselines' folder")
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--filter", default="-BM_Balance", help="benchmark filter (regular expression)")
     parser.add_argument("--min-change", type=float, default=0.10)
@@ -109,31 +146,39 @@ def main():
             reports[program] = run_benchmark(binary, args.repetitions, args.filter)
 
     if args.record:
-        os.makedirs(BASELINES, exist_ok=True)
+        os.makedirs(args.baselines, exist_ok=True)
         for program, report in reports.items():
-            with open(os.path.join(BASELINES, program + ".json"), "w", encoding="utf-8") as f:
+            with open(os.path.join(args.baselines, program + ".json"), "w", encoding="utf-8") as f:
                 json.dump(report, f, indent=1)
                 f.write("\n")
-        print(f"wrote {len(reports)} baselines to {os.path.relpath(BASELINES, ROOT)}")
+        print(f"wrote {len(reports)} baselines to {os.path.relpath(args.baselines, ROOT)}")
         return 0
 
-    changed = 0
+    changed = failed = 0
     print(f"{'benchmark (' + args.time + ' time)':48} {'baseline':>12} {'now':>12}     change")
     for program, report in reports.items():
-        path = os.path.join(BASELINES, program + ".json")
-        if not os.path.exists(path):
+        path = os.path.join(args.baselines, program + ".json")
+        base = None
+        if os.path.exists(path):
+            with open(path, encoding="utf-8") as f:
+                base = runs_by_name(json.load(f))
+        else:
             print(f"{program}: no baseline")
-            continue
-        with open(path, encoding="utf-8") as f:
-            base = runs_by_name(json.load(f))
         for name, current in runs_by_name(report).items():
-            if name not in base:
-                print(f"{name:48} (new)")
+            misnamed = misnamed_lines(program, name, current)
+            failed += len(misnamed)
+            if base is None or name not in base:
+                print("\n".join(([] if base is None else [f"{name:48} (new)"]) + misnamed))
                 continue
             lines, beyond = compare(name, base[name], current, args.min_change, args.time + "_time")
+            alloc_lines, alloc_failed = compare_allocations(program, name, base[name], current)
             changed += beyond
-            print("\n".join(lines))
+            failed += alloc_failed
+            print("\n".join(lines + alloc_lines + misnamed))
     print(f"{changed} benchmark(s) changed beyond noise")
+    if failed:
+        print(f"{failed} allocation counter(s) worse than the baseline or not compared")
+        return 1
     return 0
 
 
