@@ -53,7 +53,8 @@ std::optional<float> TopBelow(const MeshItem& mesh, const Mat4& inverse, Vec3 po
 std::optional<float> TrackBelow(const TrackItem& item, Vec3 point) {
   const auto& track = static_cast<const engine::Track&>(*item.track);
   if (track.points.size() < 2) return std::nullopt;
-  const float halfWidth = item.look ? static_cast<const engine::TrackLook*>(item.look)->width * 0.5f : engine::TrackLook().width * 0.5f;
+  const float halfWidth =
+      item.look ? static_cast<const engine::TrackLook*>(item.look)->width * 0.5f : engine::TrackLook().width * 0.5f;
   const engine::TrackSample sample = track.Project(point);
   const Vec3 local = glm::inverse(sample.rotation) * (point - sample.position);
   if (std::abs(local.x) > halfWidth || std::abs(local.z) > 0.5f || local.y < -0.1f) return std::nullopt;
@@ -111,6 +112,7 @@ FrameScene CollectFrameScene(const engine::World& world) {
     scene.camera.fieldOfView = camera->fieldOfView;
     scene.camera.nearClip = camera->nearClipPlane;
     scene.camera.farClip = camera->farClipPlane;
+    scene.camera.orthographicSize = camera->orthographicSize;
   }
 
   std::vector<Surface> surfaces;
@@ -143,7 +145,8 @@ FrameScene CollectFrameScene(const engine::World& world) {
     }
     if (!found) ground = at.y;
     const float height = std::max(0.0f, at.y - ground);
-    const float fade = source.shadow->fadeHeight > 0 ? std::clamp(1.0f - height / source.shadow->fadeHeight, 0.0f, 1.0f) : 1.0f;
+    const float fade =
+        source.shadow->fadeHeight > 0 ? std::clamp(1.0f - height / source.shadow->fadeHeight, 0.0f, 1.0f) : 1.0f;
     if (fade <= 0) continue;
     const Vec3 scale = source.object->transform().lossyScale();
     const float size = source.shadow->radius * std::max(std::abs(scale.x), std::abs(scale.z)) * (0.6f + 0.4f * fade);

@@ -28,6 +28,7 @@ struct CameraSetup {
   float fieldOfView = 60;
   float nearClip = 0.3f;
   float farClip = 1000;
+  float orthographicSize = 0;  // above 0: orthographic, no fog
 };
 
 struct MeshItem {

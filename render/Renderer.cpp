@@ -34,7 +34,7 @@ constexpr Vec3 kSkyTop = Srgb(0x7EC8F8);
 constexpr Vec3 kSkyHorizon = Srgb(0xD8F0FF);
 // Towards the light: from the upper front-left of the runner's view.
 const Vec3 kLightDirection = glm::normalize(Vec3(-0.45f, 0.8f, -0.4f));
-constexpr float kViewDistance = 160;   // fog is complete here
+constexpr float kViewDistance = 160;    // fog is complete here
 constexpr float kFogStartShare = 0.4f;  // of the view distance
 // Distance units per share of the em height: the atlas's distance range (0.5 at the
 // glyph's edge, 0 at kSpread baked pixels out) over the baked em.
@@ -58,7 +58,8 @@ struct GpuMesh {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh.indices.size() * sizeof(std::uint32_t)),
                  mesh.indices.data(), GL_STATIC_DRAW);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, position)));
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                          reinterpret_cast<void*>(offsetof(Vertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, normal)));
     glEnableVertexAttribArray(2);
@@ -131,15 +132,24 @@ SceneView SceneView::Of(const CameraSetup& cam, int width, int height) {
   // The camera: its object's placement is the eye (local z forward, y up). The view
   // matrix turns that frame into the renderer's (looking down -z).
   SceneView v;
-  const float farClip = std::clamp(cam.farClip, cam.nearClip + 1.0f, kViewDistance * 1.5f);
+  const float aspect = static_cast<float>(width) / static_cast<float>(height);
   const Mat4 flipZ = glm::scale(Mat4(1.0f), Vec3(1, 1, -1));
   const Mat4 view = flipZ * glm::mat4_cast(glm::inverse(cam.rotation)) * glm::translate(Mat4(1.0f), -cam.position);
-  const Mat4 projection = glm::perspective(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)),
-                                           static_cast<float>(width) / static_cast<float>(height),
-                                           std::max(0.01f, cam.nearClip), farClip);
-  v.viewProj = projection * view;
   v.eye = cam.position;
   v.rotation = cam.rotation;
+  if (cam.orthographicSize > 0) {
+    const float h = cam.orthographicSize;
+    const Mat4 projection = glm::ortho(-h * aspect, h * aspect, -h, h, std::max(0.01f, cam.nearClip),
+                                       std::max(cam.farClip, cam.nearClip + 1.0f));
+    v.viewProj = projection * view;
+    v.fogStart = 1e9f;
+    v.fogEnd = 2e9f;
+    return v;
+  }
+  const float farClip = std::clamp(cam.farClip, cam.nearClip + 1.0f, kViewDistance * 1.5f);
+  const Mat4 projection = glm::perspective(glm::radians(std::clamp(cam.fieldOfView, 1.0f, 179.0f)), aspect,
+                                           std::max(0.01f, cam.nearClip), farClip);
+  v.viewProj = projection * view;
   v.fogEnd = std::min(kViewDistance, farClip);
   v.fogStart = v.fogEnd * kFogStartShare;
   return v;
@@ -249,19 +259,24 @@ std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& contentF
   glBindVertexArray(r.particles.vao);
   glBindBuffer(GL_ARRAY_BUFFER, r.particles.vbo);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, position)));
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                        reinterpret_cast<void*>(offsetof(ParticleVertex, position)));
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, corner)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                        reinterpret_cast<void*>(offsetof(ParticleVertex, corner)));
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                        reinterpret_cast<void*>(offsetof(ParticleVertex, color)));
   glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex), reinterpret_cast<void*>(offsetof(ParticleVertex, round)));
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(ParticleVertex),
+                        reinterpret_cast<void*>(offsetof(ParticleVertex, round)));
 
   r.uiBuffer.Create();
   glBindVertexArray(r.uiBuffer.vao);
   glBindBuffer(GL_ARRAY_BUFFER, r.uiBuffer.vbo);
   glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, position)));
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<void*>(offsetof(UiVertex, position)));
   glEnableVertexAttribArray(1);
   glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, uv)));
   glEnableVertexAttribArray(2);
@@ -269,7 +284,8 @@ std::unique_ptr<Renderer> Renderer::Create(const std::filesystem::path& contentF
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, shape)));
   glEnableVertexAttribArray(4);
-  glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, outline)));
+  glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                        reinterpret_cast<void*>(offsetof(UiVertex, outline)));
   glEnableVertexAttribArray(5);
   glVertexAttribPointer(5, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, style)));
   glBindVertexArray(0);
@@ -493,7 +509,8 @@ void Renderer::Impl::DrawSeeThrough(std::vector<const MeshItem*> transparent, co
   });
   glEnable(GL_CULL_FACE);
   glUseProgram(mesh.id);
-  for (const MeshItem* m : transparent) DrawMesh(primitives[static_cast<int>(m->shape)], m->model, m->color, m->unlit, stats);
+  for (const MeshItem* m : transparent)
+    DrawMesh(primitives[static_cast<int>(m->shape)], m->model, m->color, m->unlit, stats);
 }
 
 void Renderer::Impl::DrawParticles(const std::vector<ParticleItem>& items, const SceneView& view, FrameStats& stats) {
@@ -584,8 +601,8 @@ void Renderer::Impl::FlushUiBatch(FrameStats& stats) {
 void Renderer::Impl::AddUiText(const UiText& text, FrameStats& stats) {
   const float outline = std::clamp(text.outlineWidth * kOutlinePerEm, 0.0f, 0.45f);
   const Vec4 outlineColor(text.outlineColor.r, text.outlineColor.g, text.outlineColor.b, text.outlineColor.a);
-  const TextBlock block = FitText(*font, ParseRichText(text.text, text.color), text.pixelSize, text.minPixelSize,
-                                  text.boxMin, text.boxMax);
+  const TextBlock block =
+      FitText(*font, ParseRichText(text.text, text.color), text.pixelSize, text.minPixelSize, text.boxMin, text.boxMax);
   const auto emit = [&](Vec2 offset, const engine::Color* only) {
     for (const GlyphQuad& q : block.quads) {
       const engine::Color& k = only ? *only : q.color;

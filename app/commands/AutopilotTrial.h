@@ -7,8 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/headless/LevelRunner.h"
+#include "engine/base/MathUtil.h"
 
 namespace ledgerdash {
 
@@ -21,7 +23,9 @@ struct TrialLevel {
 // Plays the level with the named autopilot. Empty with `error` when it cannot be
 // played. `failedSave` gets the run's first save that failed, and `failedContent` the
 // first content file that failed to load during play, when none was set before.
+// With `path`, the runner's world position is appended to it every frame of the run.
 std::optional<LevelOutcome> PlayWithAutopilot(const TrialLevel& level, std::string_view pilot, std::string& error,
-                                              std::string& failedSave, std::string& failedContent);
+                                              std::string& failedSave, std::string& failedContent,
+                                              std::vector<engine::Vec3>* path = nullptr);
 
 }  // namespace ledgerdash

@@ -12,13 +12,16 @@
 
 #include "app/cli/ScreenSize.h"
 #include "app/commands/Commands.h"
+#include "app/commands/AutopilotTrial.h"
 #include "app/commands/CommonOptions.h"
 #include "app/demo/DemoScene.h"
+#include "app/headless/Autopilot.h"
 #include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "app/headless/SteeringChoice.h"
 #include "app/headless/UiReport.h"
 #include "app/window/GlWindow.h"
+#include "app/window/LevelMap.h"
 #include "core/Game.h"
 #include "engine/ui/Picture.h"
 #include "hud/EndScreenController.h"
@@ -33,17 +36,26 @@ constexpr OptionInfo kOptions[] = {
     kContentOption,
     {"data", "DIR", "the data folder for the save and settings (default: a fresh temporary one, removed afterwards)"},
     {"level", "N", "play level N, the number the HUD shows (1 is the first tutorial; default: the save's)"},
-    {"at", "SECONDS", "game time after the tap to start (default 2); negative: that long after the level loaded, untapped"},
+    {"at", "SECONDS",
+     "game time after the tap to start (default 2); negative: that long after the level loaded, untapped"},
     {"boot", "SECONDS", "instead: the frame this long after start-up (the splash and the loading screen)"},
-    {"steer", "NAME|FILE", "an autopilot (stay, left, right, seek-money, seek-debt) or a file of timed drags (default stay)"},
+    {"steer", "NAME|FILE",
+     "an autopilot (stay, left, right, seek-money, seek-debt) or a file of timed drags (default stay)"},
     {"size", "WxH", "the picture's size in pixels (default 720x1280)"},
-    {"safe-area", "L,T,R,B", "pixels at the left, top, right and bottom edges the interface keeps clear (default none)"},
-    {"collect", "plain|double", "on the end screen at --at: tap collect (or collect x2), then go on for --then seconds"},
+    {"safe-area", "L,T,R,B",
+     "pixels at the left, top, right and bottom edges the interface keeps clear (default none)"},
+    {"collect", "plain|double",
+     "on the end screen at --at: tap collect (or collect x2), then go on for --then seconds"},
     {"then", "SECONDS", "game time after the collect tap (default 0.4)"},
-    {"ui", "FILE.json", "also write the shown interface's rectangles (screen pixels, origin bottom left)"},
+    {"ui", "FILE.json",
+     "also write the shown interface's rectangles (screen pixels, origin bottom left); with --map: where the objects "
+     "and paths are"},
     kSeedOption,
     {"demo", "", "the demo scene built in code instead of the content's levels"},
     {"demo-balance", "N", "the demo runner's balance (default -45000)"},
+    {"map", "",
+     "instead: the level from straight above, untapped, with every autopilot's path (default size 1024 on the longer "
+     "side)"},
     {"out", "FILE.png", "where to write the picture"},
     kHelpOption,
 };
@@ -124,9 +136,11 @@ int RunShot(std::span<const char* const> args) {
     if (!boot || *boot < 0) error = "--boot must be a number of seconds from 0, not \"" + *text + "\"";
   }
   engine::Screen size{720, 1280};
+  std::optional<engine::Screen> givenSize;
   if (const auto text = options.Value("size")) {
-    if (const auto parsed = ParseScreenSize(*text)) size = *parsed;
-    else error = "--size must be WxH with sides from 16 to " + std::to_string(kMaxScreenSide) + ", not \"" + *text + "\"";
+    if (const auto parsed = ParseScreenSize(*text)) size = *(givenSize = parsed);
+    else
+      error = "--size must be WxH with sides from 16 to " + std::to_string(kMaxScreenSide) + ", not \"" + *text + "\"";
   }
   engine::ScreenInsets insets;
   if (const auto text = options.Value("safe-area")) {
@@ -150,6 +164,11 @@ int RunShot(std::span<const char* const> args) {
     PrintUsageError("shot", error);
     return kExitUsage;
   }
+  const bool map = options.Has("map");
+  if (map && (options.Has("demo") || boot)) {
+    PrintUsageError("shot", "--map draws a level: not with --demo or --boot");
+    return kExitUsage;
+  }
   std::unique_ptr<Steering> steering = ChooseSteering(options.Value("steer").value_or("stay"), error);
   if (!steering) {
     PrintError("shot", error);
@@ -165,7 +184,8 @@ int RunShot(std::span<const char* const> args) {
   const auto content = ContentFolderOf(options);
   const bool ownData = !options.Has("data");
   const std::filesystem::path data = ownData ? TemporaryDataFolder() : DataFolderOf(options);
-  if (data.empty() || !CheckWritableFolder(data, error) || (!options.Has("demo") && !CheckContentFolder(content, error))) {
+  if (data.empty() || !CheckWritableFolder(data, error) ||
+      (!options.Has("demo") && !CheckContentFolder(content, error))) {
     PrintError("shot", error.empty() ? "cannot make a data folder" : error);
     return kExitUsage;
   }
@@ -176,6 +196,20 @@ int RunShot(std::span<const char* const> args) {
       if (!folder.empty()) std::filesystem::remove_all(folder, ec);
     }
   } cleanup{ownData ? data : std::filesystem::path()};
+
+  // Each autopilot's run, played before the map's own session opens.
+  std::vector<MapPath> paths;
+  if (map) {
+    for (const std::string_view pilot : AutopilotNames()) {
+      MapPath& path = paths.emplace_back(MapPath{std::string(pilot), {}});
+      std::string failedSave, failedContent;
+      if (!PlayWithAutopilot({.content = content, .level = static_cast<std::int32_t>(level.value_or(1)), .scene = {}},
+                             pilot, error, failedSave, failedContent, &path.points)) {
+        PrintError("shot", std::string(pilot) + ": " + error);
+        return kExitFault;
+      }
+    }
+  }
 
   HeadlessSession session({.contentFolder = content,
                            .dataFolder = data,
@@ -200,9 +234,19 @@ int RunShot(std::span<const char* const> args) {
         PrintError("shot", "no level was loaded from the splash");
         return kExitFault;
       }
-      if (EndScreenController::Instance()) {
+      if (map) {
+        const auto frame = FrameTracks(engine.world());
+        if (!frame) {
+          PrintError("shot", "the level has no track to map");
+          return kExitFault;
+        }
+        size = MapSize(*frame, givenSize);
+        engine.screen() = size;
+        SetUpMap(engine.world(), *frame, size, paths);
+      } else if (EndScreenController::Instance()) {
         LevelRunner runner(session);
-        if (!runner.PlayUntil(1, *steering, at, error) || (!collectMethod.empty() && !runner.Tap(collectMethod, error))) {
+        if (!runner.PlayUntil(1, *steering, at, error) ||
+            (!collectMethod.empty() && !runner.Tap(collectMethod, error))) {
           PrintError("shot", error);
           return kExitFault;
         }
@@ -232,11 +276,14 @@ int RunShot(std::span<const char* const> args) {
     return kExitFault;
   }
   target->Bind();
-  renderer->Draw(engine.world(), size.width, size.height);
+  if (map) renderer->DrawScene(engine.world(), size.width, size.height);  // no HUD
+  else renderer->Draw(engine.world(), size.width, size.height);
   const std::vector<std::uint8_t> pixels = target->Read();
   if (const auto ui = options.Value("ui")) {
     std::ofstream file(*ui);
-    file << UiReportJson(engine.world(), size.width, size.height).dump(1) << "\n";
+    file << (map ? MapReportJson(engine.world(), size, paths) : UiReportJson(engine.world(), size.width, size.height))
+                .dump(1)
+         << "\n";
     if (!file) {
       PrintError("shot", "cannot write " + *ui);
       return kExitFault;
@@ -250,8 +297,14 @@ int RunShot(std::span<const char* const> args) {
   if (!options.Has("demo") && !boot) {
     const Larkspan::LevelData& shown = Larkspan::Game::LevelData();
     const auto& scene = shown.SceneData();
-    std::cout << "level " << shown.LevelNo() << "  scene " << (scene && scene->runtimeKey ? *scene->runtimeKey : "-")
-              << "  at " << at << "s  wrote " << *out << std::endl;
+    std::cout << "level " << shown.LevelNo() << "  scene " << (scene && scene->runtimeKey ? *scene->runtimeKey : "-");
+    if (map) {
+      std::cout << "  map";
+      for (const MapPath& path : paths) std::cout << "  " << path.autopilot << " " << path.points.size() << " frames";
+    } else {
+      std::cout << "  at " << at << "s";
+    }
+    std::cout << "  wrote " << *out << std::endl;
   }
   return kExitOk;
 }

@@ -17,6 +17,9 @@ class Camera : public Component {
   float fieldOfView = 60;  // vertical, degrees
   float nearClipPlane = 0.3f;
   float farClipPlane = 1000;
+  // Above 0: an orthographic view this many world units from its centre to its top
+  // edge, without fog (a map from above). Set in code only.
+  float orthographicSize = 0;
 
   // The camera tagged "MainCamera" that is shown, else the first shown camera; null
   // when there is none.

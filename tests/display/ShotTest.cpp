@@ -2,10 +2,12 @@
 // real one): they are pictures of something, not blank.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -302,6 +304,93 @@ TEST_F(UiLayoutTest, TheTapToStartTheEndScreenAndTheLoadingScreenFitEveryShape) 
     ExpectInsideSafeArea(loading, label, "loading label");
     EXPECT_FALSE(progress[0].Overlaps(label[0]));
   }
+}
+
+// The map of a level from above, with where it says things are (`--ui`).
+class MapTest : public ShotTest {
+ protected:
+  struct Map {
+    Picture picture;
+    engine::Json report;
+    // The pixel at a reported point (origin bottom left), or null off the picture.
+    [[nodiscard]] const unsigned char* At(const engine::Json& point) const {
+      const int x = static_cast<int>(point[0].get<float>());
+      const int y = picture.height - 1 - static_cast<int>(point[1].get<float>());
+      if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) return nullptr;
+      return picture.At(x, y);
+    }
+    // Whether some pixel within `reach` of the point passes `test`.
+    template <typename Test>
+    [[nodiscard]] bool Near(const engine::Json& point, int reach, Test test) const {
+      for (int dy = -reach; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+          const engine::Json moved = {point[0].get<float>() + dx, point[1].get<float>() + dy};
+          if (const unsigned char* p = At(moved); p && test(p)) return true;
+        }
+      }
+      return false;
+    }
+  };
+
+  Map MakeMap(const std::string& options, const std::string& name) {
+    const std::string file = (folder.path() / (name + ".json")).string();
+    Map map;
+    map.picture = Shot("--map " + options + " --ui " + file, name);
+    std::ifstream in(file);
+    if (in) map.report = engine::Json::parse(in);
+    return map;
+  }
+};
+
+bool Reddish(const unsigned char* p) { return p[0] > p[1] + 70 && p[0] > p[2] + 70; }
+bool Purplish(const unsigned char* p) { return p[0] > p[1] + 30 && p[2] > p[1] + 30; }
+
+// Level 11 runs along the world's z: a portrait map with its debts red and its stairs
+// purple where the level puts them, and the left and right autopilots' paths apart,
+// each drawn in its own colour.
+TEST_F(MapTest, ObjectsAndPathsAreWhereTheLevelPutsThem) {
+  const Map map = MakeMap("--level 11", "map11");
+  ASSERT_FALSE(map.picture.rgba.empty());
+  ASSERT_TRUE(map.report.is_object());
+  EXPECT_EQ(map.picture.height, 1024);
+  EXPECT_LT(map.picture.width, map.picture.height);
+  int debts = 0, stairs = 0;
+  for (const auto& object : map.report["objects"]) {
+    const std::string kind = object["kind"];
+    if (kind == "debt") {
+      ++debts;
+      EXPECT_TRUE(map.Near(object["pixel"], 3, Reddish)) << object["name"];
+    } else if (kind == "stairs") {
+      ++stairs;
+      // The paths cross the steps' middles.
+      EXPECT_TRUE(map.Near(object["pixel"], 8, Purplish)) << object["name"];
+    }
+  }
+  EXPECT_GT(debts, 0);
+  EXPECT_GT(stairs, 0);
+
+  // Each path's pixels, and how many of them show its own colour.
+  std::map<std::string, std::pair<double, int>> meanXAndOwn;
+  const auto& paths = map.report["paths"];
+  ASSERT_EQ(paths.size(), 5u);
+  const std::map<std::string, std::array<int, 3>> colours = {{"left", {38, 102, 255}}, {"right", {255, 140, 13}}};
+  for (const auto& path : paths) {
+    const auto colour = colours.find(path["autopilot"]);
+    if (colour == colours.end()) continue;
+    double sum = 0;
+    int own = 0;
+    for (const auto& point : path["pixels"]) {
+      sum += point[0].get<float>();
+      own += map.Near(point, 3, [&](const unsigned char* p) {
+        return std::abs(p[0] - colour->second[0]) + std::abs(p[1] - colour->second[1]) +
+                   std::abs(p[2] - colour->second[2]) <
+               60;
+      });
+    }
+    meanXAndOwn[colour->first] = {sum / static_cast<double>(path["pixels"].size()), own};
+    EXPECT_GT(own, static_cast<int>(path["pixels"].size()) / 2) << colour->first;
+  }
+  EXPECT_LT(meanXAndOwn["left"].first + 3, meanXAndOwn["right"].first);
 }
 
 TEST_F(ShotTest, ABadSizeIsRefusedBeforeAnythingRuns) {
