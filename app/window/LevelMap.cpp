@@ -15,40 +15,102 @@ namespace ledgerdash {
 
 namespace {
 
-constexpr float kMargin = 6;          // world units around the track
-constexpr int kLongSide = 1024;       // pixels
+constexpr float kMargin = 4;   // world units around the track
+constexpr int kHeight = 1024;  // pixels, without --size
+constexpr int kMaxStrips = 6;
+constexpr float kAspect = 0.75f;      // the shape the strips are cut for, without --size
 constexpr float kDiscPixels = 7;      // a path disc's diameter on the picture
-constexpr float kDiscSpacing = 1.2f;  // in disc diameters along a path
+constexpr float kDiscWidth = 0.45f;   // and at most in world units, so five fit on a lane
+constexpr float kDiscSpacing = 1.5f;  // in disc diameters along a path
+
+// The track's sideways extent over a stretch of its depth.
+struct Extent {
+  float low = 0, high = 0;
+};
+
+Extent SidewaysExtent(const std::vector<engine::Vec3>& points, float zLow, float zHigh) {
+  Extent e{1e30f, -1e30f};
+  for (const engine::Vec3& p : points) {
+    if (p.z < zLow || p.z > zHigh) continue;
+    e.low = std::min(e.low, p.x);
+    e.high = std::max(e.high, p.x);
+  }
+  if (e.low > e.high) e = {0, 0};
+  return e;
+}
+
+// The strip of `layout` whose stretch holds `z` (the nearest one at the ends).
+const MapStrip& StripOf(const MapLayout& layout, float z) {
+  for (const MapStrip& strip : layout.strips) {
+    if (z <= strip.zHigh) return strip;
+  }
+  return layout.strips.back();
+}
 
 }  // namespace
 
-std::optional<MapFrame> FrameTracks(engine::World& world) {
-  bool any = false;
-  engine::Vec3 low(0.0f), high(0.0f);
+std::optional<MapLayout> LayOutMap(engine::World& world, std::optional<engine::Screen> given) {
+  std::vector<engine::Vec3> points;
   for (const engine::Track* track : world.FindAll<engine::Track>()) {
     if (track->points.size() < 2) continue;
-    const int steps = std::max(16, static_cast<int>(track->length()));
+    const int steps = std::max(16, static_cast<int>(track->length() * 2));
     for (int i = 0; i <= steps; ++i) {
-      const engine::Vec3 p = track->Evaluate(static_cast<float>(i) / static_cast<float>(steps)).position;
-      low = any ? glm::min(low, p) : p;
-      high = any ? glm::max(high, p) : p;
-      any = true;
+      points.push_back(track->Evaluate(static_cast<float>(i) / static_cast<float>(steps)).position);
     }
   }
-  if (!any) return std::nullopt;
-  MapFrame frame;
-  frame.centre = (low + high) * 0.5f;
-  frame.halfWidth = (high.x - low.x) * 0.5f + kMargin;
-  frame.halfDepth = (high.z - low.z) * 0.5f + kMargin;
-  frame.top = high.y;
-  return frame;
-}
+  if (points.empty()) return std::nullopt;
+  float zLow = points.front().z, zHigh = zLow, top = points.front().y;
+  for (const engine::Vec3& p : points) {
+    zLow = std::min(zLow, p.z);
+    zHigh = std::max(zHigh, p.z);
+    top = std::max(top, p.y);
+  }
 
-engine::Screen MapSize(const MapFrame& frame, std::optional<engine::Screen> given) {
-  if (given) return *given;
-  const float aspect = std::clamp(frame.halfWidth / frame.halfDepth, 0.5f, 2.0f);
-  if (aspect < 1) return {static_cast<int>(std::lround(kLongSide * aspect)), kLongSide};
-  return {kLongSide, static_cast<int>(std::lround(kLongSide / aspect))};
+  // The layout with `count` strips, each as deep as its stretch and as wide as the
+  // widest stretch, both with the margin; and the shape they make at their own scale.
+  const auto layOut = [&](int count, float& shape) {
+    MapLayout layout;
+    layout.top = top;
+    const float depth = (zHigh - zLow) / static_cast<float>(count);
+    float width = 0;
+    for (int k = 0; k < count; ++k) {
+      MapStrip strip;
+      strip.zLow = zLow + depth * static_cast<float>(k);
+      strip.zHigh = strip.zLow + depth;
+      const Extent e = SidewaysExtent(points, strip.zLow - kMargin, strip.zHigh + kMargin);
+      strip.centreX = (e.low + e.high) * 0.5f;
+      width = std::max(width, e.high - e.low + 2 * kMargin);
+      layout.strips.push_back(strip);
+    }
+    const float shownDepth = depth + 2 * kMargin;
+    shape = static_cast<float>(count) * width / shownDepth;
+    if (given) {
+      layout.size = *given;
+      layout.strip = {std::max(1, given->width / count), given->height};
+      layout.unitsPerPixel =
+          std::max(shownDepth / static_cast<float>(given->height), width / static_cast<float>(layout.strip.width));
+    } else {
+      layout.unitsPerPixel = shownDepth / static_cast<float>(kHeight);
+      layout.strip = {std::max(16, static_cast<int>(std::ceil(width / layout.unitsPerPixel))), kHeight};
+      layout.size = {layout.strip.width * count, kHeight};
+    }
+    for (int k = 0; k < count; ++k) layout.strips[static_cast<std::size_t>(k)].pixelLeft = k * layout.strip.width;
+    return layout;
+  };
+
+  const float wanted = given ? given->aspect() : kAspect;
+  std::optional<MapLayout> best;
+  float bestMiss = 0;
+  for (int count = 1; count <= kMaxStrips; ++count) {
+    float shape = 1;
+    MapLayout layout = layOut(count, shape);
+    const float miss = std::abs(std::log(shape / wanted));
+    if (!best || miss < bestMiss) {
+      best = std::move(layout);
+      bestMiss = miss;
+    }
+  }
+  return best;
 }
 
 engine::Color PathColour(std::size_t index) {
@@ -61,25 +123,14 @@ engine::Color PathColour(std::size_t index) {
   return kColours[index % std::size(kColours)];
 }
 
-void SetUpMap(engine::World& world, const MapFrame& frame, engine::Screen size, const std::vector<MapPath>& paths) {
-  // The half height that holds both the frame's depth and its width at this shape.
-  const float aspect = static_cast<float>(size.width) / static_cast<float>(size.height);
-  const float halfHeight = std::max(frame.halfDepth, frame.halfWidth / aspect);
-  const float height = frame.top + 100;
-  for (engine::Camera* camera : world.FindAll<engine::Camera>()) {
-    camera->orthographicSize = halfHeight;
-    camera->nearClipPlane = 1;
-    camera->farClipPlane = height + 100;
-    camera->transform().SetPositionAndRotation(engine::Vec3(frame.centre.x, height, frame.centre.z),
-                                               engine::QuatFromEuler(engine::Vec3(90, 0, 0)));
-  }
+void AddPaths(engine::World& world, const MapLayout& layout, const std::vector<MapPath>& paths) {
   engine::Scene* scene = world.activeScene();
   if (!scene) return;
-  const float unitsPerPixel = 2 * halfHeight / static_cast<float>(size.height);
   for (std::size_t i = 0; i < paths.size(); ++i) {
     // Later paths get smaller discs, so that where two paths meet both show.
-    const float diameter = kDiscPixels * unitsPerPixel * (1.0f - 0.15f * static_cast<float>(i));
-    const float spacing = kDiscPixels * unitsPerPixel * kDiscSpacing;
+    const float largest = std::min(kDiscPixels * layout.unitsPerPixel, kDiscWidth);
+    const float diameter = largest * (1.0f - 0.15f * static_cast<float>(i));
+    const float spacing = largest * kDiscSpacing;
     engine::Object& root = scene->CreateObject("Map path " + paths[i].autopilot);
     std::optional<engine::Vec3> last;
     for (const engine::Vec3& p : paths[i].points) {
@@ -96,15 +147,29 @@ void SetUpMap(engine::World& world, const MapFrame& frame, engine::Screen size, 
   }
 }
 
-engine::Json MapReportJson(engine::World& world, engine::Screen size, const std::vector<MapPath>& paths) {
-  engine::Json report = {
-      {"screen", {size.width, size.height}}, {"objects", engine::Json::array()}, {"paths", engine::Json::array()}};
+void AimAtStrip(engine::World& world, const MapLayout& layout, const MapStrip& strip) {
+  const float height = layout.top + 100;
+  for (engine::Camera* camera : world.FindAll<engine::Camera>()) {
+    camera->orthographicSize = static_cast<float>(layout.strip.height) * layout.unitsPerPixel * 0.5f;
+    camera->nearClipPlane = 1;
+    camera->farClipPlane = height + 100;
+    camera->transform().SetPositionAndRotation(engine::Vec3(strip.centreX, height, (strip.zLow + strip.zHigh) * 0.5f),
+                                               engine::QuatFromEuler(engine::Vec3(90, 0, 0)));
+  }
+}
+
+engine::Json MapReportJson(engine::World& world, const MapLayout& layout, const std::vector<MapPath>& paths) {
+  engine::Json report = {{"screen", {layout.size.width, layout.size.height}},
+                         {"objects", engine::Json::array()},
+                         {"paths", engine::Json::array()}};
   const std::vector<engine::Camera*> cameras = world.FindAll<engine::Camera>();
   if (cameras.empty()) return report;
   const engine::Camera& camera = *cameras.front();
   const auto pixel = [&](engine::Vec3 p) {
-    const engine::Vec3 at = camera.WorldToScreenPoint(p, size);
-    return engine::Json::array({at.x, at.y});
+    const MapStrip& strip = StripOf(layout, p.z);
+    AimAtStrip(world, layout, strip);
+    const engine::Vec3 at = camera.WorldToScreenPoint(p, layout.strip);
+    return engine::Json::array({at.x + static_cast<float>(strip.pixelLeft), at.y});
   };
   const auto add = [&](const engine::Component& c, const char* kind) {
     report["objects"].push_back(

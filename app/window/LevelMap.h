@@ -1,14 +1,16 @@
 #pragma once
-// A level seen from straight above, for a designer: an orthographic camera over the
-// whole track and each autopilot's path as a row of flat discs in its own colour.
-// The discs go into the map's own world only, never into a played level.
+// A level seen from straight above, for a designer: orthographic views of the whole
+// track and each autopilot's path as a row of flat discs in its own colour. A long
+// track is cut into strips along its length, set side by side (the start at the
+// bottom of the first, the finish at the top of the last), so that it stays wide
+// enough to read. The discs go into the map's own world only, never into a played level.
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/base/Color.h"
-#include "engine/base/Trace.h"
 #include "engine/base/MathUtil.h"
+#include "engine/base/Trace.h"
 #include "engine/device/Screen.h"
 
 namespace engine {
@@ -22,28 +24,36 @@ struct MapPath {
   std::vector<engine::Vec3> points;  // the runner's position, frame by frame
 };
 
-// The ground the map shows: the tracks' bounding box seen from above, with a margin.
-struct MapFrame {
-  engine::Vec3 centre{0.0f};
-  float halfWidth = 1;  // along world x
-  float halfDepth = 1;  // along world z
-  float top = 0;        // the highest track point
+// One strip of the map: the ground from `zLow` to `zHigh` around `centreX`, drawn at
+// `pixelLeft` of the picture.
+struct MapStrip {
+  float zLow = 0, zHigh = 0;
+  float centreX = 0;
+  int pixelLeft = 0;
 };
 
-// The frame of every track in the world, or empty when it has none.
-std::optional<MapFrame> FrameTracks(engine::World& world);
-// The picture's size: `given`, or 1024 pixels on the longer side and the track's shape
-// on the other (no narrower than half of it).
-engine::Screen MapSize(const MapFrame& frame, std::optional<engine::Screen> given);
+struct MapLayout {
+  engine::Screen size{1, 1};   // the whole picture
+  engine::Screen strip{1, 1};  // one strip's picture
+  float unitsPerPixel = 1;
+  float top = 0;  // the highest track point
+  std::vector<MapStrip> strips;
+};
+
+// The strips that show every track of the world with a margin, in a picture of
+// `given` size, or 1024 pixels high and as wide as the strips need; empty when the
+// world has no track.
+std::optional<MapLayout> LayOutMap(engine::World& world, std::optional<engine::Screen> given);
 // The colour of the path of the autopilot `index` of AutopilotNames().
 engine::Color PathColour(std::size_t index);
-// Points every camera of the world straight down at the frame (world +z up the
-// picture), orthographic, and adds the paths' discs to the active scene.
-void SetUpMap(engine::World& world, const MapFrame& frame, engine::Screen size, const std::vector<MapPath>& paths);
-
-// Where the map shows things, in screen pixels (origin bottom left): {"screen": [w, h],
-// "objects": [{"name", "kind": "money"|"bonus"|"debt"|"stairs", "pixel": [x, y]}],
-// "paths": [{"autopilot", "pixels": [[x, y], ...]}]}.
-engine::Json MapReportJson(engine::World& world, engine::Screen size, const std::vector<MapPath>& paths);
+// Adds the paths' discs to the active scene.
+void AddPaths(engine::World& world, const MapLayout& layout, const std::vector<MapPath>& paths);
+// Points every camera of the world straight down at the strip (world +z up the
+// picture), orthographic.
+void AimAtStrip(engine::World& world, const MapLayout& layout, const MapStrip& strip);
+// Where the map shows things, in pixels of the whole picture (origin bottom left):
+// {"screen": [w, h], "objects": [{"name", "kind": "money"|"bonus"|"debt"|"stairs",
+// "pixel": [x, y]}], "paths": [{"autopilot", "pixels": [[x, y], ...]}]}. Aims the cameras.
+engine::Json MapReportJson(engine::World& world, const MapLayout& layout, const std::vector<MapPath>& paths);
 
 }  // namespace ledgerdash

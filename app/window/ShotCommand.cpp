@@ -1,6 +1,7 @@
 // ledgerdash shot: plays headless to a moment of a level and writes that frame as PNG.
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -199,6 +200,7 @@ int RunShot(std::span<const char* const> args) {
 
   // Each autopilot's run, played before the map's own session opens.
   std::vector<MapPath> paths;
+  std::optional<MapLayout> layout;
   if (map) {
     for (const std::string_view pilot : AutopilotNames()) {
       MapPath& path = paths.emplace_back(MapPath{std::string(pilot), {}});
@@ -235,14 +237,14 @@ int RunShot(std::span<const char* const> args) {
         return kExitFault;
       }
       if (map) {
-        const auto frame = FrameTracks(engine.world());
-        if (!frame) {
+        layout = LayOutMap(engine.world(), givenSize);
+        if (!layout) {
           PrintError("shot", "the level has no track to map");
           return kExitFault;
         }
-        size = MapSize(*frame, givenSize);
-        engine.screen() = size;
-        SetUpMap(engine.world(), *frame, size, paths);
+        size = layout->size;
+        engine.screen() = layout->strip;
+        AddPaths(engine.world(), *layout, paths);
       } else if (EndScreenController::Instance()) {
         LevelRunner runner(session);
         if (!runner.PlayUntil(1, *steering, at, error) ||
@@ -270,18 +272,41 @@ int RunShot(std::span<const char* const> args) {
     return kExitFault;
   }
   if (!error.empty()) PrintError("shot", error);  // drawn all the same, without texts
-  auto target = render::OffscreenTarget::Create(size.width, size.height, 4, error);
-  if (!target) {
-    PrintError("shot", error);
-    return kExitFault;
+  std::vector<std::uint8_t> pixels;
+  if (layout) {
+    // Each strip on its own, then side by side; no HUD.
+    auto target = render::OffscreenTarget::Create(layout->strip.width, layout->strip.height, 4, error);
+    if (!target) {
+      PrintError("shot", error);
+      return kExitFault;
+    }
+    pixels.assign(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height) * 4, 255);
+    const int columns = layout->strip.width;
+    for (const MapStrip& strip : layout->strips) {
+      AimAtStrip(engine.world(), *layout, strip);
+      target->Bind();
+      renderer->DrawScene(engine.world(), columns, layout->strip.height);
+      const std::vector<std::uint8_t> part = target->Read();
+      const int copied = std::min(columns, size.width - strip.pixelLeft);
+      for (int y = 0; y < size.height && copied > 0; ++y) {
+        std::copy_n(part.begin() + static_cast<std::ptrdiff_t>(y) * columns * 4, copied * 4,
+                    pixels.begin() + (static_cast<std::ptrdiff_t>(y) * size.width + strip.pixelLeft) * 4);
+      }
+    }
+  } else {
+    auto target = render::OffscreenTarget::Create(size.width, size.height, 4, error);
+    if (!target) {
+      PrintError("shot", error);
+      return kExitFault;
+    }
+    target->Bind();
+    renderer->Draw(engine.world(), size.width, size.height);
+    pixels = target->Read();
   }
-  target->Bind();
-  if (map) renderer->DrawScene(engine.world(), size.width, size.height);  // no HUD
-  else renderer->Draw(engine.world(), size.width, size.height);
-  const std::vector<std::uint8_t> pixels = target->Read();
   if (const auto ui = options.Value("ui")) {
     std::ofstream file(*ui);
-    file << (map ? MapReportJson(engine.world(), size, paths) : UiReportJson(engine.world(), size.width, size.height))
+    file << (layout ? MapReportJson(engine.world(), *layout, paths)
+                    : UiReportJson(engine.world(), size.width, size.height))
                 .dump(1)
          << "\n";
     if (!file) {

@@ -362,8 +362,8 @@ TEST_F(MapTest, ObjectsAndPathsAreWhereTheLevelPutsThem) {
       EXPECT_TRUE(map.Near(object["pixel"], 3, Reddish)) << object["name"];
     } else if (kind == "stairs") {
       ++stairs;
-      // The paths cross the steps' middles.
-      EXPECT_TRUE(map.Near(object["pixel"], 8, Purplish)) << object["name"];
+      // A step is placed by its front edge, and the paths cross its middle.
+      EXPECT_TRUE(map.Near(object["pixel"], 16, Purplish)) << object["name"];
     }
   }
   EXPECT_GT(debts, 0);
