@@ -65,7 +65,9 @@ std::string WriteScene(const LevelPlan& plan, const std::string& proven) {
   std::string line;
   for (std::size_t i = 0; i < plan.points.size(); ++i) {
     const Vec3Plan& p = plan.points[i];
-    std::string point = "[" + FormatNumber(p.x) + ", " + FormatNumber(p.y) + ", " + FormatNumber(p.z) + "]";
+    // Built left to right: GCC 12 at -O3 takes a literal put before a temporary for an overflow.
+    std::string point = "[";
+    point += FormatNumber(p.x) + ", " + FormatNumber(p.y) + ", " + FormatNumber(p.z) + "]";
     if (i + 1 < plan.points.size()) point += ",";
     if (!line.empty() && line.size() + point.size() > 100) {
       out += line + "\n          ";
