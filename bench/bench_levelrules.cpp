@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/content/ContentFolder.h"
+#include "engine/content/FolderContentSource.h"
 #include "engine/content/SceneFile.h"
 #include "engine/scene/World.h"
 
@@ -20,19 +21,9 @@ namespace {
 const std::filesystem::path kShipped = std::filesystem::path(LEDGER_SOURCE_DIR) / "content";
 
 // The shipped files, read once: a generator keeps its templates the same way.
-class KeptFiles : public engine::ContentSource {
+class KeptFiles : public engine::FolderContentSource {
  public:
-  engine::ContentFilePtr Get(std::string_view key) override {
-    const auto it = files_.find(key);
-    if (it != files_.end()) return it->second;
-    engine::ContentFilePtr file = engine::ParseContentFile(key, folder_.Read(key));
-    files_.emplace(std::string(key), file);
-    return file;
-  }
-
- private:
-  engine::ContentFolder folder_{kShipped};
-  std::map<std::string, engine::ContentFilePtr, std::less<>> files_;
+  KeptFiles() : FolderContentSource(engine::ContentFolder(kShipped)) {}
 };
 
 void BM_BuildAndCheckLevel(benchmark::State& state) {

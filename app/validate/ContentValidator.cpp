@@ -10,6 +10,7 @@
 #include "engine/Engine.h"
 #include "engine/audio/SoundBank.h"
 #include "engine/content/AssetStreaming.h"
+#include "engine/content/FolderContentSource.h"
 #include "engine/reflect/ContentError.h"
 #include "engine/content/ContentFolder.h"
 #include "engine/content/SceneFile.h"
@@ -26,29 +27,21 @@ constexpr std::string_view kTemplateProbeKey = "__validate_template__";
 
 // Files of the folder by key, read once; a template can be built alone through a
 // small scene that places it.
-class FolderSource : public engine::ContentSource {
+class FolderSource : public engine::FolderContentSource {
  public:
-  explicit FolderSource(const engine::ContentFolder& folder) : folder_(folder) {}
+  using FolderContentSource::FolderContentSource;
 
   void ProbeTemplate(std::string templateKey) { probed_ = std::move(templateKey); }
 
   engine::ContentFilePtr Get(std::string_view key) override {
     if (key == kTemplateProbeKey) {
       const std::string text = R"({"kind": "scene", "objects": [{"template": )" + engine::Json(probed_).dump() + "}]}";
-      return engine::ParseContentFile(ContentKeyOfTemplate(), text);
+      return engine::ParseContentFile(probed_, text);
     }
-    const auto it = files_.find(key);
-    if (it != files_.end()) return it->second;
-    engine::ContentFilePtr file = engine::ParseContentFile(key, folder_.Read(key));
-    files_.emplace(std::string(key), file);
-    return file;
+    return FolderContentSource::Get(key);
   }
 
  private:
-  [[nodiscard]] std::string ContentKeyOfTemplate() const { return probed_; }
-
-  const engine::ContentFolder& folder_;
-  std::map<std::string, engine::ContentFilePtr, std::less<>> files_;
   std::string probed_;
 };
 

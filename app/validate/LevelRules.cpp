@@ -17,6 +17,7 @@
 #include "engine/content/AssetStreaming.h"
 #include "engine/camera/VirtualCamera.h"
 #include "engine/content/ContentFolder.h"
+#include "engine/content/FolderContentSource.h"
 #include "engine/content/SceneFile.h"
 #include "engine/device/Screen.h"
 #include "engine/physics/Physics.h"
@@ -546,23 +547,6 @@ const Player* RunnerOf(const engine::Scene& scene) {
   return nullptr;
 }
 
-// Content files by key from a folder, read once.
-class FolderFiles : public engine::ContentSource {
- public:
-  explicit FolderFiles(const std::filesystem::path& root) : folder_(root) {}
-  engine::ContentFilePtr Get(std::string_view key) override {
-    const auto it = files_.find(key);
-    if (it != files_.end()) return it->second;
-    engine::ContentFilePtr file = engine::ParseContentFile(key, folder_.Read(key));
-    files_.emplace(std::string(key), file);
-    return file;
-  }
-
- private:
-  engine::ContentFolder folder_;
-  std::map<std::string, engine::ContentFilePtr, std::less<>> files_;
-};
-
 }  // namespace
 
 std::vector<LevelFinding> CheckLevelRules(engine::Scene& scene, const std::string& fileName) {
@@ -584,7 +568,7 @@ std::vector<LevelFinding> CheckLevelRules(const std::filesystem::path& contentFo
   engine::AssetStreaming& streaming = engine::AssetStreaming::Current();
   const std::filesystem::path before = streaming.folder().root();
   streaming.SetContentFolder(contentFolder);
-  FolderFiles files(contentFolder);
+  engine::FolderContentSource files{engine::ContentFolder(contentFolder)};
   std::vector<LevelFinding> findings;
   try {
     findings = CheckLevelRules(files, sceneKey);

@@ -22,6 +22,7 @@
 #include "engine/camera/Camera.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/content/ContentFolder.h"
+#include "engine/content/FolderContentSource.h"
 #include "engine/content/SceneFile.h"
 #include "runner/Player.h"
 #include "tests/support/EngineFixture.h"
@@ -34,22 +35,16 @@ using ledgerdash::RuleSeverity;
 const std::filesystem::path kShipped = std::filesystem::path(LEDGER_SOURCE_DIR) / "content";
 
 // The shipped content, read once per test, with one more scene held in memory.
-class ShippedWithLevel : public engine::ContentSource {
+class ShippedWithLevel : public engine::FolderContentSource {
  public:
+  ShippedWithLevel() : FolderContentSource(engine::ContentFolder(kShipped)) {}
+
   std::string level;
 
   engine::ContentFilePtr Get(std::string_view key) override {
     if (key == "Scenes/Check") return engine::ParseContentFile(key, level);
-    const auto it = files_.find(key);
-    if (it != files_.end()) return it->second;
-    engine::ContentFilePtr file = engine::ParseContentFile(key, folder_.Read(key));
-    files_.emplace(std::string(key), file);
-    return file;
+    return FolderContentSource::Get(key);
   }
-
- private:
-  engine::ContentFolder folder_{kShipped};
-  std::map<std::string, engine::ContentFilePtr, std::less<>> files_;
 };
 
 const std::string kStraight = "[[0, 0, 0], [0, 0, 60], [0, 0, 120]]";
