@@ -21,6 +21,7 @@
 #include "app/analytics/BatchStore.h"
 #include "app/analytics/Collector.h"
 #include "tests/app/AnalyticsTestEvents.h"
+#include "tests/app/RunningCollector.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
@@ -29,6 +30,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using analytics_test::BatchBody;
 using analytics_test::Event;
+using analytics_test::RunningCollector;
 using ledgerdash::analytics::BatchStore;
 using ledgerdash::analytics::ConnectionLimits;
 using ledgerdash::analytics::Json;
@@ -45,43 +47,6 @@ std::map<std::string, std::string> Snapshot(const fs::path& folder) {
   }
   return files;
 }
-
-// A collector on a loopback port of its own, serving from a thread.
-class RunningCollector {
- public:
-  RunningCollector(const fs::path& folder, ConnectionLimits limits, bool serve = true)
-      : store_(folder, "test"),
-        collector_(
-            "",
-            [this](const std::string& line) {
-              const std::lock_guard lock(mutex_);
-              log_.push_back(line);
-            },
-            &ledgerdash_collector_server, limits) {
-    port_ = collector_.Bind({"127.0.0.1", 0});
-    if (serve) Serve();
-  }
-  ~RunningCollector() {
-    collector_.Stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  void Serve() {
-    thread_ = std::thread([this] { collector_.Serve(store_); });
-  }
-  [[nodiscard]] int port() const { return port_; }
-  std::vector<std::string> log() {
-    const std::lock_guard lock(mutex_);
-    return log_;
-  }
-
- private:
-  BatchStore store_;
-  ledgerdash::analytics::Collector collector_;
-  std::mutex mutex_;
-  std::vector<std::string> log_;
-  int port_ = -1;
-  std::thread thread_;
-};
 
 int Connect(int port, bool blocking = true) {
   const int sock = ::socket(AF_INET, SOCK_STREAM | (blocking ? 0 : SOCK_NONBLOCK), 0);
@@ -147,7 +112,7 @@ ConnectionLimits QuickLimits() {
 
 TEST(CollectorConnections, ABadRequestGetsItsAnswerAndChangesNothing) {
   const testing_support::TempFolder folder;
-  RunningCollector server(folder.path(), QuickLimits());
+  RunningCollector server(folder.path(), "", QuickLimits());
   ASSERT_GT(server.port(), 0);
   ASSERT_EQ(StatusOf(Exchange(server.port(), Post(BatchBody(1, {Event(1, 0, "Level_start", "1")})))), 200);
   const auto before = Snapshot(folder.path());
@@ -207,7 +172,7 @@ class SlowClients : public testing::TestWithParam<int> {};
 
 TEST_P(SlowClients, HoldUpNoOtherClientAndAreDroppedInTime) {
   const testing_support::TempFolder folder;
-  RunningCollector server(folder.path(), QuickLimits());
+  RunningCollector server(folder.path(), "", QuickLimits());
   const std::string request = Post(BatchBody(9, {Event(1, 0, "Level_start", "1")}));
   std::vector<int> slow;
   for (int i = 0; i < GetParam(); ++i) slow.push_back(Connect(server.port()));
@@ -249,7 +214,7 @@ TEST(CollectorConnections, BeyondItsBoundAConnectionIsAnswered503WithRetryAfterU
   const testing_support::TempFolder folder;
   ConnectionLimits limits = QuickLimits();
   limits.maxConnections = 4;
-  RunningCollector server(folder.path(), limits);
+  RunningCollector server(folder.path(), "", limits);
   const auto before = Snapshot(folder.path());
   std::vector<int> idle;
   for (int i = 0; i < 4; ++i) idle.push_back(Connect(server.port()));
@@ -274,7 +239,7 @@ TEST(CollectorConnections, BeyondItsBoundAConnectionIsAnswered503WithRetryAfterU
 // yet serving): with the library's backlog of 5 most of 200 would wait for a retry.
 TEST(CollectorConnections, ABurstOfConnectionsIsQueuedAndEachAnswered) {
   const testing_support::TempFolder folder;
-  RunningCollector server(folder.path(), QuickLimits(), false);
+  RunningCollector server(folder.path(), "", QuickLimits(), false);
   constexpr int kBurst = 200;
   std::vector<int> burst;
   for (int i = 0; i < kBurst; ++i) burst.push_back(Connect(server.port(), false));

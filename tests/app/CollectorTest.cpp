@@ -24,6 +24,7 @@
 #include "app/analytics/Collector.h"
 #include "engine/device/AnalyticsQueue.h"
 #include "tests/app/AnalyticsTestEvents.h"
+#include "tests/app/RunningCollector.h"
 #include "tests/support/EngineFixture.h"
 
 extern char** environ;
@@ -275,39 +276,6 @@ TEST(BatchStore, ACrashMidBatchIsCutBackSoTheRetryIsStoredOnce) {
 
 // --- The HTTP server --------------------------------------------------------
 
-class CollectorServer {
- public:
-  CollectorServer(const fs::path& folder, std::string key)
-      : store_(folder, "test"),
-        collector_(
-            std::move(key),
-            [this](const std::string& line) {
-              const std::lock_guard lock(mutex_);
-              log_.push_back(line);
-            },
-            &ledgerdash_collector_server) {
-    port_ = collector_.Bind({"127.0.0.1", 0});
-    thread_ = std::thread([this] { collector_.Serve(store_); });
-  }
-  ~CollectorServer() {
-    collector_.Stop();
-    thread_.join();
-  }
-  [[nodiscard]] int port() const { return port_; }
-  std::vector<std::string> log() {
-    const std::lock_guard lock(mutex_);
-    return log_;
-  }
-
- private:
-  BatchStore store_;
-  ledgerdash::analytics::Collector collector_;
-  std::mutex mutex_;
-  std::vector<std::string> log_;
-  int port_ = -1;
-  std::thread thread_;
-};
-
 httplib::Result Post(int port, const std::string& body, const char* key) {
   httplib::Client client("127.0.0.1", port);
   httplib::Headers headers;
@@ -317,7 +285,7 @@ httplib::Result Post(int port, const std::string& body, const char* key) {
 
 TEST(Collector, AnswersAsTheProtocolSaysAndABadBatchChangesNothing) {
   const testing_support::TempFolder store;
-  CollectorServer server(store.path(), "secret");
+  analytics_test::RunningCollector server(store.path(), "secret");
   ASSERT_GT(server.port(), 0);
   const std::string batch = BatchBody(1, {Event(1, 0, "Level_start", "1"), Event(1, 1, "Level_finished", "1")});
 

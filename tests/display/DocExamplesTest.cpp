@@ -20,21 +20,8 @@
 #include <string>
 #include <vector>
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#endif
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 
@@ -349,21 +336,6 @@ TEST_F(DocExamplesTest, TheReadmeListsEveryCommandAndOption) {
   }
 }
 
-struct Image {
-  int width = 0, height = 0;
-  std::vector<unsigned char> rgba;
-};
-
-Image LoadPng(const fs::path& path) {
-  Image image;
-  int channels = 0;
-  unsigned char* pixels = stbi_load(path.string().c_str(), &image.width, &image.height, &channels, 4);
-  if (!pixels) return image;
-  image.rgba.assign(pixels, pixels + static_cast<std::size_t>(image.width) * image.height * 4);
-  stbi_image_free(pixels);
-  return image;
-}
-
 // Each screenshot of the README is the frame its command writes: the same size, and the
 // same picture but for small changes of the look (a different level or moment is far off).
 TEST_F(DocExamplesTest, TheReadmeScreenshotsAreWhatTheirCommandsMake) {
@@ -396,8 +368,8 @@ TEST_F(DocExamplesTest, TheReadmeScreenshotsAreWhatTheirCommandsMake) {
       const fs::path out = Scratch() / ("shot" + std::to_string(++shots) + ".png");
       const Ran run = Shell(Quoted(LEDGERDASH_EXE) + " shot " + options + " --out " + Quoted(out.string()));
       ASSERT_EQ(run.exitCode, 0) << run.out;
-      const Image made = LoadPng(out);
-      const Image shown = LoadPng(kSource / pictures[k]);
+      const auto made = testing_support::ReadTestPicture(out);
+      const auto shown = testing_support::ReadTestPicture(kSource / pictures[k]);
       ASSERT_EQ(made.width, shown.width);
       ASSERT_EQ(made.height, shown.height);
       double difference = 0;

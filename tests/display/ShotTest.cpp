@@ -14,22 +14,9 @@
 
 #include <sys/wait.h>
 
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wall"
-#pragma GCC diagnostic ignored "-Wextra"
-#pragma GCC diagnostic ignored "-Wpedantic"
-#endif
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#include <stb/stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
 #include "engine/base/Trace.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/TestPictures.h"
 
 namespace {
 
@@ -76,13 +63,8 @@ class ShotTest : public ::testing::Test {
       std::ifstream in(log);
       ADD_FAILURE() << command << " failed:\n" << std::string(std::istreambuf_iterator<char>(in), {});
     }
-    Picture picture;
-    int channels = 0;
-    unsigned char* pixels = stbi_load(out.string().c_str(), &picture.width, &picture.height, &channels, 4);
-    if (!pixels) return picture;
-    picture.rgba.assign(pixels, pixels + static_cast<std::size_t>(picture.width) * picture.height * 4);
-    stbi_image_free(pixels);
-    return picture;
+    testing_support::ReadPicture read = testing_support::ReadTestPicture(out);
+    return Picture{read.width, read.height, std::move(read.rgba)};
   }
 
   testing_support::TempFolder folder;

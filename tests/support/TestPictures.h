@@ -1,5 +1,5 @@
 #pragma once
-// Writes small PNG pictures into a test's content folder.
+// Writes small PNG pictures into a test's content folder, and reads pictures back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +16,10 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#include <stb/stb_image.h>
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
@@ -30,6 +34,23 @@ inline void WriteTestPicture(const std::filesystem::path& root, const std::strin
   const auto path = root / (key + ".png");
   std::filesystem::create_directories(path.parent_path());
   ASSERT_NE(stbi_write_png(path.string().c_str(), width, height, 4, pixels.data(), width * 4), 0);
+}
+
+// A picture's size and RGBA bytes, row by row from the top; empty when it does not read.
+struct ReadPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgba;
+};
+
+inline ReadPicture ReadTestPicture(const std::filesystem::path& path) {
+  ReadPicture picture;
+  int channels = 0;
+  unsigned char* pixels = stbi_load(path.string().c_str(), &picture.width, &picture.height, &channels, 4);
+  if (!pixels) return {};
+  picture.rgba.assign(pixels, pixels + static_cast<std::size_t>(picture.width) * picture.height * 4);
+  stbi_image_free(pixels);
+  return picture;
 }
 
 }  // namespace testing_support
