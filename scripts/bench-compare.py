@@ -1,10 +1,17 @@
 #!/usr/bin/env python3
-"""Compares benchmark runs with the baselines in bench/baselines/.
+"""Compares benchmark runs with the baselines of this kind of machine.
 
   scripts/bench-compare.py                 run every benchmark of build/release, compare
-  scripts/bench-compare.py --record        run them and write the baselines anew
+  scripts/bench-compare.py --record        run them and write this machine's baselines anew
   scripts/bench-compare.py --run FILE.json compare one saved run (Google Benchmark JSON)
   --baselines DIR                          other baselines than bench/baselines/
+  --machine NAME                           another machine's baselines than this one's
+  --print-machine                          print this machine's name and stop
+
+Baselines are kept per machine, in bench/baselines/<machine>/, the machine named by
+its processor model and core count (amd-epyc-15cores): a figure is compared only with
+one taken on the same kind of machine. A machine without baselines is said so, with
+the command that records them; nothing is compared then but the counters' names.
 
 Each benchmark runs with repetitions; a change is reported when the medians (of CPU
 time by default, which a loaded machine disturbs less than wall time) differ by
@@ -21,6 +28,8 @@ compared) fails the comparison (exit code 1), naming the benchmark and the count
 import argparse
 import json
 import os
+import platform
+import re
 import statistics
 import subprocess
 import sys
@@ -31,6 +40,40 @@ BASELINES = os.path.join(ROOT, "bench", "baselines")
 # Benchmarks that need a display, or replay the whole balance run, are left to their own runs.
 SKIPPED = {"bench_render"}
 ALLOCS = "allocs/"
+# Words of a processor's name that say nothing about the kind of machine.
+NOISE_WORDS = re.compile(r"\((r|tm)\)|\b(cpu|processor|\d+-core)\b|@.*$", re.IGNORECASE)
+
+
+def machine_slug(model, cores):
+    """A machine's folder name: its processor model, lower case in words joined by
+    hyphens, and its core count ("AMD EPYC", 15 -> amd-epyc-15cores)."""
+    words = re.sub(r"[^a-z0-9]+", "-", NOISE_WORDS.sub(" ", model).lower()).strip("-")
+    return f"{words or 'unknown-cpu'}-{cores}cores"
+
+
+def processor_model():
+    """The processor's model name as the system reports it; empty when it does not."""
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as f:
+            for line in f:
+                key, _, value = line.partition(":")
+                # x86 names it "model name"; some ARM kernels only "Hardware" or "Model".
+                if key.strip() in ("model name", "Hardware", "Model") and value.strip():
+                    return value.strip()
+    except OSError:
+        pass
+    if sys.platform == "darwin":
+        try:
+            return subprocess.run(["sysctl", "-n", "machdep.cpu.brand_string"], capture_output=True, text=True,
+                                  check=True).stdout.strip()
+        except (OSError, subprocess.CalledProcessError):
+            pass
+    return platform.processor() or platform.machine()
+
+
+def this_machine():
+    # Every core the machine has, not those this process may run on (taskset, nproc).
+    return machine_slug(processor_model(), os.cpu_count() or 1)
 
 
 def run_benchmark(binary, repetitions, filt):
@@ -119,12 +162,21 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build", "release"))
     parser.add_argument("--record", action="store_true", help="write the baselines from this run")
     parser.add_argument("--run", help="compare this saved run instead of running the benchmarks")
-    parser.add_argument("--baselines", default=BASELINES, help="the baselines' folder")
+    parser.add_argument("--baselines", default=BASELINES, help="the baselines' folder, one folder per machine in it")
+    parser.add_argument("--machine", help="whose baselines to use (default: this machine's)")
+    parser.add_argument("--print-machine", action="store_true", help="print this machine's name and stop")
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--filter", default="-BM_Balance", help="benchmark filter (regular expression)")
     parser.add_argument("--min-change", type=float, default=0.10)
     parser.add_argument("--time", choices=("cpu", "real"), default="cpu", help="which time to compare")
     args = parser.parse_args()
+    machine = args.machine or this_machine()
+    if args.print_machine:
+        print(machine)
+        return 0
+    if os.sep in machine or machine in ("", ".", ".."):
+        sys.exit(f"not a machine's name: {machine!r}")
+    baselines = os.path.join(args.baselines, machine)
 
     reports = {}
     if args.run:
@@ -146,29 +198,41 @@ def main():
             reports[program] = run_benchmark(binary, args.repetitions, args.filter)
 
     if args.record:
-        os.makedirs(args.baselines, exist_ok=True)
+        os.makedirs(baselines, exist_ok=True)
         for program, report in reports.items():
-            with open(os.path.join(args.baselines, program + ".json"), "w", encoding="utf-8") as f:
+            with open(os.path.join(baselines, program + ".json"), "w", encoding="utf-8") as f:
                 json.dump(report, f, indent=1)
                 f.write("\n")
-        print(f"wrote {len(reports)} baselines to {os.path.relpath(args.baselines, ROOT)}")
+        print(f"wrote {len(reports)} baselines to {os.path.relpath(baselines, ROOT)}")
         return 0
 
     changed = failed = 0
+    known = os.path.isdir(baselines)
+    if not known:
+        others = sorted(d for d in os.listdir(args.baselines) if os.path.isdir(os.path.join(args.baselines, d))) \
+            if os.path.isdir(args.baselines) else []
+        where = os.path.relpath(args.baselines, ROOT) if args.baselines.startswith(ROOT + os.sep) else args.baselines
+        print(f"no baselines for {machine}{'' if args.machine else ' (this machine)'} in {where}: "
+              "timings and allocations are not compared; record them with scripts/bench-compare.py --record "
+              f"(a release build, a quiet machine); baselines are kept for: {', '.join(others) or 'no machine'}")
+    else:
+        print(f"baselines of {machine}")
     print(f"{'benchmark (' + args.time + ' time)':48} {'baseline':>12} {'now':>12}     change")
     for program, report in reports.items():
-        path = os.path.join(args.baselines, program + ".json")
+        path = os.path.join(baselines, program + ".json")
         base = None
         if os.path.exists(path):
             with open(path, encoding="utf-8") as f:
                 base = runs_by_name(json.load(f))
-        else:
+        elif known:
             print(f"{program}: no baseline")
         for name, current in runs_by_name(report).items():
             misnamed = misnamed_lines(program, name, current)
             failed += len(misnamed)
             if base is None or name not in base:
-                print("\n".join(([] if base is None else [f"{name:48} (new)"]) + misnamed))
+                lines = ([] if base is None else [f"{name:48} (new)"]) + misnamed
+                if lines:
+                    print("\n".join(lines))
                 continue
             lines, beyond = compare(name, base[name], current, args.min_change, args.time + "_time")
             alloc_lines, alloc_failed = compare_allocations(program, name, base[name], current)

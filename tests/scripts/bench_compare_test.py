@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """scripts/bench-compare.py on made-up runs: an allocation more than the baseline fails
-it, naming the benchmark and the counter; timings alone never do."""
+it, naming the benchmark and the counter; timings alone never do; a run is compared
+only with the baselines of its own kind of machine."""
+import importlib.util
 import json
 import os
 import subprocess
@@ -10,6 +12,8 @@ import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SCRIPT = os.path.join(ROOT, "scripts", "bench-compare.py")
+# The made-up machine whose baselines the tests write.
+MACHINE = "fake-cpu-4cores"
 
 
 def report(rows):
@@ -32,12 +36,12 @@ BASELINE = report(repeated("BM_Frame/10", 100.0, {"allocs/frame": 0.0, "allocs/t
                   repeated("BM_Load", 50.0, {}))
 
 
-def compare(run, baselines_dir):
+def compare(run, baselines_dir, machine=MACHINE):
     with tempfile.NamedTemporaryFile("w", suffix=".json", delete=False) as f:
         json.dump(run, f)
     try:
-        return subprocess.run([sys.executable, SCRIPT, "--run", f.name, "--baselines", baselines_dir],
-                              capture_output=True, text=True)
+        return subprocess.run([sys.executable, SCRIPT, "--run", f.name, "--baselines", baselines_dir,
+                               "--machine", machine], capture_output=True, text=True)
     finally:
         os.unlink(f.name)
 
@@ -45,7 +49,8 @@ def compare(run, baselines_dir):
 class BenchCompareTest(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
-        with open(os.path.join(self.dir.name, "bench_fake.json"), "w", encoding="utf-8") as f:
+        os.mkdir(os.path.join(self.dir.name, MACHINE))
+        with open(os.path.join(self.dir.name, MACHINE, "bench_fake.json"), "w", encoding="utf-8") as f:
             json.dump(BASELINE, f)
 
     def tearDown(self):
@@ -104,14 +109,60 @@ class BenchCompareTest(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stdout)
         self.assertIn("allocs/load: 4 (new counter)", result.stdout)
 
+    def test_a_run_is_compared_only_with_its_own_machines_baselines(self):
+        worse = report(repeated("BM_Frame/10", 900.0, {"allocs/frame": 3.0, "allocs/tween": 2.0, "items": 5.0}) +
+                       repeated("BM_Load", 50.0, {}))
+        same_kind = compare(worse, self.dir.name)
+        self.assertEqual(same_kind.returncode, 1, same_kind.stdout)
+        self.assertIn(f"baselines of {MACHINE}", same_kind.stdout)
+
+        other = compare(worse, self.dir.name, machine="other-cpu-64cores")
+        self.assertEqual(other.returncode, 0, other.stdout + other.stderr)
+        self.assertNotIn("ALLOCATIONS", other.stdout)
+        self.assertNotIn("slower", other.stdout)
+        # It says so, how to record them, and which machines have baselines.
+        self.assertIn("no baselines for other-cpu-64cores in", other.stdout)
+        self.assertIn("--record", other.stdout)
+        self.assertIn(MACHINE, other.stdout)
+
+    def test_a_misnamed_counter_fails_on_a_machine_without_baselines(self):
+        result = compare(report(repeated("BM_New", 10.0, {"allocations": 1.0})), self.dir.name,
+                         machine="other-cpu-64cores")
+        self.assertEqual(result.returncode, 1, result.stdout)
+        self.assertIn('BM_New: counter "allocations" is not compared', result.stdout)
+
+    def test_machine_names(self):
+        spec = importlib.util.spec_from_file_location("bench_compare", SCRIPT)
+        script = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(script)
+        cases = [
+            ("AMD EPYC", 15, "amd-epyc-15cores"),
+            ("Intel(R) Core(TM) i7-9750H CPU @ 2.60GHz", 12, "intel-core-i7-9750h-12cores"),
+            ("AMD Ryzen 9 7950X 16-Core Processor", 32, "amd-ryzen-9-7950x-32cores"),
+            ("Apple M2 Pro", 10, "apple-m2-pro-10cores"),
+            ("  ", 2, "unknown-cpu-2cores"),
+        ]
+        for model, cores, slug in cases:
+            with self.subTest(model):
+                self.assertEqual(script.machine_slug(model, cores), slug)
+        # The name of the machine running this is a folder name, never a path.
+        here = script.this_machine()
+        self.assertRegex(here, r"^[a-z0-9-]+-\d+cores$")
+
     def test_recorded_baselines_pass_against_themselves(self):
-        # Each recorded baseline names its allocation counters as the comparison reads them.
+        # Each machine's baselines name their allocation counters as the comparison reads
+        # them, and sit in a folder named as machines are.
         baselines = os.path.join(ROOT, "bench", "baselines")
-        for name in sorted(os.listdir(baselines)):
-            with self.subTest(name), open(os.path.join(baselines, name), encoding="utf-8") as f:
-                result = compare(json.load(f), baselines)
-                self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-                self.assertNotIn("no baseline", result.stdout)
+        machines = sorted(os.listdir(baselines))
+        self.assertTrue(machines)
+        for machine in machines:
+            self.assertRegex(machine, r"^[a-z0-9-]+-\d+cores$")
+            folder = os.path.join(baselines, machine)
+            for name in sorted(os.listdir(folder)):
+                with self.subTest(f"{machine}/{name}"), open(os.path.join(folder, name), encoding="utf-8") as f:
+                    result = compare(json.load(f), baselines, machine=machine)
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    self.assertNotIn("no baseline", result.stdout)
 
 
 if __name__ == "__main__":
