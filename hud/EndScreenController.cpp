@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "core/Balance.h"
 #include "core/DataHelper.h"
 #include "core/Game.h"
 #include "engine/Engine.h"
@@ -161,7 +162,7 @@ void EndScreenController::UpdateHud() {
   const Player* runner = player.get();
   if (!runner) return;
   const float m = runner->Money();
-  const float t = std::clamp((m + 100000.0f) / 200000.0f, 0.0f, 1.0f);
+  const float t = std::clamp((m + Larkspan::kBalanceScale) / (2.0f * Larkspan::kBalanceScale), 0.0f, 1.0f);
   engine::ui::Image* green = greenFill.get();
   engine::ui::Image* red = redFill.get();
   if (t > 0.5f) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Balance.h"
 #include "engine/Engine.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/World.h"
@@ -15,15 +16,13 @@ const bool kRegistered = engine::RegisterComponent<PaperHolder>(
     engine::Field("axisConstraint", &PaperHolder::axisConstraint),
     engine::Field("droppedPaper", &PaperHolder::droppedPaper), engine::Field("segments", &PaperHolder::segments),
     engine::Field("maxPaper", &PaperHolder::maxPaper));
-
-constexpr float kFullStack = 100000.0f;
 }  // namespace
 
 std::int32_t PaperHolder::ShownSegments(float money, std::int32_t maxPaper) {
   if (maxPaper <= 0) return 0;
   const float debt = money < 0 ? -money : 0.0f;
-  const float counted = std::min(kFullStack, debt);
-  const float perSegment = kFullStack / static_cast<float>(maxPaper);
+  const float counted = std::min(Larkspan::kBalanceScale, debt);
+  const float perSegment = Larkspan::kBalanceScale / static_cast<float>(maxPaper);
   // Float rounding may give one more than the stack holds (100000 / 33333.332).
   return std::min(maxPaper, static_cast<std::int32_t>(std::ceil(counted / perSegment)));
 }

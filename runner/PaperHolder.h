@@ -1,7 +1,7 @@
 #pragma once
 // The runner's stack of papers: one segment shown per share of the debt, up to the
-// whole stack at a debt of 100000. A segment that disappears flies off as a loose
-// paper; at the finish line the whole stack flies off.
+// whole stack at a debt of kBalanceScale (100000, core/Balance.h). A segment that
+// disappears flies off as a loose paper; at the finish line the whole stack flies off.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -21,7 +21,7 @@ class PaperHolder : public engine::Behaviour {
   std::vector<engine::Ref<engine::Transform>> segments;
   std::int32_t maxPaper = 0;
 
-  // Segments shown for a balance: ceil(debt / (100000 / maxPaper)), in floats.
+  // Segments shown for a balance: ceil(debt / (kBalanceScale / maxPaper)), in floats.
   [[nodiscard]] static std::int32_t ShownSegments(float money, std::int32_t maxPaper);
 
   [[nodiscard]] std::string_view TypeName() const override { return "PaperHolder"; }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/Balance.h"
 #include "engine/Engine.h"
 #include "engine/anim/Animator.h"
 #include "engine/reflect/TypeRegistry.h"
@@ -28,9 +29,8 @@ using DefaultNamespace::HapticKind;
 using DefaultNamespace::HapticManager;
 using engine::Vec2;
 using engine::Vec3;
+using Larkspan::kBalanceScale;
 
-constexpr float kFullDebt = 100000.0f;
-constexpr float kDebtLimit = 100000.0f;
 constexpr float kFightDebt = -20000.0f;  // at or below: no fight
 constexpr float kHangDebt = -50000.0f;   // at or below: the hanging
 constexpr float kSuccessLevel1 = 10000.0f;
@@ -218,7 +218,7 @@ void Player::SetRig() {
   _twHold.Kill();
   const float d = _levelStarted ? 0.25f : 0.0f;
   TweenRigWeight(holdRig.get(), _money < 0 ? 1.0f : 0.0f, d, _money < 0);
-  const float t = Clamp01(_money < 0 ? -_money / kFullDebt : 0.0f);
+  const float t = Clamp01(_money < 0 ? -_money / kBalanceScale : 0.0f);
   if (Transform* spine = spineOverrideTr.get()) {
     tween::RotateLocal(*spine, Vec3(35.0f * t, 0.0f, 0.0f), 2.0f * d, RotateMode::Shortest);
     tween::MoveLocalZ(*spine, -0.05f * t, 0.5f);
@@ -241,7 +241,7 @@ void Player::OnDebtObject(bool isInside, bool onLeft, bool isContinuous, std::in
     }
     // A balance tween still running adds the rest of its change first (its kill callback).
     _twMoneyChange.Kill();
-    const float endCount = std::clamp(_money + static_cast<float>(count), -kDebtLimit, kDebtLimit);
+    const float endCount = std::clamp(_money + static_cast<float>(count), -kBalanceScale, kBalanceScale);
     if (isContinuous) {
       CallLater("SetRig", 0.1f);
       // The tween animates only this object's own change; whatever else changes the

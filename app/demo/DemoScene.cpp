@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Balance.h"
 #include "engine/anim/Animator.h"
 #include "engine/camera/Camera.h"
 #include "engine/track/Track.h"
@@ -244,7 +245,7 @@ Object& AddDemoConfetti(Scene& scene, Vec3 at) {
 
 Object& AddDemoHud(Scene& scene, float balance) {
   const float debt = DemoDebt(balance);
-  const float profit = balance > 0 ? std::min(1.0f, balance / 100000.0f) : 0.0f;
+  const float profit = balance > 0 ? std::min(1.0f, balance / Larkspan::kBalanceScale) : 0.0f;
   // The level text, the money bar with its fills and the balance.
   Object& canvasObject = scene.CreateObject("Canvas");
   canvasObject.AddComponent<engine::ui::Canvas>();
@@ -292,7 +293,7 @@ Object& AddDemoHud(Scene& scene, float balance) {
   return balanceObject;
 }
 
-float DemoDebt(float balance) { return balance < 0 ? std::min(1.0f, -balance / 100000.0f) : 0.0f; }
+float DemoDebt(float balance) { return balance < 0 ? std::min(1.0f, -balance / Larkspan::kBalanceScale) : 0.0f; }
 
 DemoSceneParts OpenDemoScene(engine::World& world, float balance, float distance) {
   DemoSceneParts parts;
