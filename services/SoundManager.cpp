@@ -8,6 +8,7 @@
 #include "core/Game.h"
 #include "engine/Engine.h"
 #include "engine/audio/Audio.h"
+#include "engine/base/Log.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/ui/Button.h"
 #include "hud/EndScreenController.h"
@@ -73,11 +74,17 @@ void OnLevelLoaded(Larkspan::SceneDataPtr /*scene*/) {
   }
 }
 
+// A press is heard as the button's clickCue; the tap to start's is empty in content,
+// since the level's start it makes is heard (TapToStart): one tap, one sound.
 void OnButton(engine::ui::Button& button) {
-  // The tap to start is heard as the level's start (TapToStart): one tap, one sound.
-  const EndScreenController* controller = EndScreenController::Instance();
-  if (controller && controller->tapToStartButton.get() == &button.object()) return;
-  OnMoment(GameMoment::Button);
+  if (button.clickCue.empty()) return;
+  GameMoment moment{};
+  if (!ParseGameMoment(button.clickCue, moment)) {
+    engine::LogWarning("Button on \"" + button.object().name() + "\" has an unknown clickCue \"" + button.clickCue +
+                       "\"");
+    return;
+  }
+  OnMoment(moment);
 }
 
 void OnSettingChanged(FeedbackSetting setting) {

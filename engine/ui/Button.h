@@ -21,6 +21,9 @@ class Button : public Component {
   std::string method;
   bool hasArgument = false;
   std::int32_t argument = 0;
+  // The sound cue a press is heard as, by the game's name for it; empty: none (a
+  // button whose press is heard through what it starts).
+  std::string clickCue = "Button";
   Event<> onClick;
 
   // Fires the button as a tap does; nothing when it is not interactable.
@@ -30,7 +33,7 @@ class Button : public Component {
 };
 
 // Raised for every button of the current engine that fires, before its own onClick:
-// one place to hear every press (the game's click sound).
+// one place to hear every press (the game plays its `clickCue`).
 Event<Button&>& ButtonPressed();
 
 }  // namespace engine::ui

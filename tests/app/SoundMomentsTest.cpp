@@ -72,6 +72,14 @@ TEST(SoundMomentsTest, AWonLevelTicksEveryStepAndChimesItsStarsWithTheEndCard) {
   EXPECT_TRUE(Sounds(records, "Blow").empty());
 }
 
+TEST(SoundMomentsTest, TheTapToStartIsHeardOnceAsTheStartWithoutAClick) {
+  const auto records = PlayTutorial("stay");
+  const auto taps = Sounds(records, "TapToStart");
+  ASSERT_EQ(taps.size(), 1u);
+  // No button but the tap to start is pressed before the card.
+  EXPECT_TRUE(Sounds(records, "Click").empty());
+}
+
 TEST(SoundMomentsTest, TheFightIsHeardBlowByBlowUntilTheCardAndALostLevelHasItsSting) {
   const auto records = PlayTutorial("stay");
   const auto blows = Sounds(records, "Blow");

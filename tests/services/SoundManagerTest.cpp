@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/audio/Audio.h"
+#include "engine/base/Log.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/device/KeyValueStore.h"
 #include "engine/ui/Button.h"
@@ -178,19 +179,45 @@ TEST_F(SoundManagerTest, APickupStreakClimbsInPitchAndATickRateHoldsBackEveryFra
   EXPECT_EQ(Count("CountUp"), 5);
 }
 
-TEST_F(SoundManagerTest, ATapOnTheTapToStartPlaysOneSoundAndOtherButtonsClick) {
+TEST_F(SoundManagerTest, AButtonIsHeardAsItsClickCue) {
+  struct Case {
+    const char* name;
+    const char* clickCue;  // nullptr: the default
+    std::vector<std::string> heard;
+    bool warns;
+  };
+  const Case cases[] = {
+      {"the default clicks", nullptr, {"Button"}, false},
+      {"another moment", "StarPop", {"StarPop"}, false},
+      {"empty is silent", "", {}, false},
+      {"an unknown name is silent and warned of", "Clack", {}, true},
+  };
+  BuildAndActivate();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto& button = level.controller->object().AddComponent<engine::ui::Button>();
+    if (c.clickCue) button.clickCue = c.clickCue;
+    records.clear();
+    const engine::LogCapture log;
+    button.Click();
+    EXPECT_EQ(Sounds(), c.heard);
+    EXPECT_EQ(log.Contains(engine::LogLevel::Warning,
+                           "Button on \"" + button.object().name() + "\" has an unknown clickCue \"Clack\""),
+              c.warns);
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning), c.warns ? 1 : 0);
+  }
+}
+
+TEST_F(SoundManagerTest, ATapToStartWithoutAClickCueIsHeardOnceAsTheStart) {
   BuildAndActivate();
   auto& startButton = level.tapToStart->AddComponent<engine::ui::Button>();
   startButton.target = level.controller;
   startButton.method = "TappedToStart";
-  auto& other = level.controller->object().AddComponent<engine::ui::Button>();
+  startButton.clickCue = "";
   records.clear();
   startButton.Click();
   Frames(1);
   EXPECT_EQ(Sounds(), std::vector<std::string>({"TapToStart", "LevelStart"}));
-  records.clear();
-  other.Click();
-  EXPECT_EQ(Sounds(), std::vector<std::string>({"Button"}));
 }
 
 TEST_F(SoundManagerTest, SettingsOffSilenceSoundsMusicAndHaptics) {

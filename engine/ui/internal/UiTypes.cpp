@@ -33,7 +33,7 @@ void RegisterUiTypes(TypeRegistry& registry) {
   registry.Add(DescribeComponent<Button>("Button", Field("interactable", &Button::interactable),
                                          Field("target", &Button::target), Field("method", &Button::method),
                                          Field("hasArgument", &Button::hasArgument),
-                                         Field("argument", &Button::argument)));
+                                         Field("argument", &Button::argument), Field("clickCue", &Button::clickCue)));
   registry.Add(DescribeComponent<UiEventTrigger>("UiEventTrigger"));
 }
 
