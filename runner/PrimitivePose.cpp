@@ -33,7 +33,8 @@ engine::TypeDescriptor Describe() {
       Field("rightLeg", &PrimitivePose::rightLeg), Field("stepsPerSecond", &PrimitivePose::stepsPerSecond),
       Field("swing", &PrimitivePose::swing), Field("blendSpeed", &PrimitivePose::blendSpeed),
       Field("phaseOffset", &PrimitivePose::phaseOffset), Field("body", &PrimitivePose::body),
-      Field("stateOffsets", &PrimitivePose::stateOffsets), Field("hangProps", &PrimitivePose::hangProps));
+      Field("stateOffsets", &PrimitivePose::stateOffsets), Field("hangProps", &PrimitivePose::hangProps),
+      Field("hangHides", &PrimitivePose::hangHides));
 }
 
 const bool kRegistered = engine::TypeRegistry::Instance().Add(Describe());
@@ -159,5 +160,8 @@ void PrimitivePose::OnPose(PoseId pose) {
   const bool hanging = static_cast<PoseKind>(pose) == PoseKind::Hang;
   for (const engine::Ref<engine::Object>& prop : hangProps) {
     if (engine::Object* o = prop.get(); o && o->activeSelf() != hanging) o->SetActive(hanging);
+  }
+  for (const engine::Ref<engine::Object>& piece : hangHides) {
+    if (engine::Object* o = piece.get(); o && o->activeSelf() == hanging) o->SetActive(!hanging);
   }
 }

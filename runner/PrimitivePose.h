@@ -10,7 +10,9 @@
 // States are read from the animator's state name: one that contains "stairs" or
 // "climb" climbs, "walk" or "run" walks, "sit" sits, "hang" hangs, "guard" or "recoil"
 // guards and flinches as blows land, "hit", "fight" or "punch" hits; anything else
-// stands. Objects in `hangProps` (a rope) show only while the character hangs.
+// stands. Objects in `hangProps` (a rope) show only while the character hangs, and
+// those in `hangHides` (set pieces the hanging's view should not hold) only while it
+// does not.
 #include <string_view>
 #include <vector>
 
@@ -31,6 +33,7 @@ class PrimitivePose : public engine::LimbPoser {
   engine::Ref<engine::RigWeight> holdRig;
   engine::Ref<engine::RigWeight> hangRig;
   std::vector<engine::Ref<engine::Object>> hangProps;
+  std::vector<engine::Ref<engine::Object>> hangHides;
 
   // The Euler angles (degrees) the pose gives each limb at stride phase `phase`
   // (radians), before rig weights.
