@@ -256,6 +256,12 @@ TEST_F(UiLayoutTest, TheTapToStartTheEndScreenAndTheLoadingScreenFitEveryShape) 
         EXPECT_GE(r.x0, 0.5f * end.width) << r.path;
       }
     }
+    // Upright, the card stands in the middle of the screen, a wide tablet's too.
+    const std::vector<UiRect> card = end.Under("Canvas/End Panel/Panel Area/Panel");
+    ASSERT_FALSE(card.empty());
+    if (end.height > end.width) {
+      EXPECT_NEAR((card[0].x0 + card[0].x1) * 0.5f, end.width * 0.5f, 0.02f * end.width);
+    }
     for (const UiRect& r : buttons) {
       if (r.kind == "button" && end.height > end.width) {
         EXPECT_GE(r.y1 - r.y0, 0.09f * end.width) << r.path;

@@ -21,9 +21,10 @@ TEST_P(PoseOfStateTest, TheStateNameChoosesThePose) { EXPECT_EQ(PoseOfState(GetP
 
 INSTANTIATE_TEST_SUITE_P(Names, PoseOfStateTest,
                          ::testing::Values(StateCase{"Idle", PoseKind::Stand}, StateCase{"Walk", PoseKind::Walk},
-                                           StateCase{"WalkingUpStairs", PoseKind::Climb}, StateCase{"Sit", PoseKind::Sit},
-                                           StateCase{"SitEnding", PoseKind::Sit}, StateCase{"Hang", PoseKind::Hang},
-                                           StateCase{"Hit", PoseKind::Hit}, StateCase{"", PoseKind::Stand}));
+                                           StateCase{"WalkingUpStairs", PoseKind::Climb},
+                                           StateCase{"Sit", PoseKind::Sit}, StateCase{"SitEnding", PoseKind::Sit},
+                                           StateCase{"Hang", PoseKind::Hang}, StateCase{"Hit", PoseKind::Hit},
+                                           StateCase{"", PoseKind::Stand}));
 
 class PrimitivePoseTest : public testing_support::EngineFixture {
  protected:
@@ -86,17 +87,21 @@ TEST_F(PrimitivePoseTest, SittingPutsTheFeetForwardAndTheHoldRigTheHands) {
 }
 
 // The body node follows the state's offset (onto a seat behind the character), rocks
-// back while guarding, and the hang props show only while hanging.
+// back while guarding, the hang props show only while hanging and the set pieces it
+// hides only while not.
 TEST_F(PrimitivePoseTest, TheStateCarriesTheBodyAndTheHangShowsItsProps) {
   engine::Object& bodyNode = engine.world().CreateObject("Pose", &animator->transform());
   bodyNode.transform().SetLocalPosition({0, 0.1f, 0});
   engine::Object& rope = engine.world().CreateObject("Rope", &animator->transform());
+  engine::Object& posts = engine.world().CreateObject("Posts");
+  pose->hangHides = {engine::Ref<engine::Object>(&posts)};
   pose->body = &bodyNode.transform();
   pose->stateOffsets = {{"Jailed", Vec3(0, -0.4f, -1.3f)}};
   pose->hangProps = {engine::Ref<engine::Object>(&rope)};
   animator->transitions = {{"Sit", "Jailed", "", 0}, {"Fight", "Guarding", "", 0}};
   Frames(2);
   EXPECT_FALSE(rope.activeSelf());
+  EXPECT_TRUE(posts.activeSelf());
   EXPECT_NEAR(bodyNode.transform().localPosition().y, 0.1f, 1e-5f);  // no offset: where content put it
 
   animator->SetTrigger("Sit");
@@ -114,12 +119,16 @@ TEST_F(PrimitivePoseTest, TheStateCarriesTheBodyAndTheHangShowsItsProps) {
   EXPECT_LT(back, -0.05f);
   EXPECT_GT(bodyNode.transform().localPosition().z, -0.2f);
 
+  EXPECT_TRUE(posts.activeSelf());
+
   animator->SetTrigger("Hang");
   Frames(1);
   EXPECT_TRUE(rope.activeSelf());
+  EXPECT_FALSE(posts.activeSelf());
   animator->SetTrigger("Walk");
   Frames(1);
   EXPECT_FALSE(rope.activeSelf());
+  EXPECT_TRUE(posts.activeSelf());
 }
 
 // Two characters that take the same pose with strides half a step apart punch in turns.
