@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "engine/base/Assert.h"
 #include "engine/scene/Ref.h"
 #include "engine/scene/Transform.h"
 
@@ -24,7 +25,10 @@ class Component {
  public:
   virtual ~Component() = default;
 
-  [[nodiscard]] Object& object() const { return *owner_; }
+  [[nodiscard]] Object& object() const {
+    ENGINE_ASSERT(owner_, "a component of type " + std::string(TypeName()) + " that belongs to no object");
+    return *owner_;
+  }
   [[nodiscard]] Transform& transform() const;
   [[nodiscard]] const LifeToken& lifeToken() const { return token_; }
   // False from the moment a destruction was requested.
@@ -220,11 +224,11 @@ T* Object::GetComponentInParent() const {
   return nullptr;
 }
 
-inline Transform& Component::transform() const { return owner_->transform(); }
+inline Transform& Component::transform() const { return object().transform(); }
 
 template <class T>
 T* Component::GetComponent() const {
-  return owner_->GetComponent<T>();
+  return object().GetComponent<T>();
 }
 
 }  // namespace engine

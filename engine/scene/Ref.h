@@ -4,6 +4,8 @@
 // weak copy of it and turns empty once the target is freed.
 #include <memory>
 
+#include "engine/base/Assert.h"
+
 namespace engine {
 
 using LifeToken = std::shared_ptr<const char>;
@@ -27,8 +29,14 @@ class Ref {
   Ref(const Ref<U>& other) : Ref(other.get()) {}  // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] T* get() const { return alive_.expired() ? nullptr : target_; }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  // Reaching through a Ref whose target is gone (or that was never set) is a mistake of
+  // the caller's: test it first (`if (ref)`, get()).
+  T* operator->() const {
+    T* target = get();
+    ENGINE_ASSERT(target, target_ ? "a Ref used after its target was destroyed" : "an empty Ref used");
+    return target;
+  }
+  T& operator*() const { return *operator->(); }
   explicit operator bool() const { return get() != nullptr; }
   // True when this Ref was set to something that has since been destroyed.
   [[nodiscard]] bool WasDestroyed() const { return target_ != nullptr && alive_.expired(); }

@@ -136,6 +136,11 @@ bool Transform::IsChildOf(const Transform& ancestor) const {
   return false;
 }
 
+std::string Transform::ChildOutOfRange(std::size_t index) const {
+  return "child " + std::to_string(index) + " of \"" + object_->name() + "\", which has " +
+         std::to_string(children_.size());
+}
+
 Transform* Transform::Find(std::string_view childName) const {
   for (Transform* c : children_) {
     if (c->object().name() == childName) return c;

@@ -4,8 +4,10 @@
 // chain when first asked and kept until this node or an ancestor changes: a change
 // marks the subtree.
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "engine/base/Assert.h"
 #include "engine/base/MathUtil.h"
 #include "engine/scene/Ref.h"
 
@@ -82,7 +84,10 @@ class Transform {
   bool SetParent(Transform* parent, bool keepWorldPlacement = true);
   [[nodiscard]] const std::vector<Transform*>& children() const { return children_; }
   [[nodiscard]] std::size_t childCount() const { return children_.size(); }
-  [[nodiscard]] Transform& child(std::size_t index) const { return *children_.at(index); }
+  [[nodiscard]] Transform& child(std::size_t index) const {
+    ENGINE_ASSERT(index < children_.size(), ChildOutOfRange(index));
+    return *children_.at(index);
+  }
   [[nodiscard]] Transform& root();
   [[nodiscard]] bool IsChildOf(const Transform& ancestor) const;
   [[nodiscard]] Transform* Find(std::string_view childName) const;
@@ -96,6 +101,8 @@ class Transform {
   friend class World;
   friend class Scene;
   void DetachFromParent();
+  // What child(index) says when the node has no such child.
+  [[nodiscard]] std::string ChildOutOfRange(std::size_t index) const;
   // Marks this node's world values and its subtree's as out of date.
   void MarkMoved();
   // Asks this node and its ancestors to mark this node when they change.
