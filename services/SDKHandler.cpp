@@ -4,6 +4,7 @@
 #include "engine/base/Log.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/device/Analytics.h"
+#include "engine/device/AnalyticsFormat.h"
 #include "engine/device/SocialSdk.h"
 #include "engine/scene/World.h"
 #include "engine/ui/TextFormat.h"
@@ -30,13 +31,15 @@ void SDKHandler::OnFirstFrame() {
 
 void SDKHandler::OnStateChanged(Larkspan::LevelState state, Larkspan::LevelData& data) {
   if (state != Larkspan::LevelState::Started && state != Larkspan::LevelState::Ended) return;
+  namespace analytics = engine::analytics;
   engine::AnalyticsParameters parameters;
-  parameters.Set("Level", std::to_string(data.LevelNo()));
+  parameters.Set(analytics::kLevelParam, std::to_string(data.LevelNo()));
   if (state == Larkspan::LevelState::Started) {
-    engine::Analytics::LogEvent("Level_start", parameters);
+    engine::Analytics::LogEvent(analytics::kLevelStartEvent, parameters);
     return;
   }
-  engine::Analytics::LogEvent(data.Result() == Larkspan::GameResult::Win ? "Level_finished" : "Level_fail", parameters);
-  parameters.Set("Length", engine::ui::FormatShortest(data.Playtime()));
-  engine::Analytics::LogEvent("Level_length", parameters);
+  const bool won = data.Result() == Larkspan::GameResult::Win;
+  engine::Analytics::LogEvent(won ? analytics::kLevelFinishedEvent : analytics::kLevelFailEvent, parameters);
+  parameters.Set(analytics::kLengthParam, engine::ui::FormatShortest(data.Playtime()));
+  engine::Analytics::LogEvent(analytics::kLevelLengthEvent, parameters);
 }

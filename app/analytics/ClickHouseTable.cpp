@@ -7,6 +7,8 @@ namespace ledgerdash::analytics {
 
 namespace {
 
+namespace format = engine::analytics;
+
 // The columns, in the order of the rows AppendEventRow writes.
 constexpr std::string_view kColumns =
     "player String, seq UInt64, event String, level String, length Float64, count UInt64, time Float64, "
@@ -28,7 +30,7 @@ bool ParseSeconds(const std::string& text, double& seconds) {
   return ec == std::errc() && end == text.data() + text.size() && std::isfinite(seconds) && seconds >= 0;
 }
 
-std::string Text(const Json& event, const char* field) {
+std::string Text(const Json& event, std::string_view field) {
   const auto found = event.find(field);
   return found != event.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
@@ -46,16 +48,17 @@ std::string CheckClickHouseTarget(const ClickHouseTarget& target) {
 bool AppendEventRow(std::string& rows, const Json& event, std::string_view batch, std::string_view received,
                     std::string_view date) {
   if (!CheckDeviceEvent(event).empty()) return false;
-  const auto player = event.find("player");
-  const auto seq = event.find("seq");
+  const auto player = event.find(format::kPlayerField);
+  const auto seq = event.find(format::kSeqField);
   if (player == event.end() || !player->is_string() || seq == event.end() || !seq->is_number_unsigned()) return false;
   // A level event, or the count of events a full queue dropped.
-  const Json& params = event["params"];
-  const auto level = params.find("Level");
+  const Json& params = event[format::kParamsField];
+  const auto level = params.find(format::kLevelParam);
   double length = 0;
   std::uint64_t count = 0;
-  if (event["event"] == kDroppedEvent) {
-    const auto text = params.find("Count");
+  const Json& name = event[format::kEventField];
+  if (name == kDroppedEvent) {
+    const auto text = params.find(format::kCountParam);
     if (text == params.end() || !text->is_string()) return false;
     const std::string& digits = text->get_ref<const std::string&>();
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), count);
@@ -63,20 +66,20 @@ bool AppendEventRow(std::string& rows, const Json& event, std::string_view batch
   } else if (level == params.end() || !level->is_string()) {
     return false;
   }
-  if (event["event"] == "Level_length") {
-    const auto text = params.find("Length");
+  if (name == format::kLevelLengthEvent) {
+    const auto text = params.find(format::kLengthParam);
     if (text == params.end() || !text->is_string() || !ParseSeconds(text->get<std::string>(), length)) return false;
   }
   const Json row = {{"player", *player},
                     {"seq", *seq},
-                    {"event", event["event"]},
+                    {"event", name},
                     {"level", level != params.end() ? *level : Json("")},
                     {"length", length},
                     {"count", count},
-                    {"time", event["time"].get<double>()},
-                    {"session", Text(event, "session")},
-                    {"version", Text(event, "version")},
-                    {"platform", Text(event, "platform")},
+                    {"time", event[format::kTimeField].get<double>()},
+                    {"session", Text(event, format::kSessionField)},
+                    {"version", Text(event, format::kVersionField)},
+                    {"platform", Text(event, format::kPlatformField)},
                     {"batch", batch},
                     {"received", received},
                     {"date", date}};

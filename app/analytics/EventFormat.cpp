@@ -1,34 +1,14 @@
 #include "app/analytics/EventFormat.h"
 
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
 namespace ledgerdash::analytics {
 
+using namespace engine::analytics;
+
 namespace {
-
-// Each event name with the parameters it carries, all of them required.
-struct EventKind {
-  std::string_view name;
-  std::array<std::string_view, 2> params;  // empty names unused
-  [[nodiscard]] std::size_t paramCount() const { return params[1].empty() ? 1 : 2; }
-};
-constexpr std::array<EventKind, 5> kEvents{{
-    {"Level_start", {"Level", ""}},
-    {"Level_finished", {"Level", ""}},
-    {"Level_fail", {"Level", ""}},
-    {"Level_length", {"Level", "Length"}},
-    {kDroppedEvent, {"Count", ""}},
-}};
-
-const EventKind* FindEvent(std::string_view name) {
-  for (const EventKind& kind : kEvents) {
-    if (kind.name == name) return &kind;
-  }
-  return nullptr;
-}
 
 // Keeps error lines short: a field named by a client is cut.
 std::string Quote(std::string_view text) {
@@ -39,8 +19,6 @@ std::string Quote(std::string_view text) {
 }
 
 bool IsText(const Json& value) { return value.is_string(); }
-
-constexpr std::uint64_t kSeqLimit = std::uint64_t{1} << 53;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -109,24 +87,18 @@ bool IsCount(std::string_view text) {
 
 }  // namespace
 
-bool IsHexId(std::string_view text) {
-  if (text.size() != 32) return false;
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
-
 std::string CheckDeviceEvent(const Json& event) {
   if (!event.is_object()) return "an event is not an object";
-  const auto time = event.find("time");
-  if (time == event.end() || !time->is_number()) return "an event has no number \"time\"";
-  const auto name = event.find("event");
-  if (name == event.end() || !IsText(*name)) return "an event has no text \"event\"";
-  const EventKind* kind = FindEvent(name->get_ref<const std::string&>());
+  const auto time = event.find(kTimeField);
+  if (time == event.end() || !time->is_number()) return "an event has no number " + Quote(kTimeField);
+  const auto name = event.find(kEventField);
+  if (name == event.end() || !IsText(*name)) return "an event has no text " + Quote(kEventField);
+  const EventKind* kind = FindEventKind(name->get_ref<const std::string&>());
   if (kind == nullptr) return "unknown event " + Quote(name->get_ref<const std::string&>());
-  const auto params = event.find("params");
-  if (params == event.end() || !params->is_object()) return "event " + Quote(kind->name) + " has no object \"params\"";
+  const auto params = event.find(kParamsField);
+  if (params == event.end() || !params->is_object()) {
+    return "event " + Quote(kind->name) + " has no object " + Quote(kParamsField);
+  }
   bool fits = params->size() == kind->paramCount();
   std::string names;
   for (std::size_t i = 0; i < kind->paramCount(); ++i) {
@@ -135,42 +107,42 @@ std::string CheckDeviceEvent(const Json& event) {
     names += (i > 0 ? " and \"" : "\"") + std::string(kind->params[i]) + "\"";
   }
   if (!fits) return "event " + Quote(kind->name) + " needs the text params " + names + " and no others";
-  if (kind->name == kDroppedEvent && !IsCount(params->find("Count")->get_ref<const std::string&>())) {
-    return "event " + Quote(kind->name) + " needs a \"Count\" of digits from 1";
+  if (kind->name == kDroppedEvent && !IsCount(params->find(kCountParam)->get_ref<const std::string&>())) {
+    return "event " + Quote(kind->name) + " needs a " + Quote(kCountParam) + " of digits from 1";
   }
   return {};
 }
 
 std::string CheckSentEvent(const Json& event) {
   if (std::string fault = CheckDeviceEvent(event); !fault.empty()) return fault;
-  for (const char* id : {"player", "session"}) {
+  for (const std::string_view id : {kPlayerField, kSessionField}) {
     const auto field = event.find(id);
     if (field == event.end() || !IsText(*field) || !IsHexId(field->get_ref<const std::string&>())) {
-      return std::string("an event's \"") + id + "\" is not 32 lowercase hex digits";
+      return "an event's " + Quote(id) + " is not " + std::to_string(kHexIdDigits) + " lowercase hex digits";
     }
   }
-  const auto version = event.find("version");
-  if (version == event.end() || !IsText(*version)) return "an event has no text \"version\"";
-  const auto platform = event.find("platform");
-  if (platform == event.end() || !(*platform == "desktop" || *platform == "web")) {
-    return "an event's \"platform\" is not \"desktop\" or \"web\"";
+  const auto version = event.find(kVersionField);
+  if (version == event.end() || !IsText(*version)) return "an event has no text " + Quote(kVersionField);
+  const auto platform = event.find(kPlatformField);
+  if (platform == event.end() || !(*platform == kDesktopPlatform || *platform == kWebPlatform)) {
+    return "an event's " + Quote(kPlatformField) + " is not " + Quote(kDesktopPlatform) + " or " + Quote(kWebPlatform);
   }
-  const auto seq = event.find("seq");
+  const auto seq = event.find(kSeqField);
   if (seq == event.end() ||
       !(seq->is_number_unsigned() || (seq->is_number_integer() && seq->get<std::int64_t>() >= 0))) {
-    return "an event's \"seq\" is not a whole number from 0";
+    return "an event's " + Quote(kSeqField) + " is not a whole number from 0";
   }
-  if (seq->get<std::uint64_t>() >= kSeqLimit) return "an event's \"seq\" is 2^53 or more";
-  const std::string& name = event["event"].get_ref<const std::string&>();
+  if (seq->get<std::uint64_t>() >= kSeqLimit) return "an event's " + Quote(kSeqField) + " is 2^53 or more";
+  const std::string& name = event.find(kEventField)->get_ref<const std::string&>();
   if (name == kDroppedEvent) return {};  // its Count was checked with the device's fields
-  const Json& params = event["params"];
-  const std::string& level = params["Level"].get_ref<const std::string&>();
+  const Json& params = *event.find(kParamsField);
+  const std::string& level = params.find(kLevelParam)->get_ref<const std::string&>();
   if (!IsLevelNumber(level))
-    return "event " + Quote(name) + ": \"Level\" " + Quote(level) + " is not a whole number from 1";
-  if (const auto length = params.find("Length"); length != params.end()) {
+    return "event " + Quote(name) + ": " + Quote(kLevelParam) + " " + Quote(level) + " is not a whole number from 1";
+  if (const auto length = params.find(kLengthParam); length != params.end()) {
     const std::string& text = length->get_ref<const std::string&>();
     if (!IsPlainLength(text))
-      return "event " + Quote(name) + ": \"Length\" " + Quote(text) + " is not a finite number from 0";
+      return "event " + Quote(name) + ": " + Quote(kLengthParam) + " " + Quote(text) + " is not a finite number from 0";
   }
   return {};
 }
@@ -195,14 +167,15 @@ BatchRead ReadBatch(std::string_view body, std::size_t maxBytes) {
     read.error = "the batch is not a JSON object";
     return read;
   }
-  const auto id = json.find("batch");
+  const auto id = json.find(kBatchField);
   if (id == json.end() || !id->is_string() || !IsHexId(id->get_ref<const std::string&>())) {
-    read.error = "the batch's \"batch\" is not 32 lowercase hex digits";
+    read.error =
+        "the batch's " + Quote(kBatchField) + " is not " + std::to_string(kHexIdDigits) + " lowercase hex digits";
     return read;
   }
-  const auto events = json.find("events");
+  const auto events = json.find(kEventsField);
   if (events == json.end() || !events->is_array()) {
-    read.error = "the batch has no array \"events\"";
+    read.error = "the batch has no array " + Quote(kEventsField);
     return read;
   }
   if (events->size() > kMaxBatchEvents) {

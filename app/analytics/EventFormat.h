@@ -1,7 +1,8 @@
 #pragma once
 // The analytics event format, as the device writes it to "analytics.jsonl" and as the
 // sender posts it in batches to the collector. Pure checks, no input or output: the
-// collector, the report and the fuzz target share them.
+// collector, the report and the fuzz target share them. The format's names and limits
+// are the device's own (engine/device/AnalyticsFormat.h).
 //
 //   {"time": <game seconds>, "event": "Level_start"|"Level_finished"|"Level_fail"|"Level_length",
 //    "params": {"Level": "<text>"[, "Length": "<text>"]}}
@@ -19,19 +20,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/device/AnalyticsFormat.h"
+
 namespace ledgerdash::analytics {
 
 using Json = nlohmann::ordered_json;
 
-inline constexpr std::size_t kMaxBatchBytes = 1024 * 1024;
-inline constexpr std::size_t kMaxBatchEvents = 500;
-// Objects and arrays within each other; a sent batch needs four.
-inline constexpr std::size_t kMaxBatchDepth = 16;
-// Written by the device's queue when its cap dropped events: not an event of a level.
-inline constexpr std::string_view kDroppedEvent = "Events_dropped";
-
-// True for exactly 32 lowercase hex digits: batch, player and session ids.
-[[nodiscard]] bool IsHexId(std::string_view text);
+using engine::analytics::IsHexId;
+using engine::analytics::kDroppedEvent;
+using engine::analytics::kMaxBatchBytes;
+using engine::analytics::kMaxBatchDepth;
+using engine::analytics::kMaxBatchEvents;
 
 // Checks the device's own fields of one event (time, event, params). Empty when
 // well-formed, else one line that says what is wrong.

@@ -13,6 +13,7 @@
 namespace ledgerdash::analytics {
 
 namespace fs = std::filesystem;
+namespace format = engine::analytics;
 
 namespace {
 
@@ -127,20 +128,22 @@ void AddLines(PlayLog& log, std::string_view text, const std::string& fallbackPl
       ++log.badLines;
       continue;
     }
-    const auto player = event.find("player");
+    const auto player = event.find(format::kPlayerField);
     const bool hasPlayer = player != event.end() && player->is_string();
-    if (event["event"] == kDroppedEvent) {
+    const std::string& name = event[format::kEventField].get_ref<const std::string&>();
+    const Json& params = event[format::kParamsField];
+    if (name == kDroppedEvent) {
       // Not a level's event: counted apart (once per event), and no player by itself.
-      const auto seq = event.find("seq");
+      const auto seq = event.find(format::kSeqField);
       const bool repeated = hasPlayer && seq != event.end() && seq->is_number_unsigned() &&
                             !log.droppedSeen.emplace(player->get<std::string>(), seq->get<std::uint64_t>()).second;
-      if (!repeated) log.droppedOnDevices += std::stoull(event["params"]["Count"].get<std::string>());
+      if (!repeated) log.droppedOnDevices += std::stoull(params[format::kCountParam].get<std::string>());
       continue;
     }
     PlayEvent e;
     e.player = Intern(log.playerIndex, log.players, hasPlayer ? player->get_ref<const std::string&>() : fallbackPlayer);
     e.order = lineNumber;
-    if (const auto seq = event.find("seq"); hasPlayer && seq != event.end() && seq->is_number_unsigned()) {
+    if (const auto seq = event.find(format::kSeqField); hasPlayer && seq != event.end() && seq->is_number_unsigned()) {
       e.order = seq->get<std::uint64_t>();
       // A batch stored twice (two collectors, or a store merged by hand) counts once.
       if (!log.seen.insert({e.player, e.order}).second) {
@@ -148,15 +151,13 @@ void AddLines(PlayLog& log, std::string_view text, const std::string& fallbackPl
         continue;
       }
     }
-    const std::string& name = event["event"].get_ref<const std::string&>();
-    const Json& params = event["params"];
-    e.level = Intern(log.levelIndex, log.levels, params["Level"].get<std::string>());
-    if (name == "Level_start") e.kind = EventKind::Start;
-    else if (name == "Level_finished") e.kind = EventKind::Finished;
-    else if (name == "Level_fail") e.kind = EventKind::Fail;
+    e.level = Intern(log.levelIndex, log.levels, params[format::kLevelParam].get<std::string>());
+    if (name == format::kLevelStartEvent) e.kind = EventKind::Start;
+    else if (name == format::kLevelFinishedEvent) e.kind = EventKind::Finished;
+    else if (name == format::kLevelFailEvent) e.kind = EventKind::Fail;
     else {
       e.kind = EventKind::Length;
-      const std::optional<double> seconds = ParseSeconds(params["Length"].get<std::string>());
+      const std::optional<double> seconds = ParseSeconds(params[format::kLengthParam].get<std::string>());
       if (!seconds) {
         ++log.badLines;
         continue;

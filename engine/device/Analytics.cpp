@@ -3,6 +3,7 @@
 #include "engine/time/RunContext.h"
 #include "engine/time/Time.h"
 #include "engine/base/Log.h"
+#include "engine/device/AnalyticsFormat.h"
 #include "engine/device/AnalyticsQueue.h"
 #include "engine/device/AnalyticsSender.h"
 #include "engine/device/KeyValueStore.h"
@@ -22,10 +23,6 @@ struct AnalyticsState {
   bool started = false;
   std::string collector;  // overrides the content's
 };
-
-bool IsHexId(std::string_view id) {
-  return id.size() == 32 && id.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
 
 AnalyticsState& State() {
   AnalyticsState& state = RunState<AnalyticsState>();
@@ -90,17 +87,17 @@ void JsonLinesAnalytics::Start(const AnalyticsOptions& /*options*/, std::string_
   apiKey_ = apiKey;
   KeyValueStore& store = CurrentContext().keyValueStore();
   std::string player = store.GetText(Analytics::kPlayerIdKey);
-  if (!IsHexId(player)) {
+  if (!analytics::IsHexId(player)) {
     player = RandomHexId();
     store.SetText(Analytics::kPlayerIdKey, player);
   }
 #ifdef __EMSCRIPTEN__
-  constexpr const char* kPlatform = "web";
+  constexpr std::string_view kPlatform = analytics::kWebPlatform;
 #else
-  constexpr const char* kPlatform = "desktop";
+  constexpr std::string_view kPlatform = analytics::kDesktopPlatform;
 #endif
   identity_ = std::make_unique<AnalyticsIdentity>(
-      AnalyticsIdentity{std::move(player), RandomHexId(), LEDGER_VERSION, kPlatform});
+      AnalyticsIdentity{std::move(player), RandomHexId(), LEDGER_VERSION, std::string(kPlatform)});
 }
 
 void JsonLinesAnalytics::SendTo(std::string_view collector) {
@@ -109,13 +106,10 @@ void JsonLinesAnalytics::SendTo(std::string_view collector) {
 }
 
 void JsonLinesAnalytics::LogEvent(std::string_view name, const AnalyticsParameters& parameters) {
-  Json line = {{"time", CurrentContext().time().time()}, {"event", name}, {"params", parameters.ToJson()}};
-  if (identity_) {
-    line["player"] = identity_->player;
-    line["session"] = identity_->session;
-    line["version"] = identity_->version;
-    line["platform"] = identity_->platform;
-  }
+  Json line = {{analytics::kTimeField, CurrentContext().time().time()},
+               {analytics::kEventField, name},
+               {analytics::kParamsField, parameters.ToJson()}};
+  if (identity_) identity_->AddTo(line);
   // Each event is one whole line, or nothing: a cut-off last line is left apart and
   // a failed or short write is undone.
   const WriteResult written = queue_->Append(std::move(line));

@@ -30,8 +30,9 @@ struct Numbered {
 
 std::optional<Numbered> ReadNumbered(std::string_view line) {
   Json json = Json::parse(line, nullptr, false);
-  if (!json.is_object() || !json.contains("seq") || !json["seq"].is_number_integer()) return std::nullopt;
-  const std::int64_t seq = json["seq"].get<std::int64_t>();
+  const auto field = json.find(analytics::kSeqField);
+  if (field == json.end() || !field->is_number_integer()) return std::nullopt;
+  const std::int64_t seq = field->get<std::int64_t>();
   return Numbered{std::move(json), seq};
 }
 
@@ -154,10 +155,18 @@ std::optional<Numbered> FirstNumbered(const QueueFile& file, std::uint64_t from)
 
 }  // namespace
 
+void AnalyticsIdentity::AddTo(Json& event) const {
+  event[analytics::kPlayerField] = player;
+  event[analytics::kSessionField] = session;
+  event[analytics::kVersionField] = version;
+  event[analytics::kPlatformField] = platform;
+}
+
 std::string RandomHexId() {
   static thread_local std::mt19937_64 generator{std::random_device{}() ^ (std::uint64_t{std::random_device{}()} << 32)};
+  static_assert(analytics::kHexIdDigits % 16 == 0, "filled 16 digits at a time");
   constexpr char kDigits[] = "0123456789abcdef";
-  std::string id(32, '0');
+  std::string id(analytics::kHexIdDigits, '0');
   for (std::size_t i = 0; i < id.size(); i += 16) {
     std::uint64_t bits = generator();
     for (std::size_t j = 0; j < 16; ++j, bits >>= 4) id[i + j] = kDigits[bits & 15];
@@ -206,7 +215,7 @@ bool AnalyticsQueue::SaveStateLocked() {
 WriteResult AnalyticsQueue::Append(Json event) {
   std::lock_guard lock(mutex_);
   LoadLocked();
-  event["seq"] = next_;
+  event[analytics::kSeqField] = next_;
   const WriteResult written = AppendLine(file_, event.dump(-1, ' ', false, Json::error_handler_t::replace));
   if (!written.ok) return written;
   ++next_;
@@ -244,13 +253,15 @@ void AnalyticsQueue::DropOldestLocked(const Json& newest) {
     return;
   }
   if (dropped == 0) return;
-  Json event = {{"time", newest.contains("time") && newest["time"].is_number() ? newest["time"] : Json(0.0)},
-                {"event", kDroppedEvent},
-                {"params", {{"Count", std::to_string(dropped)}}}};
-  for (const char* field : {"player", "session", "version", "platform"}) {
-    if (newest.contains(field)) event[field] = newest[field];
+  using namespace analytics;
+  const auto time = newest.find(kTimeField);
+  Json event = {{kTimeField, time != newest.end() && time->is_number() ? *time : Json(0.0)},
+                {kEventField, kDroppedEvent},
+                {kParamsField, {{kCountParam, std::to_string(dropped)}}}};
+  for (const std::string_view field : kIdentityFields) {
+    if (const auto value = newest.find(field); value != newest.end()) event[field] = *value;
   }
-  event["seq"] = next_;
+  event[kSeqField] = next_;
   if (const WriteResult written = AppendLine(file_, event.dump(-1, ' ', false, Json::error_handler_t::replace));
       written.ok) {
     ++next_;
@@ -273,18 +284,14 @@ std::optional<AnalyticsBatch> AnalyticsQueue::NextBatch(const AnalyticsIdentity&
   std::size_t bytes = 64;
   // The oldest lines only: reading stops once the batch is full.
   file.ForwardLines(0, [&](std::string_view text, std::uint64_t /*end*/) {
-    const bool full = batch.events >= kMaxBatchEvents || (batch.events > 0 && bytes + text.size() + 256 > maxBodyBytes);
+    const bool full =
+        batch.events >= analytics::kMaxBatchEvents || (batch.events > 0 && bytes + text.size() + 256 > maxBodyBytes);
     if (!resend && full) return true;
     std::optional<Numbered> line = ReadNumbered(text);
     if (!line || line->seq <= sent_.acked) return false;
     if (resend && line->seq > sent_.last) return true;
     Json& event = line->event;
-    if (!event.contains("player")) {
-      event["player"] = identity.player;
-      event["session"] = identity.session;
-      event["version"] = identity.version;
-      event["platform"] = identity.platform;
-    }
+    if (!event.contains(analytics::kPlayerField)) identity.AddTo(event);
     bytes += text.size() + 256;
     events.push_back(std::move(event));
     batch.last = line->seq;
@@ -303,8 +310,8 @@ std::optional<AnalyticsBatch> AnalyticsQueue::NextBatch(const AnalyticsIdentity&
     sent_.last = batch.last;
     SaveStateLocked();
   }
-  batch.body =
-      Json{{"batch", batch.id}, {"events", std::move(events)}}.dump(-1, ' ', false, Json::error_handler_t::replace);
+  batch.body = Json{{analytics::kBatchField, batch.id}, {analytics::kEventsField, std::move(events)}}.dump(
+      -1, ' ', false, Json::error_handler_t::replace);
   return batch;
 }
 

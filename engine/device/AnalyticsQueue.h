@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/base/Trace.h"
+#include "engine/device/AnalyticsFormat.h"
 #include "engine/device/Storage.h"
 
 namespace engine {
@@ -35,6 +36,9 @@ struct AnalyticsIdentity {
   std::string session;   // random per run
   std::string version;   // the build's version
   std::string platform;  // "desktop" or "web"
+
+  // Sets the identity's fields of an event.
+  void AddTo(Json& event) const;
 };
 
 struct AnalyticsBatch {
@@ -48,9 +52,7 @@ class AnalyticsQueue {
  public:
   static constexpr std::string_view kFileName = "analytics.jsonl";
   static constexpr std::string_view kStateFileName = "analytics-sent.json";
-  static constexpr std::size_t kMaxBatchEvents = 500;
   static constexpr std::size_t kDefaultMaxBytes = 4 * 1024 * 1024;
-  static constexpr std::string_view kDroppedEvent = "Events_dropped";
 
   // `maxBytes` caps the queue file (0 takes the default).
   explicit AnalyticsQueue(std::filesystem::path folder, std::size_t maxBytes = kDefaultMaxBytes);
@@ -58,7 +60,7 @@ class AnalyticsQueue {
   // Numbers the event and appends it as one whole line.
   WriteResult Append(Json event);
   // The batch in flight, or a new one of the oldest events (at most `maxBodyBytes`
-  // of body and kMaxBatchEvents events); none when nothing waits. Events without
+  // of body and analytics::kMaxBatchEvents events); none when nothing waits. Events without
   // the identity fields (logged before the service started) take `identity`'s.
   std::optional<AnalyticsBatch> NextBatch(const AnalyticsIdentity& identity, std::size_t maxBodyBytes);
   // The collector has the batch (or refused it for good): its events leave the queue.

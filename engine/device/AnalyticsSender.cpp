@@ -16,8 +16,8 @@ std::string BatchUrl(std::string_view collector) {
   std::string url(collector);
   while (!url.empty() && url.back() == '/') url.pop_back();
   // The address the collector prints is the batch address itself.
-  if (url.ends_with("/v1/batch")) return url;
-  return url + "/v1/batch";
+  if (url.ends_with(analytics::kBatchPath)) return url;
+  return url.append(analytics::kBatchPath);
 }
 
 bool AddressIsWrong(long status) { return status >= 400 && status < 500 && status != 408 && status != 429; }
@@ -81,7 +81,7 @@ void AnalyticsSender::Run() {
   using namespace std::chrono_literals;
   auto delay = 0ms;
   while (!stop_) {
-    const std::optional<AnalyticsBatch> batch = queue_->NextBatch(identity_, kMaxBodyBytes);
+    const std::optional<AnalyticsBatch> batch = queue_->NextBatch(identity_, analytics::kMaxBatchBytes);
     if (!batch) {
       std::unique_lock lock(mutex_);
       if (woken_) {  // events came while the queue was read

@@ -48,7 +48,7 @@ bool AddressIsWrong(long status);
 
 class AnalyticsSender {
  public:
-  static constexpr std::size_t kMaxBodyBytes = 1024 * 1024;
+  // Batches are at most analytics::kMaxBatchBytes; the web's are smaller.
   static constexpr std::size_t kMaxWebBodyBytes = 60 * 1024;  // keepalive's limit is 64 KiB
   static constexpr std::chrono::milliseconds kFirstDelay{1000}, kLongestDelay{300000}, kFlushDelay{250};
 

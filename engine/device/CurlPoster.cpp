@@ -3,6 +3,7 @@
 #ifndef __EMSCRIPTEN__
 #include "engine/device/CurlPoster.h"
 
+#include "engine/device/AnalyticsFormat.h"
 #include "engine/device/CurlLibrary.h"
 
 namespace engine {
@@ -29,7 +30,7 @@ class CurlPoster : public HttpPoster {
     const CurlCalls& c = *curl_calls_;
     c.easyReset(curl_);
     curl_slist* headers = c.slistAppend(nullptr, "Content-Type: application/json");
-    headers = c.slistAppend(headers, ("X-Api-Key: " + apiKey).c_str());
+    headers = c.slistAppend(headers, (std::string(analytics::kApiKeyHeader) + ": " + apiKey).c_str());
     headers = c.slistAppend(headers, "Expect:");  // no 100-continue round trip
     c.easySetopt(curl_, CURLOPT_URL, url.c_str());
     c.easySetopt(curl_, CURLOPT_HTTPHEADER, headers);

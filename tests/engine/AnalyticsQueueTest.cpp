@@ -133,7 +133,7 @@ TEST(AnalyticsQueueNumbering, GoesOnFromTheStateAndTheNewestLineWhateverTheFileE
 void ExpectDropCounted(const std::vector<json>& events, std::int64_t firstUnsent, std::int64_t lastLogged) {
   ASSERT_GE(events.size(), 2u);
   const json& dropped = events.back();
-  ASSERT_EQ(dropped["event"], AnalyticsQueue::kDroppedEvent) << dropped;
+  ASSERT_EQ(dropped["event"], engine::analytics::kDroppedEvent) << dropped;
   std::vector<std::int64_t> kept;
   for (std::size_t i = 0; i + 1 < events.size(); ++i) kept.push_back(events[i]["seq"].get<std::int64_t>());
   ASSERT_FALSE(kept.empty());

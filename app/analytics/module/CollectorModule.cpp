@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "app/analytics/Collector.h"
+#include "engine/device/AnalyticsFormat.h"
 
 namespace ledgerdash::analytics {
 
@@ -327,13 +328,15 @@ class HttpCollector final : public CollectorServer, private httplib::Server {
     new_task_queue = [this] { return new ConnectionThreads(hooks_.limits.maxConnections); };
     // A game page posts from its own origin: every answer allows it, and the browser's
     // preflight for the JSON body and the key header is answered without a body.
+    const std::string path(engine::analytics::kBatchPath);
+    const std::string keyHeader(engine::analytics::kApiKeyHeader);
     set_default_headers({{"Access-Control-Allow-Origin", "*"},
                          {"Access-Control-Allow-Methods", "POST"},
-                         {"Access-Control-Allow-Headers", "Content-Type, X-Api-Key"}});
-    Options("/v1/batch", [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
-    Post("/v1/batch", [this](const httplib::Request& request, httplib::Response& response) {
-      const bool hasKey = request.has_header("X-Api-Key");
-      const std::string key = hasKey ? request.get_header_value("X-Api-Key") : std::string();
+                         {"Access-Control-Allow-Headers", "Content-Type, " + keyHeader}});
+    Options(path, [](const httplib::Request&, httplib::Response& response) { response.status = 204; });
+    Post(path, [this, keyHeader](const httplib::Request& request, httplib::Response& response) {
+      const bool hasKey = request.has_header(keyHeader);
+      const std::string key = hasKey ? request.get_header_value(keyHeader) : std::string();
       const Answer answer = hooks_.answer(hasKey ? &key : nullptr, request.body);
       if (!answer.logLine.empty()) hooks_.log(request.remote_addr + " " + answer.logLine);
       response.status = answer.status;
@@ -434,9 +437,9 @@ class HttpCollector final : public CollectorServer, private httplib::Server {
     const std::string answer =
         "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nConnection: close\r\n"
         "Access-Control-Allow-Origin: *\r\nAccess-Control-Allow-Methods: POST\r\n"
-        "Access-Control-Allow-Headers: Content-Type, X-Api-Key\r\n"
-        "Content-Type: application/json\r\nContent-Length: " +
-        std::to_string(body.size()) + "\r\n\r\n" + body;
+        "Access-Control-Allow-Headers: Content-Type, " +
+        std::string(engine::analytics::kApiKeyHeader) +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
     hooks_.log(connection.remoteAddress() + " 503 " + error);
     connection.write(answer.data(), answer.size());
     ::shutdown(sock, SHUT_WR);
