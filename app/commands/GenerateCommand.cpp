@@ -1,10 +1,18 @@
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/commands/Commands.h"
 #include "app/commands/CommonOptions.h"
@@ -60,6 +68,45 @@ void PrintLevel(const GeneratedLevel& level, const std::string& file) {
   std::fflush(stdout);
 }
 
+// Draws a level file's map with this executable's own `shot --map --scene` (generate
+// itself is built without the renderer), as a child process given its words directly,
+// its output left out and its errors shown. The child's exit code, or kExitUsage with
+// `error` when it could not be started.
+int DrawMap(const std::filesystem::path& level, const std::filesystem::path& map, const std::filesystem::path& content,
+            std::string& error) {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    error = "cannot find this program's own executable: " + ec.message();
+    return kExitUsage;
+  }
+  std::vector<std::string> words = {self.string(), "shot",           "--map", "--scene",   level.string(),
+                                    "--content",   content.string(), "--out", map.string()};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = 0;
+  const int started = posix_spawn(&child, self.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) {
+    error = "cannot start " + self.string() + " shot: " + std::strerror(started);
+    return kExitUsage;
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) {
+      error = std::string("cannot wait for shot: ") + std::strerror(errno);
+      return kExitFault;
+    }
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  error = "shot ended by signal " + std::to_string(WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  return kExitFault;
+}
+
 }  // namespace
 
 int RunGenerate(std::span<const char* const> args) {
@@ -71,6 +118,8 @@ int RunGenerate(std::span<const char* const> args) {
       {"count", "K", "make K levels, seeds N, N+1, ... (with --out-dir)"},
       {"out-dir", "DIR", "the folder for --count's files, LevelM.json numbered from --number"},
       {"number", "M", "the number of the first file of --count (default 1)"},
+      {"maps", "DIR",
+       "also draw each level's map (shot --map) into DIR, named as its file with .png; needs a display or xvfb-run"},
       {"verbose", "", "also print each refused candidate and why it was refused"},
       kContentOption,
       kHelpOption};
@@ -80,7 +129,8 @@ int RunGenerate(std::span<const char* const> args) {
                  "       ledgerdash generate --seed N --count K --out-dir DIR [--difficulty D --difficulty-to D2]\n"
                  "Makes levels from the shipped templates and keeps only proven ones: every autopilot\n"
                  "plays each candidate; the four endings must all be reached, seek-money must win and\n"
-                 "stay lose. Prints each level's seed, sections, endings and margin.\n"
+                 "stay lose. Prints each level's seed, sections, endings and margin. With --maps DIR it\n"
+                 "also draws each level from above, as 'ledgerdash shot --map --scene FILE' does.\n"
               << DescribeOptions(kOptions);
     return kExitOk;
   }
@@ -92,6 +142,7 @@ int RunGenerate(std::span<const char* const> args) {
   const auto last = Difficulty(options, "difficulty-to", first.value_or(0.5), error);
   const std::optional<std::string> out = options.Value("out");
   const std::optional<std::string> outDir = options.Value("out-dir");
+  const std::optional<std::string> maps = options.Value("maps");
   if (error.empty()) {
     if (count && !outDir) error = "--count needs --out-dir";
     else if (!count && !out) error = "give --out FILE.json (or --count K --out-dir DIR)";
@@ -105,7 +156,8 @@ int RunGenerate(std::span<const char* const> args) {
   }
   const auto content = ContentFolderOf(options);
   if (!CheckContentFolder(content, error) ||
-      (outDir ? !CheckWritableFolder(*outDir, error) : !CheckWritableFile(*out, error))) {
+      (outDir ? !CheckWritableFolder(*outDir, error) : !CheckWritableFile(*out, error)) ||
+      (maps && !CheckWritableFolder(*maps, error))) {
     PrintError("generate", error);
     return kExitUsage;
   }
@@ -129,6 +181,9 @@ int RunGenerate(std::span<const char* const> args) {
   }
   LevelGenerator generator(prover, onRefused);
   const long long levels = count.value_or(1);
+  // The first map that could not be drawn: its exit code. A missing display (or any
+  // other trouble with the environment) stops the maps, never the levels.
+  int mapFailure = kExitOk;
   for (long long i = 0; i < levels; ++i) {
     const double t = levels > 1 ? static_cast<double>(i) / static_cast<double>(levels - 1) : 0.0;
     const double difficulty = std::round((*first + (*last - *first) * t) * 100.0) / 100.0;
@@ -146,8 +201,23 @@ int RunGenerate(std::span<const char* const> args) {
       return kExitUsage;
     }
     PrintLevel(*level, file.string());
+    if (maps && mapFailure != kExitUsage) {
+      const std::filesystem::path map = std::filesystem::path(*maps) / file.filename().replace_extension(".png");
+      std::string why;
+      const int drawn = DrawMap(file, map, content, why);
+      if (drawn == kExitOk) {
+        std::printf("  map %s\n", map.string().c_str());
+        std::fflush(stdout);
+      } else {
+        if (drawn == kExitUsage) mapFailure = kExitUsage;
+        else if (mapFailure == kExitOk) mapFailure = kExitFault;
+        PrintError("generate", "cannot draw the map " + map.string() + " of " + file.string() +
+                                   (why.empty() ? " (shot exited with " + std::to_string(drawn) + ")" : ": " + why) +
+                                   (drawn == kExitUsage ? "; the levels are written all the same, without maps" : ""));
+      }
+    }
   }
-  return kExitOk;
+  return mapFailure;
 }
 
 }  // namespace ledgerdash

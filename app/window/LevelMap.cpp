@@ -9,6 +9,7 @@
 #include "engine/visual/PrimitiveMesh.h"
 #include "runner/DebtObject.h"
 #include "runner/Money.h"
+#include "runner/Player.h"
 #include "runner/Stairs.h"
 
 namespace ledgerdash {
@@ -22,6 +23,13 @@ constexpr float kAspect = 0.75f;      // the shape the strips are cut for, witho
 constexpr float kDiscPixels = 7;      // a path disc's diameter on the picture
 constexpr float kDiscWidth = 0.45f;   // and at most in world units, so five fit on a lane
 constexpr float kDiscSpacing = 1.5f;  // in disc diameters along a path
+// The marks over money and bonuses: at least this many pixels across, and at most
+// this wide in world units (lanes are 1.6 apart, notes 2.5), above the objects and paths.
+constexpr float kMoneyMarkPixels = 6, kMoneyMarkWidth = 0.9f;
+constexpr float kBonusMarkPixels = 8, kBonusMarkWidth = 1.3f;
+constexpr float kMarkHeight = 3;
+// The tag of the map's own objects: paths, marks, the legend.
+constexpr const char* kMapTag = "Map";
 
 // The track's sideways extent over a stretch of its depth.
 struct Extent {
@@ -49,7 +57,8 @@ const MapStrip& StripOf(const MapLayout& layout, float z) {
 
 }  // namespace
 
-std::optional<MapLayout> LayOutMap(engine::World& world, std::optional<engine::Screen> given) {
+std::optional<MapLayout> LayOutMap(engine::World& world, std::optional<engine::Screen> given,
+                                   const render::Font* font) {
   std::vector<engine::Vec3> points;
   for (const engine::Track* track : world.FindAll<engine::Track>()) {
     if (track->points.size() < 2) continue;
@@ -64,6 +73,14 @@ std::optional<MapLayout> LayOutMap(engine::World& world, std::optional<engine::S
     zLow = std::min(zLow, p.z);
     zHigh = std::max(zHigh, p.z);
     top = std::max(top, p.y);
+  }
+
+  // With --size, the legend's band comes off the picture's height; without, it goes
+  // under the strips.
+  MapLegend legend;
+  if (given) {
+    legend = PlanLegend(given->width, given->height, font);
+    given->height -= legend.height;
   }
 
   // The layout with `count` strips, each as deep as its stretch and as wide as the
@@ -110,17 +127,56 @@ std::optional<MapLayout> LayOutMap(engine::World& world, std::optional<engine::S
       bestMiss = miss;
     }
   }
+  if (!given) legend = PlanLegend(best->size.width, kHeight, font);
+  best->legend = std::move(legend);
+  best->size.height = best->strip.height + best->legend.height;
   return best;
 }
 
-engine::Color PathColour(std::size_t index) {
-  // stay, left, right, seek-money, seek-debt: none of them an object's colour.
-  static constexpr engine::Color kColours[] = {{1.0f, 1.0f, 1.0f, 1},
-                                               {0.15f, 0.4f, 1.0f, 1},
-                                               {1.0f, 0.55f, 0.05f, 1},
-                                               {0.0f, 0.85f, 0.85f, 1},
-                                               {0.1f, 0.1f, 0.1f, 1}};
-  return kColours[index % std::size(kColours)];
+bool IsMapScenery(const engine::PrimitiveMesh& mesh) {
+  if (mesh.shape.shape == engine::PrimitiveShape::Plane) return false;
+  for (const engine::Transform* t = &mesh.transform(); t; t = t->parent()) {
+    const engine::Object& o = t->object();
+    if (o.CompareTag(kMapTag) || o.CompareTag("Finish") || o.GetComponent<::Money>() ||
+        o.GetComponent<::DebtObject>() || o.GetComponent<DefaultNamespace::Stairs>() || o.GetComponent<::Player>()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void MarkObjects(engine::World& world, const MapLayout& layout) {
+  engine::Scene* scene = world.activeScene();
+  if (!scene) return;
+  // Greyed and lightened, so that a red roof or a green tree reads as neither debt nor money.
+  for (engine::PrimitiveMesh* mesh : world.FindAll<engine::PrimitiveMesh>()) {
+    if (!IsMapScenery(*mesh)) continue;
+    const engine::Color c = mesh->color;
+    const float grey = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+    const auto muted = [&](float channel) { return 0.65f * (grey + (channel - grey) * 0.15f) + 0.35f; };
+    mesh->color = {muted(c.r), muted(c.g), muted(c.b), c.a};
+  }
+  engine::Object& root = scene->CreateObject("Map Marks");
+  root.SetTag(kMapTag);
+  const auto mark = [&](engine::Vec3 at, float diameter, engine::Color fill, engine::Color rim) {
+    for (int k = 0; k < 2; ++k) {
+      engine::Object& disc = scene->CreateObject(k ? "Mark" : "Mark Rim", &root.transform());
+      disc.SetTag(kMapTag);
+      const float across = k ? diameter * 0.72f : diameter;
+      disc.transform().SetPosition(at + engine::Vec3(0, kMarkHeight + 0.01f * static_cast<float>(k), 0));
+      disc.transform().SetLocalScale(engine::Vec3(across, 0.01f, across));
+      auto& mesh = disc.AddComponent<engine::PrimitiveMesh>();
+      mesh.shape.shape = engine::PrimitiveShape::Cylinder;
+      mesh.color = k ? fill : rim;
+      mesh.unlit = true;
+    }
+  };
+  const float money = std::clamp(kMoneyMarkPixels * layout.unitsPerPixel, kMoneyMarkWidth * 0.6f, kMoneyMarkWidth);
+  const float bonus = std::clamp(kBonusMarkPixels * layout.unitsPerPixel, kBonusMarkWidth * 0.6f, kBonusMarkWidth);
+  for (const auto* c : world.FindAll<::Money>()) mark(c->transform().position(), money, kMoneyMark, kMoneyRim);
+  for (const auto* c : world.FindAll<::DebtObject>()) {
+    if (c->moneyCount > 0) mark(c->transform().position(), bonus, kBonusMark, kBonusRim);
+  }
 }
 
 void AddPaths(engine::World& world, const MapLayout& layout, const std::vector<MapPath>& paths) {
@@ -132,11 +188,13 @@ void AddPaths(engine::World& world, const MapLayout& layout, const std::vector<M
     const float diameter = largest * (1.0f - 0.15f * static_cast<float>(i));
     const float spacing = largest * kDiscSpacing;
     engine::Object& root = scene->CreateObject("Map path " + paths[i].autopilot);
+    root.SetTag(kMapTag);
     std::optional<engine::Vec3> last;
     for (const engine::Vec3& p : paths[i].points) {
       if (last && glm::distance(*last, p) < spacing) continue;
       last = p;
       engine::Object& disc = scene->CreateObject("Path disc", &root.transform());
+      disc.SetTag(kMapTag);
       disc.transform().SetPosition(p + engine::Vec3(0, 0.2f + 0.02f * static_cast<float>(i), 0));
       disc.transform().SetLocalScale(engine::Vec3(diameter, 0.01f, diameter));
       auto& mesh = disc.AddComponent<engine::PrimitiveMesh>();
@@ -165,11 +223,12 @@ engine::Json MapReportJson(engine::World& world, const MapLayout& layout, const 
   const std::vector<engine::Camera*> cameras = world.FindAll<engine::Camera>();
   if (cameras.empty()) return report;
   const engine::Camera& camera = *cameras.front();
+  const auto legendHeight = static_cast<float>(layout.legend.height);
   const auto pixel = [&](engine::Vec3 p) {
     const MapStrip& strip = StripOf(layout, p.z);
     AimAtStrip(world, layout, strip);
     const engine::Vec3 at = camera.WorldToScreenPoint(p, layout.strip);
-    return engine::Json::array({at.x + static_cast<float>(strip.pixelLeft), at.y});
+    return engine::Json::array({at.x + static_cast<float>(strip.pixelLeft), at.y + legendHeight});
   };
   const auto add = [&](const engine::Component& c, const char* kind) {
     report["objects"].push_back(
@@ -182,6 +241,18 @@ engine::Json MapReportJson(engine::World& world, const MapLayout& layout, const 
     engine::Json pixels = engine::Json::array();
     for (const engine::Vec3& p : path.points) pixels.push_back(pixel(p));
     report["paths"].push_back({{"autopilot", path.autopilot}, {"pixels", std::move(pixels)}});
+  }
+  if (layout.legend.height > 0) {
+    engine::Json entries = engine::Json::array();
+    const std::vector<LegendEntry> legend = LegendEntries();
+    for (std::size_t i = 0; i < legend.size(); ++i) {
+      const engine::Color c = legend[i].fill;
+      const engine::Vec2 at = layout.legend.SwatchCentre(i);
+      entries.push_back({{"label", legend[i].label},
+                         {"colour", {std::lround(c.r * 255), std::lround(c.g * 255), std::lround(c.b * 255)}},
+                         {"pixel", {at.x, at.y}}});
+    }
+    report["legend"] = {{"rect", {0, 0, layout.size.width, layout.legend.height}}, {"entries", std::move(entries)}};
   }
   return report;
 }

@@ -3,7 +3,9 @@
 // track and each autopilot's path as a row of flat discs in its own colour. A long
 // track is cut into strips along its length, set side by side (the start at the
 // bottom of the first, the finish at the top of the last), so that it stays wide
-// enough to read. The discs go into the map's own world only, never into a played level.
+// enough to read; the legend (app/window/MapLegend) has a band of its own below them.
+// Money and bonuses get a mark of their own and the scenery is greyed, so that only
+// debts show red. All of it goes into the map's own world only, never into a played level.
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,9 +14,15 @@
 #include "engine/base/MathUtil.h"
 #include "engine/base/Trace.h"
 #include "engine/device/Screen.h"
+#include "app/window/MapLegend.h"
 
 namespace engine {
 class World;
+class PrimitiveMesh;
+}  // namespace engine
+
+namespace render {
+class Font;
 }
 
 namespace ledgerdash {
@@ -33,19 +41,25 @@ struct MapStrip {
 };
 
 struct MapLayout {
-  engine::Screen size{1, 1};   // the whole picture
+  engine::Screen size{1, 1};   // the whole picture: the strips, the legend below them
   engine::Screen strip{1, 1};  // one strip's picture
   float unitsPerPixel = 1;
   float top = 0;  // the highest track point
   std::vector<MapStrip> strips;
+  MapLegend legend;
 };
 
-// The strips that show every track of the world with a margin, in a picture of
-// `given` size, or 1024 pixels high and as wide as the strips need; empty when the
-// world has no track.
-std::optional<MapLayout> LayOutMap(engine::World& world, std::optional<engine::Screen> given);
-// The colour of the path of the autopilot `index` of AutopilotNames().
-engine::Color PathColour(std::size_t index);
+// The strips that show every track of the world with a margin, and the legend under
+// them, in a picture of `given` size, or with strips 1024 pixels high and as wide as
+// they need; empty when the world has no track. The legend's labels are measured with
+// `font` (estimated without one).
+std::optional<MapLayout> LayOutMap(engine::World& world, std::optional<engine::Screen> given, const render::Font* font);
+
+// Whether a mesh is scenery on the map: neither ground nor water (planes), nor part of
+// money, a debt or bonus, stairs, the finish, the runner or the map's own marks.
+bool IsMapScenery(const engine::PrimitiveMesh& mesh);
+// Greys the scenery and puts a mark over every money and bonus object of the world.
+void MarkObjects(engine::World& world, const MapLayout& layout);
 // Adds the paths' discs to the active scene.
 void AddPaths(engine::World& world, const MapLayout& layout, const std::vector<MapPath>& paths);
 // Points every camera of the world straight down at the strip (world +z up the
@@ -53,7 +67,9 @@ void AddPaths(engine::World& world, const MapLayout& layout, const std::vector<M
 void AimAtStrip(engine::World& world, const MapLayout& layout, const MapStrip& strip);
 // Where the map shows things, in pixels of the whole picture (origin bottom left):
 // {"screen": [w, h], "objects": [{"name", "kind": "money"|"bonus"|"debt"|"stairs",
-// "pixel": [x, y]}], "paths": [{"autopilot", "pixels": [[x, y], ...]}]}. Aims the cameras.
+// "pixel": [x, y]}], "paths": [{"autopilot", "pixels": [[x, y], ...]}], "legend":
+// {"rect": [x0, y0, x1, y1], "entries": [{"label", "colour": [r, g, b], "pixel": [x, y]}]}}.
+// Colours are 0 to 255. Aims the cameras.
 engine::Json MapReportJson(engine::World& world, const MapLayout& layout, const std::vector<MapPath>& paths);
 
 }  // namespace ledgerdash

@@ -23,9 +23,11 @@
 #include "app/headless/UiReport.h"
 #include "app/window/GlWindow.h"
 #include "app/window/LevelMap.h"
+#include "app/window/SceneFileCopy.h"
 #include "core/Game.h"
 #include "engine/ui/Picture.h"
 #include "hud/EndScreenController.h"
+#include "render/Font.h"
 #include "render/PngFile.h"
 #include "render/Renderer.h"
 
@@ -37,6 +39,8 @@ constexpr OptionInfo kOptions[] = {
     kContentOption,
     {"data", "DIR", "the data folder for the save and settings (default: a fresh temporary one, removed afterwards)"},
     {"level", "N", "play level N, the number the HUD shows (1 is the first tutorial; default: the save's)"},
+    {"scene", "FILE.json",
+     "instead: play this level's scene file, from anywhere (one generate wrote), as the only level"},
     {"at", "SECONDS",
      "game time after the tap to start (default 2); negative: that long after the level loaded, untapped"},
     {"boot", "SECONDS", "instead: the frame this long after start-up (the splash and the loading screen)"},
@@ -49,14 +53,14 @@ constexpr OptionInfo kOptions[] = {
      "on the end screen at --at: tap collect (or collect x2), then go on for --then seconds"},
     {"then", "SECONDS", "game time after the collect tap (default 0.4)"},
     {"ui", "FILE.json",
-     "also write the shown interface's rectangles (screen pixels, origin bottom left); with --map: where the objects "
-     "and paths are"},
+     "also write the shown interface's rectangles (screen pixels, origin bottom left); with --map: where the objects, "
+     "paths and legend swatches are"},
     kSeedOption,
     {"demo", "", "the demo scene built in code instead of the content's levels"},
     {"demo-balance", "N", "the demo runner's balance (default -45000)"},
     {"map", "",
-     "instead: the level from straight above, untapped, with every autopilot's path (default size 1024 on the longer "
-     "side)"},
+     "instead: the level from straight above, untapped, with every autopilot's path and a legend (default: strips "
+     "1024 pixels high, the legend below them)"},
     {"out", "FILE.png", "where to write the picture"},
     kHelpOption,
 };
@@ -170,6 +174,11 @@ int RunShot(std::span<const char* const> args) {
     PrintUsageError("shot", "--map draws a level: not with --demo or --boot");
     return kExitUsage;
   }
+  const std::optional<std::string> sceneFile = options.Value("scene");
+  if (sceneFile && (options.Has("level") || options.Has("demo"))) {
+    PrintUsageError("shot", "--scene is the level to play: not with --level or --demo");
+    return kExitUsage;
+  }
   std::unique_ptr<Steering> steering = ChooseSteering(options.Value("steer").value_or("stay"), error);
   if (!steering) {
     PrintError("shot", error);
@@ -197,6 +206,23 @@ int RunShot(std::span<const char* const> args) {
       if (!folder.empty()) std::filesystem::remove_all(folder, ec);
     }
   } cleanup{ownData ? data : std::filesystem::path()};
+  // A scene file from outside the catalogue is played from a copy of the content folder.
+  std::optional<SceneFileCopy> sceneCopy;
+  if (sceneFile && !sceneCopy.emplace().Make(content, *sceneFile, error)) {
+    PrintError("shot", error);
+    return kExitUsage;
+  }
+  const std::filesystem::path played = sceneCopy ? sceneCopy->content() : content;
+  const std::string sceneKey = sceneFile ? SceneFileCopy::kKey : "";
+  const auto levelNo = static_cast<std::int32_t>(level.value_or(sceneFile ? 0 : 1));
+  // A fault of the copied scene is told by the name of the file given.
+  const auto named = [&](std::string text) {
+    const std::string copied = std::string(SceneFileCopy::kKey) + ".json";
+    for (std::size_t at = 0; sceneFile && (at = text.find(copied, at)) != std::string::npos; at += sceneFile->size()) {
+      text.replace(at, copied.size(), *sceneFile);
+    }
+    return text;
+  };
 
   // Each autopilot's run, played before the map's own session opens.
   std::vector<MapPath> paths;
@@ -205,18 +231,20 @@ int RunShot(std::span<const char* const> args) {
     for (const std::string_view pilot : AutopilotNames()) {
       MapPath& path = paths.emplace_back(MapPath{std::string(pilot), {}});
       std::string failedSave, failedContent;
-      if (!PlayWithAutopilot({.content = content, .level = static_cast<std::int32_t>(level.value_or(1)), .scene = {}},
-                             pilot, error, failedSave, failedContent, &path.points)) {
-        PrintError("shot", std::string(pilot) + ": " + error);
+      if (!PlayWithAutopilot({.content = played, .level = levelNo, .scene = sceneKey}, pilot, error, failedSave,
+                             failedContent, &path.points)) {
+        PrintError("shot", std::string(pilot) + ": " + named(error));
         return kExitFault;
       }
     }
   }
 
-  HeadlessSession session({.contentFolder = content,
-                           .dataFolder = data,
-                           .seed = static_cast<std::uint64_t>(seed.value_or(1)),
-                           .levelNo = options.Has("demo") ? 0 : static_cast<std::int32_t>(level.value_or(0))});
+  HeadlessSession session(
+      {.contentFolder = played,
+       .dataFolder = data,
+       .seed = static_cast<std::uint64_t>(seed.value_or(1)),
+       .scene = sceneKey,
+       .levelNo = options.Has("demo") || sceneFile ? 0 : static_cast<std::int32_t>(level.value_or(0))});
   engine::Engine& engine = session.engine();
   engine.screen() = size;
   engine.safeArea() = insets;
@@ -226,7 +254,7 @@ int RunShot(std::span<const char* const> args) {
     session.RunUntil([] { return false; }, static_cast<int>(std::max(0.0, at) / session.step()));
   } else {
     if (!session.Boot(error)) {
-      PrintError("shot", error);
+      PrintError("shot", named(error));
       return kExitFault;
     }
     if (boot) {
@@ -237,13 +265,18 @@ int RunShot(std::span<const char* const> args) {
         return kExitFault;
       }
       if (map) {
-        layout = LayOutMap(engine.world(), givenSize);
+        // The legend's labels are measured with the font the renderer draws them in.
+        std::string fontError;
+        const std::unique_ptr<render::Font> font =
+            render::Font::Load(content / "fonts" / "DejaVuSans-Bold.ttf", fontError);
+        layout = LayOutMap(engine.world(), givenSize, font.get());
         if (!layout) {
           PrintError("shot", "the level has no track to map");
           return kExitFault;
         }
         size = layout->size;
         engine.screen() = layout->strip;
+        MarkObjects(engine.world(), *layout);
         AddPaths(engine.world(), *layout, paths);
       } else if (EndScreenController::Instance()) {
         LevelRunner runner(session);
@@ -288,10 +321,26 @@ int RunShot(std::span<const char* const> args) {
       renderer->DrawScene(engine.world(), columns, layout->strip.height);
       const std::vector<std::uint8_t> part = target->Read();
       const int copied = std::min(columns, size.width - strip.pixelLeft);
-      for (int y = 0; y < size.height && copied > 0; ++y) {
+      for (int y = 0; y < layout->strip.height && copied > 0; ++y) {
         std::copy_n(part.begin() + static_cast<std::ptrdiff_t>(y) * columns * 4, copied * 4,
                     pixels.begin() + (static_cast<std::ptrdiff_t>(y) * size.width + strip.pixelLeft) * 4);
       }
+    }
+    // The legend in its band under the strips, as an interface of that size.
+    if (const int band = layout->legend.height; band > 0) {
+      engine.screen() = {size.width, band};
+      AddLegend(engine.world(), layout->legend, size.width);
+      auto legendTarget = render::OffscreenTarget::Create(size.width, band, 4, error);
+      if (!legendTarget) {
+        PrintError("shot", error);
+        return kExitFault;
+      }
+      legendTarget->Bind();
+      render::FrameStats stats;
+      renderer->DrawInterface(engine.world(), size.width, band, stats);
+      const std::vector<std::uint8_t> part = legendTarget->Read();
+      std::copy(part.begin(), part.end(),
+                pixels.begin() + static_cast<std::ptrdiff_t>(layout->strip.height) * size.width * 4);
     }
   } else {
     auto target = render::OffscreenTarget::Create(size.width, size.height, 4, error);
@@ -322,7 +371,10 @@ int RunShot(std::span<const char* const> args) {
   if (!options.Has("demo") && !boot) {
     const Larkspan::LevelData& shown = Larkspan::Game::LevelData();
     const auto& scene = shown.SceneData();
-    std::cout << "level " << shown.LevelNo() << "  scene " << (scene && scene->runtimeKey ? *scene->runtimeKey : "-");
+    std::cout << "level " << shown.LevelNo() << "  scene "
+              << (sceneFile                    ? *sceneFile
+                  : scene && scene->runtimeKey ? *scene->runtimeKey
+                                               : "-");
     if (map) {
       std::cout << "  map";
       for (const MapPath& path : paths) std::cout << "  " << path.autopilot << " " << path.points.size() << " frames";

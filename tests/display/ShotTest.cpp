@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -332,29 +333,45 @@ class MapTest : public ShotTest {
 
 bool Reddish(const unsigned char* p) { return p[0] > p[1] + 70 && p[0] > p[2] + 70; }
 bool Purplish(const unsigned char* p) { return p[0] > p[1] + 30 && p[2] > p[1] + 30; }
+// Within `tolerance` (summed over the channels) of an [r, g, b] colour.
+bool Like(const unsigned char* p, const std::array<int, 3>& colour, int tolerance = 60) {
+  return std::abs(p[0] - colour[0]) + std::abs(p[1] - colour[1]) + std::abs(p[2] - colour[2]) < tolerance;
+}
+// The map's mark over money: a strong green, unlike the pale note seen from above.
+constexpr std::array<int, 3> kMoneyMark = {23, 158, 61};
 
-// Level 11 runs along the world's z: a portrait map with its debts red and its stairs
-// purple where the level puts them, and the left and right autopilots' paths apart,
-// each drawn in its own colour.
+// Level 11 runs along the world's z: a portrait map with its debts red, its money
+// marked green and its stairs purple where the level puts them, and the left and right
+// autopilots' paths apart, each drawn in its own colour.
 TEST_F(MapTest, ObjectsAndPathsAreWhereTheLevelPutsThem) {
   const Map map = MakeMap("--level 11", "map11");
   ASSERT_FALSE(map.picture.rgba.empty());
   ASSERT_TRUE(map.report.is_object());
-  EXPECT_EQ(map.picture.height, 1024);
-  EXPECT_LT(map.picture.width, map.picture.height);
-  int debts = 0, stairs = 0;
+  // The strips are 1024 pixels high, the legend's band under them.
+  const int legend = map.report["legend"]["rect"][3];
+  EXPECT_GT(legend, 0);
+  EXPECT_EQ(map.picture.height, 1024 + legend);
+  EXPECT_LT(map.picture.width, 1024);
+  int debts = 0, stairs = 0, money = 0;
   for (const auto& object : map.report["objects"]) {
     const std::string kind = object["kind"];
     if (kind == "debt") {
       ++debts;
       EXPECT_TRUE(map.Near(object["pixel"], 3, Reddish)) << object["name"];
+    } else if (kind == "money") {
+      ++money;
+      EXPECT_TRUE(map.Near(object["pixel"], 1, [](const unsigned char* p) { return Like(p, kMoneyMark); }))
+          << object["name"];
     } else if (kind == "stairs") {
       ++stairs;
       // A step is placed by its front edge, and the paths cross its middle.
       EXPECT_TRUE(map.Near(object["pixel"], 16, Purplish)) << object["name"];
     }
+    // Nothing of the level is drawn where the legend is.
+    EXPECT_GT(object["pixel"][1].get<float>(), legend) << object["name"];
   }
   EXPECT_GT(debts, 0);
+  EXPECT_GT(money, 0);
   EXPECT_GT(stairs, 0);
 
   // Each path's pixels, and how many of them show its own colour.
@@ -369,16 +386,120 @@ TEST_F(MapTest, ObjectsAndPathsAreWhereTheLevelPutsThem) {
     int own = 0;
     for (const auto& point : path["pixels"]) {
       sum += point[0].get<float>();
-      own += map.Near(point, 3, [&](const unsigned char* p) {
-        return std::abs(p[0] - colour->second[0]) + std::abs(p[1] - colour->second[1]) +
-                   std::abs(p[2] - colour->second[2]) <
-               60;
-      });
+      own += map.Near(point, 3, [&](const unsigned char* p) { return Like(p, colour->second); });
     }
     meanXAndOwn[colour->first] = {sum / static_cast<double>(path["pixels"].size()), own};
     EXPECT_GT(own, static_cast<int>(path["pixels"].size()) / 2) << colour->first;
   }
   EXPECT_LT(meanXAndOwn["left"].first + 3, meanXAndOwn["right"].first);
+}
+
+// The legend, in the band under the strips at the README's size and a phone's: every
+// kind of mark and every autopilot, each swatch in its colour and a dark label beside it.
+TEST_F(MapTest, TheLegendShowsEveryMarkInItsColourUnderTheTrack) {
+  for (const char* size : {"320x640", "1170x2532"}) {
+    SCOPED_TRACE(size);
+    const Map map = MakeMap(std::string("--level 30 --size ") + size, std::string("legend") + size);
+    ASSERT_FALSE(map.picture.rgba.empty());
+    EXPECT_EQ(std::to_string(map.picture.width) + "x" + std::to_string(map.picture.height), size);
+    const auto& legend = map.report["legend"];
+    const float top = legend["rect"][3];
+    EXPECT_EQ(legend["rect"][2], map.picture.width);
+    EXPECT_LT(top, map.picture.height / 4);
+    std::vector<std::string> labels;
+    for (const auto& entry : legend["entries"]) {
+      const std::string label = entry["label"];
+      labels.push_back(label);
+      const std::array<int, 3> colour = entry["colour"];
+      EXPECT_LT(entry["pixel"][1].get<float>(), top) << label;
+      EXPECT_TRUE(map.Near(entry["pixel"], 1, [&](const unsigned char* p) { return Like(p, colour); })) << label;
+      // The label's dark ink starts a little right of the swatch.
+      int ink = 0;
+      for (int dx = 8; dx < 40; ++dx) {
+        ink += map.Near({entry["pixel"][0].get<float>() + static_cast<float>(dx), entry["pixel"][1]}, 2,
+                        [](const unsigned char* p) { return p[0] < 110 && p[1] < 110 && p[2] < 130; });
+      }
+      EXPECT_GT(ink, 3) << label;
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{"money", "bonus", "debt", "stairs", "finish", "stay", "left", "right",
+                                                "seek-money", "seek-debt"}));
+    // The paths keep clear of the band: the track is never under the legend.
+    for (const auto& path : map.report["paths"]) {
+      for (const auto& point : path["pixels"]) {
+        ASSERT_GT(point[1].get<float>(), top) << path["autopilot"];
+      }
+    }
+  }
+}
+
+// Houses, trees and the other scenery are greyed on the map: a red roof no longer
+// reads as a debt, and every debt-red pixel above the legend belongs to a debt.
+TEST_F(MapTest, SceneryIsGreyedSoOnlyDebtsAreRed) {
+  const Map map = MakeMap("--level 11", "scenery11");
+  ASSERT_TRUE(map.report.is_object());
+  const int legend = map.report["legend"]["rect"][3];
+  std::vector<std::pair<float, float>> debts;
+  for (const auto& object : map.report["objects"]) {
+    if (object["kind"] == "debt") debts.emplace_back(object["pixel"][0], object["pixel"][1]);
+  }
+  ASSERT_FALSE(debts.empty());
+  // A bill or a continuous debt reaches at most this far from its middle, at 1024 pixels.
+  constexpr float kReach = 40;
+  int red = 0, stray = 0;
+  for (int y = 0; y < map.picture.height - legend; ++y) {
+    for (int x = 0; x < map.picture.width; ++x) {
+      const unsigned char* p = map.picture.At(x, y);
+      if (!(p[0] > p[1] + 90 && p[0] > p[2] + 90 && p[1] < 110)) continue;
+      ++red;
+      const auto fy = static_cast<float>(map.picture.height - 1 - y);
+      bool nearDebt = false;
+      for (const auto& [dx, dy] : debts)
+        nearDebt = nearDebt || std::hypot(dx - static_cast<float>(x), dy - fy) < kReach;
+      stray += !nearDebt;
+    }
+  }
+  EXPECT_GT(red, 100);
+  EXPECT_EQ(stray, 0);
+}
+
+// A level file outside the catalogue (one generate wrote) is mapped with --scene: here
+// level 11 without its single notes, so the map is the file's and not the catalogue's.
+TEST_F(MapTest, ASceneFileOutsideTheCatalogueIsMapped) {
+  std::ifstream in(std::filesystem::path(LEDGER_SOURCE_DIR) / "content/Scenes/Generated/Level11.json");
+  std::string text, line;
+  int dropped = 0;
+  while (std::getline(in, line)) {
+    // Each single note but the last object of the file, which has no comma after it.
+    if (line.find("\"Templates/Money\"") != std::string::npos && line.ends_with("},")) {
+      ++dropped;
+      continue;
+    }
+    text += line + "\n";
+  }
+  ASSERT_GT(dropped, 0);
+  const std::filesystem::path file = folder.path() / "fewer notes.json";
+  std::ofstream(file) << text;
+
+  const auto count = [](const Map& map, const std::string& kind) {
+    int n = 0;
+    for (const auto& object : map.report["objects"]) n += object["kind"] == kind;
+    return n;
+  };
+  const Map catalogue = MakeMap("--level 11 --size 320x640", "catalogue11");
+  const Map outside = MakeMap("--scene '" + file.string() + "' --size 320x640", "outside11");
+  ASSERT_TRUE(outside.report.is_object());
+  EXPECT_EQ(count(outside, "debt"), count(catalogue, "debt"));
+  EXPECT_EQ(count(outside, "stairs"), count(catalogue, "stairs"));
+  EXPECT_EQ(count(outside, "money"), count(catalogue, "money") - dropped);
+  EXPECT_EQ(outside.report["paths"].size(), 5u);
+
+  // A file that is not there is refused before anything is drawn.
+  const std::string command = std::string(LEDGERDASH_EXE) + " shot --map --scene " +
+                              (folder.path() / "none.json").string() + " --out " +
+                              (folder.path() / "none.png").string() + " 2>/dev/null";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << status;
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "none.png"));
 }
 
 TEST_F(ShotTest, ABadSizeIsRefusedBeforeAnythingRuns) {
