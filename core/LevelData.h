@@ -8,7 +8,7 @@
 #include "core/LevelState.h"
 #include "engine/base/Event.h"
 #include "engine/time/Stopwatch.h"
-#include "scenes/SceneData.h"
+#include "core/SceneData.h"
 
 namespace Larkspan {
 

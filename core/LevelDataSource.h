@@ -5,7 +5,7 @@
 
 #include "core/LevelState.h"
 #include "engine/base/Event.h"
-#include "scenes/SceneData.h"
+#include "core/SceneData.h"
 
 namespace Larkspan {
 

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "scenes/SceneData.h"
+#include "core/SceneData.h"
 
 namespace Larkspan {
 

@@ -25,7 +25,7 @@
 #include "engine/ui/TextFormat.h"
 #include "runner/Player.h"
 #include "scenes/SceneHandler.h"
-#include "services/GameMoments.h"
+#include "feedback/GameMoments.h"
 
 EndScreenController* EndScreenController::Instance() { return engine::SceneSingleton<EndScreenController>::Get(); }
 

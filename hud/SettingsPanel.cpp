@@ -3,7 +3,7 @@
 #include "engine/Engine.h"
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/World.h"
-#include "services/FeedbackSettings.h"
+#include "feedback/FeedbackSettings.h"
 
 using DefaultNamespace::FeedbackSetting;
 using DefaultNamespace::FeedbackSettings;

@@ -9,8 +9,8 @@
 #include "hud/EndScreenController.h"
 #include "runner/GameEngine.h"
 #include "runner/Player.h"
-#include "services/GameMoments.h"
-#include "services/HapticManager.h"
+#include "feedback/GameMoments.h"
+#include "feedback/HapticManager.h"
 
 namespace {
 

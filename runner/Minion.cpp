@@ -10,7 +10,7 @@
 #include "engine/tween/Tweens.h"
 #include "runner/Player.h"
 #include "runner/PrimitivePose.h"
-#include "services/GameMoments.h"
+#include "feedback/GameMoments.h"
 
 namespace {
 const bool kRegistered = engine::RegisterComponent<Minion>("Minion", engine::RequiredField("anim", &Minion::anim));

@@ -6,8 +6,8 @@
 #include "engine/tween/Tweens.h"
 #include "hud/EndScreenController.h"
 #include "runner/Player.h"
-#include "services/GameMoments.h"
-#include "services/HapticManager.h"
+#include "feedback/GameMoments.h"
+#include "feedback/HapticManager.h"
 
 namespace {
 const bool kRegistered =

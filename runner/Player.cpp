@@ -18,8 +18,8 @@
 #include "runner/GameEngine.h"
 #include "runner/Stairs.h"
 #include "runner/StairsManager.h"
-#include "services/GameMoments.h"
-#include "services/HapticManager.h"
+#include "feedback/GameMoments.h"
+#include "feedback/HapticManager.h"
 
 namespace {
 

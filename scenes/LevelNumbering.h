@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scenes/SceneData.h"
+#include "core/SceneData.h"
 
 namespace Larkspan {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scenes/SceneData.h"
+#include "core/SceneData.h"
 
 namespace Larkspan {
 

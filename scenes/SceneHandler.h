@@ -17,7 +17,7 @@
 #include "engine/time/Task.h"
 #include "engine/scene/World.h"
 #include "engine/content/AssetStreaming.h"
-#include "scenes/SceneData.h"
+#include "core/SceneData.h"
 
 namespace Larkspan {
 

@@ -11,7 +11,7 @@
 #include "core/LevelData.h"
 #include "engine/Startup.h"
 #include "engine/time/Task.h"
-#include "scenes/SceneData.h"
+#include "core/SceneData.h"
 #include "scenes/SceneDataContainer.h"
 
 namespace Larkspan {

@@ -17,7 +17,7 @@
 #include "engine/reflect/TypeRegistry.h"
 #include "engine/scene/World.h"
 #include "scenes/SceneDataContainer.h"
-#include "services/SoundCues.h"
+#include "listeners/SoundCues.h"
 
 namespace ledgerdash {
 

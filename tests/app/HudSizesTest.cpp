@@ -19,7 +19,7 @@
 #include "engine/ui/RectPlacement.h"
 #include "engine/ui/Text.h"
 #include "hud/SettingsPanel.h"
-#include "services/FeedbackSettings.h"
+#include "feedback/FeedbackSettings.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "engine/content/AssetStreaming.h"
 #include "engine/ui/Text.h"
-#include "scenes/SceneData.h"
+#include "core/SceneData.h"
 #include "tests/hud/HudLevel.h"
 #include "tests/scenes/SceneFlowFixture.h"
 #include "tests/support/TestPictures.h"

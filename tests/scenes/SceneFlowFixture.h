@@ -10,7 +10,7 @@
 #include "core/Game.h"
 #include "engine/Startup.h"
 #include "engine/base/Trace.h"
-#include "scenes/SceneData.h"
+#include "core/SceneData.h"
 #include "scenes/SceneHandler.h"
 #include "tests/support/ContentSupport.h"
 

@@ -1,4 +1,4 @@
-#include "scenes/SceneData.h"
+#include "core/SceneData.h"
 
 #include <limits>
 #include <string_view>

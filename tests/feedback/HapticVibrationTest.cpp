@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/device/VibrationHaptics.h"
-#include "services/HapticKind.h"
+#include "feedback/HapticKind.h"
 
 namespace {
 

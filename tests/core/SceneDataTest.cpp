@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "scenes/SceneData.h"
+#include "core/SceneData.h"
 #include "scenes/SceneHandler.h"
 #include "tests/support/EngineFixture.h"
 

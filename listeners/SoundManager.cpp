@@ -1,4 +1,4 @@
-#include "services/SoundManager.h"
+#include "listeners/SoundManager.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +14,8 @@
 #include "hud/EndScreenController.h"
 #include "runner/Player.h"
 #include "scenes/SceneHandler.h"
-#include "services/FeedbackSettings.h"
-#include "services/GameMoments.h"
+#include "feedback/FeedbackSettings.h"
+#include "feedback/GameMoments.h"
 
 namespace DefaultNamespace {
 

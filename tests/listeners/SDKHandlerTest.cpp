@@ -9,7 +9,7 @@
 #include "engine/device/Analytics.h"
 #include "engine/device/SocialSdk.h"
 #include "engine/scene/World.h"
-#include "services/SDKHandler.h"
+#include "listeners/SDKHandler.h"
 #include "tests/core/GameFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "services/GameMoments.h"
+#include "feedback/GameMoments.h"
 
 #include "engine/Engine.h"
 

@@ -1,4 +1,4 @@
-#include "services/SoundCues.h"
+#include "listeners/SoundCues.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "services/FeedbackSettings.h"
+#include "feedback/FeedbackSettings.h"
 
 #include "engine/Engine.h"
 #include "engine/device/KeyValueStore.h"

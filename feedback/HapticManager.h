@@ -3,7 +3,7 @@
 // layer to play it once. On a device without haptics every call does nothing; the
 // engine's default device puts every request into the trace ("haptic").
 #include "engine/Startup.h"
-#include "services/HapticKind.h"
+#include "feedback/HapticKind.h"
 
 namespace DefaultNamespace {
 

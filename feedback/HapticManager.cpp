@@ -1,7 +1,7 @@
-#include "services/HapticManager.h"
+#include "feedback/HapticManager.h"
 
 #include "engine/device/Haptics.h"
-#include "services/FeedbackSettings.h"
+#include "feedback/FeedbackSettings.h"
 
 namespace DefaultNamespace {
 

@@ -1,4 +1,4 @@
-#include "services/SDKHandler.h"
+#include "listeners/SDKHandler.h"
 
 #include "core/Game.h"
 #include "engine/base/Log.h"

@@ -9,7 +9,7 @@
 
 #include "engine/Startup.h"
 #include "engine/audio/SoundBank.h"
-#include "services/SoundCues.h"
+#include "listeners/SoundCues.h"
 
 namespace DefaultNamespace {
 

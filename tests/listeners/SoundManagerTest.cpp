@@ -14,10 +14,10 @@
 #include "engine/content/AssetStreaming.h"
 #include "engine/device/KeyValueStore.h"
 #include "engine/ui/Button.h"
-#include "services/FeedbackSettings.h"
-#include "services/GameMoments.h"
-#include "services/HapticManager.h"
-#include "services/SoundManager.h"
+#include "feedback/FeedbackSettings.h"
+#include "feedback/GameMoments.h"
+#include "feedback/HapticManager.h"
+#include "listeners/SoundManager.h"
 #include "tests/runner/RunnerFixture.h"
 
 namespace DefaultNamespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/base/Trace.h"
-#include "services/GameMoments.h"
+#include "feedback/GameMoments.h"
 
 namespace DefaultNamespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/Startup.h"
-#include "services/HapticManager.h"
+#include "feedback/HapticManager.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
