@@ -49,12 +49,13 @@ std::optional<nlohmann::ordered_json> ParseJson(const std::string& text) {
 struct KeepBeforeSave {
   std::set<std::string> paths;
 };
+const engine::RunStateSlot<KeepBeforeSave> kKeepBeforeSave;
 
 void SetAside(const std::string& path, const std::string& reason) {
   const fs::path moved = engine::MoveAside(path);
   if (moved.empty()) {
     engine::LogError("Unreadable save file " + path + " (" + reason + "); it could not be moved aside");
-    engine::RunState<KeepBeforeSave>().paths.insert(path);  // a copy first, or no save over it
+    kKeepBeforeSave.Get().paths.insert(path);  // a copy first, or no save over it
   } else {
     engine::LogError("Unreadable save file " + path + " (" + reason + "); moved to " + moved.string());
   }
@@ -79,12 +80,12 @@ Player DataHelper::LoadSaveFile(const std::string& path) {
   for (const SaveProblem& problem : read.problems) {
     engine::LogError("Save file " + path + ": member \"" + problem.member + "\" " + problem.problem);
   }
-  if (!read.problems.empty()) engine::RunState<KeepBeforeSave>().paths.insert(path);
+  if (!read.problems.empty()) kKeepBeforeSave.Get().paths.insert(path);
   return std::move(*read.player);
 }
 
 bool DataHelper::SaveSaveFile(const Player& player, const std::string& path) {
-  auto& keep = engine::RunState<KeepBeforeSave>().paths;
+  auto& keep = kKeepBeforeSave.Get().paths;
   if (auto it = keep.find(path); it != keep.end()) {
     // The file's bytes were not all read: they are replaced only once a copy is kept.
     const fs::path kept = engine::KeepCopyAside(path);

@@ -23,8 +23,9 @@ struct GameState {
   int savesHeld = 0;         // while above zero, SaveData only marks the record as changed
   bool savePending = false;  // a save was asked for while held
 };
+const engine::RunStateSlot<GameState> kGameState;
 
-GameState& State() { return engine::RunState<GameState>(); }
+GameState& State() { return kGameState.Get(); }
 
 }  // namespace
 

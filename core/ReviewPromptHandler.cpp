@@ -10,7 +10,8 @@ namespace {
 struct ReviewPromptState {
   std::int32_t reviewRequestLevel = 0;
 };
-ReviewPromptState& State() { return engine::RunState<ReviewPromptState>(); }
+const engine::RunStateSlot<ReviewPromptState> kReviewPromptState;
+ReviewPromptState& State() { return kReviewPromptState.Get(); }
 }  // namespace
 
 std::int32_t ReviewPromptHandler::ReviewRequestLevel() { return State().reviewRequestLevel; }

@@ -31,6 +31,8 @@ Engine::Engine(EngineConfig config) : config_(std::move(config)), previous_(g_cu
   world_ = std::make_unique<World>(*this, *this);
   physics_ = std::make_unique<Physics>(*world_);
   cameras_ = std::make_unique<CameraSystem>();
+  // Last: a state may reach the context as it is made.
+  states_.MakeAll();
 }
 
 Engine::~Engine() {

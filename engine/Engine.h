@@ -32,7 +32,8 @@
 #include "engine/base/Trace.h"
 #include "engine/device/Screen.h"
 #include "engine/input/PointerInput.h"
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
+#include "engine/run/RunState.h"
 
 namespace engine {
 
@@ -105,6 +106,14 @@ class Engine final : public RunContext {
   // Steps until `done` holds or `maxFrames` have run; returns whether it held.
   bool RunUntil(const std::function<bool()>& done, int maxFrames, float deltaSeconds);
 
+  // Starts a world-owned task now; it runs until its first wait.
+  template <class T>
+  FiberHandle Spawn(Task<T> task) {
+    return tasks_->Start(std::move(task));
+  }
+
+  // Every registered run-wide state (engine/run/RunState.h): made with the context,
+  // destroyed after the world has shut down.
   [[nodiscard]] RunStates& states() override { return states_; }
 
  private:

@@ -9,6 +9,7 @@ namespace {
 struct SettingsState {
   engine::Event<FeedbackSetting> changed;
 };
+const engine::RunStateSlot<SettingsState> kSettingsState;
 }  // namespace
 
 std::string_view FeedbackSettings::KeyOf(FeedbackSetting setting) {
@@ -29,6 +30,6 @@ void FeedbackSettings::Set(FeedbackSetting setting, bool on) {
   Changed().Raise(setting);
 }
 
-engine::Event<FeedbackSetting>& FeedbackSettings::Changed() { return engine::RunState<SettingsState>().changed; }
+engine::Event<FeedbackSetting>& FeedbackSettings::Changed() { return kSettingsState.Get().changed; }
 
 }  // namespace DefaultNamespace

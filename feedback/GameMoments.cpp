@@ -14,6 +14,7 @@ constexpr std::string_view kNames[kGameMomentCount] = {
 struct MomentsState {
   engine::Event<GameMoment> happened;
 };
+const engine::RunStateSlot<MomentsState> kMomentsState;
 
 }  // namespace
 
@@ -32,7 +33,7 @@ bool ParseGameMoment(std::string_view name, GameMoment& moment) {
   return false;
 }
 
-engine::Event<GameMoment>& GameMoments::Happened() { return engine::RunState<MomentsState>().happened; }
+engine::Event<GameMoment>& GameMoments::Happened() { return kMomentsState.Get().happened; }
 
 void GameMoments::RaiseEnding(std::string_view ending) {
   if (ending == "success") Raise(GameMoment::EndingSuccess);

@@ -32,8 +32,9 @@ struct ManagerState {
   std::shared_ptr<engine::audio::SoundBank> bank;
   std::vector<CueRun> runs;  // one per cue
 };
+const engine::RunStateSlot<ManagerState> kManagerState;
 
-ManagerState& State() { return engine::RunState<ManagerState>(); }
+ManagerState& State() { return kManagerState.Get(); }
 
 void OnMoment(GameMoment moment) {
   ManagerState& state = State();

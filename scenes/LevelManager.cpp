@@ -9,6 +9,7 @@ namespace {
 struct LevelManagerState {
   std::optional<engine::AsyncOperation> scene;  // the preload whose activation is held
 };
+const engine::RunStateSlot<LevelManagerState> kLevelManagerState;
 
 engine::KeyValueStore& Store() { return engine::Engine::Current().keyValueStore(); }
 
@@ -23,9 +24,7 @@ void Preload(std::int32_t buildIndex, void (*onLoaded)(engine::AsyncOperation),
 
 }  // namespace
 
-std::optional<engine::AsyncOperation>& LevelManager::PendingScene() {
-  return engine::RunState<LevelManagerState>().scene;
-}
+std::optional<engine::AsyncOperation>& LevelManager::PendingScene() { return kLevelManagerState.Get().scene; }
 
 std::int32_t LevelManager::GetLevelIndex() { return engine::SceneManager::ActiveSceneBuildIndex(); }
 

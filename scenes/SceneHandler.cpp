@@ -19,8 +19,9 @@ struct SceneHandlerState {
   engine::Progress<std::int32_t> loadingProgress;
   bool loading = false;
 };
+const engine::RunStateSlot<SceneHandlerState> kSceneHandlerState;
 
-SceneHandlerState& State() { return engine::RunState<SceneHandlerState>(); }
+SceneHandlerState& State() { return kSceneHandlerState.Get(); }
 
 // Negative durations count as 0 (and so does NaN).
 float AtLeastZero(float seconds) { return std::max(0.0f, seconds); }

@@ -19,8 +19,9 @@ struct SceneHelperState {
   bool failed = false;
   std::string failure;
 };
+const engine::RunStateSlot<SceneHelperState> kSceneHelperState;
 
-SceneHelperState& State() { return engine::RunState<SceneHelperState>(); }
+SceneHelperState& State() { return kSceneHelperState.Get(); }
 
 }  // namespace
 

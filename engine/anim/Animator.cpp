@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 #include "engine/base/Trace.h"
 #include "engine/time/Time.h"
 #include "engine/scene/World.h"

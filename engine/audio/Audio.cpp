@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunState.h"
 #include "engine/base/Trace.h"
 #include "engine/base/Log.h"
 
@@ -24,8 +24,9 @@ struct AudioState {
     device.reset();
   }
 };
+const RunStateSlot<AudioState> kAudioState;
 
-AudioState& State() { return RunState<AudioState>(); }
+AudioState& State() { return kAudioState.Get(); }
 
 void WarnOnce(AudioState& state, std::string_view what, std::string_view name) {
   if (state.warned.contains(name)) return;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 #include "engine/scene/World.h"
 
 namespace engine {

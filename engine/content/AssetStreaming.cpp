@@ -5,7 +5,7 @@
 #include <map>
 #include <system_error>
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunState.h"
 #include "engine/base/Log.h"
 #include "engine/reflect/ContentError.h"
 #include "engine/content/SceneFile.h"
@@ -313,7 +313,11 @@ SceneInstance SceneLoadHandle::ResultOrThrow() const {
 
 // AssetStreaming -------------------------------------------------------------------
 
-AssetStreaming& AssetStreaming::Current() { return RunState<AssetStreaming>(); }
+namespace {
+const RunStateSlot<AssetStreaming> kStreaming;
+}  // namespace
+
+AssetStreaming& AssetStreaming::Current() { return kStreaming.Get(); }
 
 AssetStreaming::AssetStreaming() : folder_("content") {}
 
@@ -351,7 +355,7 @@ AsyncOperation AssetStreaming::Initialize() {
 std::shared_ptr<detail::AssetState> AssetStreaming::StartAssetLoad(std::string_view key, std::type_index type) {
   auto state = std::make_shared<detail::AssetState>();
   state->key = std::string(key);
-  CurrentContext().Spawn(LoadAssetFile(state, folder_, type));
+  CurrentContext().tasks().Start(LoadAssetFile(state, folder_, type));
   return state;
 }
 
@@ -375,7 +379,7 @@ std::shared_ptr<SceneStream> AssetStreaming::StartStream(std::string_view key, S
                                            {"mode", ModeName(mode)},
                                            {"activateOnLoad", activateOnLoad},
                                            {"priority", priority}});
-  CurrentContext().Spawn(StreamScene(stream, folder_, kept_));
+  CurrentContext().tasks().Start(StreamScene(stream, folder_, kept_));
   return stream;
 }
 

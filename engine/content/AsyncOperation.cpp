@@ -1,6 +1,6 @@
 #include "engine/content/AsyncOperation.h"
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 
 namespace engine {
 

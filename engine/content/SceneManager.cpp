@@ -1,6 +1,6 @@
 #include "engine/content/SceneManager.h"
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 #include "engine/base/Log.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/reflect/ContentError.h"

@@ -1,6 +1,6 @@
 #include "engine/device/Analytics.h"
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunState.h"
 #include "engine/time/Time.h"
 #include "engine/base/Log.h"
 #include "engine/device/AnalyticsFormat.h"
@@ -23,9 +23,10 @@ struct AnalyticsState {
   bool started = false;
   std::string collector;  // overrides the content's
 };
+const RunStateSlot<AnalyticsState> kAnalyticsState;
 
 AnalyticsState& State() {
-  AnalyticsState& state = RunState<AnalyticsState>();
+  AnalyticsState& state = kAnalyticsState.Get();
   if (!state.client) state.client = std::make_unique<JsonLinesAnalytics>(CurrentContext().dataFolder());
   return state;
 }
@@ -142,7 +143,7 @@ void Analytics::Start(const AnalyticsOptions& options, std::string_view apiKey, 
   state.started = true;
 }
 
-void Analytics::SetCollector(std::string collector) { RunState<AnalyticsState>().collector = std::move(collector); }
+void Analytics::SetCollector(std::string collector) { kAnalyticsState.Get().collector = std::move(collector); }
 
 bool Analytics::Flush(std::chrono::milliseconds timeout) { return State().client->Flush(timeout); }
 
@@ -155,7 +156,7 @@ void Analytics::LogEvent(std::string_view name, const AnalyticsParameters& param
 bool Analytics::started() { return State().started; }
 
 void Analytics::SetClient(std::unique_ptr<AnalyticsClient> client) {
-  if (client) RunState<AnalyticsState>().client = std::move(client);
+  if (client) kAnalyticsState.Get().client = std::move(client);
 }
 
 AnalyticsClient& Analytics::Client() { return *State().client; }

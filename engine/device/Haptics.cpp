@@ -1,15 +1,16 @@
 #include "engine/device/Haptics.h"
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunState.h"
 #include "engine/base/Trace.h"
 
 namespace engine {
 
 namespace {
 
-struct HapticsSlot {
+struct HapticsState {
   std::unique_ptr<HapticsDevice> device = std::make_unique<TraceHapticsDevice>();
 };
+const RunStateSlot<HapticsState> kHaptics;
 
 void Emit(std::string_view op, const Json& extra = Json::object()) {
   Trace& trace = CurrentContext().trace();
@@ -36,10 +37,10 @@ void TraceHapticsDevice::PlayContinuous(int kind, std::string_view name, float i
 
 void TraceHapticsDevice::Stop() { Emit("stop"); }
 
-HapticsDevice& Haptics() { return *RunState<HapticsSlot>().device; }
+HapticsDevice& Haptics() { return *kHaptics.Get().device; }
 
 void SetHapticsDevice(std::unique_ptr<HapticsDevice> device) {
-  RunState<HapticsSlot>().device = device ? std::move(device) : std::make_unique<TraceHapticsDevice>();
+  kHaptics.Get().device = device ? std::move(device) : std::make_unique<TraceHapticsDevice>();
 }
 
 }  // namespace engine

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 #include "engine/base/Log.h"
 #include "engine/base/Trace.h"
 #include "engine/device/Storage.h"

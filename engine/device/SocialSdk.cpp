@@ -1,6 +1,6 @@
 #include "engine/device/SocialSdk.h"
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunState.h"
 #include "engine/base/Trace.h"
 
 namespace engine {
@@ -9,12 +9,13 @@ namespace {
 struct SocialState {
   bool initialized = false;
 };
+const RunStateSlot<SocialState> kSocialState;
 }  // namespace
 
-bool SocialSdk::IsInitialized() { return RunState<SocialState>().initialized; }
+bool SocialSdk::IsInitialized() { return kSocialState.Get().initialized; }
 
 void SocialSdk::Init() {
-  SocialState& state = RunState<SocialState>();
+  SocialState& state = kSocialState.Get();
   if (state.initialized) return;
   state.initialized = true;
   CurrentTrace().Emit("socialInitialized");

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunState.h"
 #include "engine/base/CommandLine.h"
 #include "engine/base/Log.h"
 #include "engine/device/Persistence.h"
@@ -72,18 +72,19 @@ namespace {
 struct FailedSaves {
   std::optional<FailedSave> first;
 };
+const RunStateSlot<FailedSaves> kFailedSaves;
 
 }  // namespace
 
 void ReportFailedSave(const fs::path& file, const std::string& cause) {
   if (!HasCurrentContext()) return;
-  auto& saves = RunState<FailedSaves>();
+  auto& saves = kFailedSaves.Get();
   if (!saves.first) saves.first = FailedSave{file, cause};
 }
 
 const FailedSave* FirstFailedSave() {
   if (!HasCurrentContext()) return nullptr;
-  const auto& saves = RunState<FailedSaves>();
+  const auto& saves = kFailedSaves.Get();
   return saves.first ? &*saves.first : nullptr;
 }
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 #include "engine/time/Time.h"
 #include "engine/device/Screen.h"
 #include "engine/input/PointerInput.h"

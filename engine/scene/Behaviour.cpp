@@ -1,6 +1,6 @@
 #include "engine/scene/Behaviour.h"
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 #include "engine/base/Log.h"
 #include "engine/scene/World.h"
 

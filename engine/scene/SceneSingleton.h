@@ -2,7 +2,7 @@
 // "The one X of this scene": a behaviour that exists once per scene sets itself as
 // the current instance of its type when created; others read it. The slot lives in
 // the engine context and turns empty when the instance is destroyed.
-#include "engine/time/RunContext.h"
+#include "engine/run/RunState.h"
 #include "engine/scene/Ref.h"
 
 namespace engine {
@@ -17,7 +17,9 @@ class SceneSingleton {
   struct Holder {
     Ref<T> ref;
   };
-  static Ref<T>& Slot() { return RunState<Holder>().ref; }
+  // Registered while the program starts, like every run-wide state.
+  static inline const RunStateSlot<Holder> kHolder;
+  static Ref<T>& Slot() { return kHolder.Get().ref; }
 };
 
 }  // namespace engine

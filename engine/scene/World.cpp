@@ -6,7 +6,7 @@
 
 #include "engine/base/Trace.h"
 #include "engine/reflect/CloneMap.h"
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 #include "engine/time/Time.h"
 
 namespace engine {

@@ -3,7 +3,7 @@
 // subscribers of ProgressChanged on the main thread, through the engine's queue of
 // posted work, in the order reported. A value reported while nobody listens is
 // dropped when it is delivered.
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 #include "engine/base/Event.h"
 #include "engine/scene/Ref.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Measures real elapsed time on the engine's monotonic clock; game time and its
 // time scale play no part.
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 
 namespace engine {
 

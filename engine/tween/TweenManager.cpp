@@ -2,7 +2,7 @@
 
 #include <atomic>
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 #include "engine/time/Time.h"
 
 namespace engine {

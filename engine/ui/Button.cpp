@@ -1,6 +1,6 @@
 #include "engine/ui/Button.h"
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunState.h"
 #include "engine/base/Log.h"
 #include "engine/ui/BoundMethods.h"
 
@@ -10,9 +10,10 @@ namespace {
 struct ButtonEvents {
   Event<Button&> pressed;
 };
+const RunStateSlot<ButtonEvents> kButtonEvents;
 }  // namespace
 
-Event<Button&>& ButtonPressed() { return RunState<ButtonEvents>().pressed; }
+Event<Button&>& ButtonPressed() { return kButtonEvents.Get().pressed; }
 
 void Button::Click() {
   if (!interactable) return;

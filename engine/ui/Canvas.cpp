@@ -4,7 +4,7 @@
 #include <cmath>
 #include <functional>
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/RectPlacement.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <system_error>
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunState.h"
 #include "engine/base/Trace.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/reflect/ContentError.h"
@@ -45,8 +45,9 @@ struct PictureCache {
   bool keepPixels = false;
   std::map<std::string, std::shared_ptr<const PictureData>, std::less<>> loaded;
 };
+const RunStateSlot<PictureCache> kPictureCache;
 
-PictureCache& Cache() { return RunState<PictureCache>(); }
+PictureCache& Cache() { return kPictureCache.Get(); }
 
 // The PNG file of a key, refused like any content key; it must lie inside the
 // content folder once links are resolved.

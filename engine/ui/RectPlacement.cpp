@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 #include "engine/scene/World.h"
 #include "engine/ui/Canvas.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "engine/time/RunContext.h"
+#include "engine/run/RunContext.h"
 #include "engine/time/Time.h"
 #include "engine/scene/World.h"
 #include "engine/reflect/ContentError.h"
