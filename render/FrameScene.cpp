@@ -61,6 +61,41 @@ std::optional<float> TrackBelow(const TrackItem& item, Vec3 point) {
   return (sample.position + sample.right() * local.x).y;
 }
 
+// The disc of `radius` around `centre` moved and shrunk to lie on the top of the box or
+// plane `mesh`: a step's top is shallower than a shadow, whose front would go into
+// the next step and whose back would hang over the one below.
+void FitOnTop(const MeshItem& mesh, Vec3& centre, float& radius) {
+  const float half = mesh.shape == engine::PrimitiveShape::Plane ? 5.0f : 0.5f;
+  const Vec3 origin(mesh.model[3]);
+  for (int axis : {0, 2}) {
+    const Vec3 column(mesh.model[axis]);
+    const float length = glm::length(column);
+    if (length < 1e-6f) return;
+    const Vec3 along = column / length;
+    const float extent = half * length;  // world units from the middle to the edge
+    radius = std::min(radius, extent);
+    const float offset = glm::dot(centre - origin, along);
+    const float limit = extent - radius;
+    centre += (std::clamp(offset, -limit, limit) - offset) * along;
+  }
+}
+
+// Whether the rim of the disc lies on other ground than its centre: a step up or down
+// (a thin tile on the track, a few hundredths above it, is no step).
+template <typename GroundUnder>
+bool CrossesStep(const GroundUnder& groundUnder, const engine::Object* self, Vec3 centre, float radius, float ground) {
+  constexpr float kStep = 0.1f;
+  constexpr float kReach = 0.5f;  // how far above the disc a step up is looked for (below the body)
+  constexpr int kRimPoints = 8;
+  for (int i = 0; i < kRimPoints; ++i) {
+    const float angle = 6.2831853f * static_cast<float>(i) / kRimPoints;
+    const Vec3 rim(centre.x + radius * std::cos(angle), ground + kReach, centre.z + radius * std::sin(angle));
+    const auto there = groundUnder(self, rim);
+    if (!there.found || std::abs(there.height - ground) > kStep) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 FrameScene CollectFrameScene(const engine::World& world) {
@@ -123,34 +158,44 @@ FrameScene CollectFrameScene(const engine::World& world) {
       surfaces.push_back({i, Vec3(m.model[3]), BoundingRadius(m.shape, m.model), glm::inverse(m.model)});
     }
   }
-  for (const ShadowSource& source : shadows) {
-    const Vec3 at = source.object->transform().position();
-    float ground = at.y;
+  // The highest surface under `point` (not the shadow's own object), and the box or
+  // plane it is the top of (none for a track or nothing).
+  struct Ground {
+    float height = 0;
     bool found = false;
+    const MeshItem* top = nullptr;
+  };
+  auto groundUnder = [&](const engine::Object* self, Vec3 point) {
+    Ground ground{point.y, false, nullptr};
     for (const Surface& surface : surfaces) {
       // Too far to either side to lie under the point.
-      if (glm::length(glm::vec2(at.x - surface.centre.x, at.z - surface.centre.z)) > surface.radius) continue;
+      if (glm::length(glm::vec2(point.x - surface.centre.x, point.z - surface.centre.z)) > surface.radius) continue;
       const engine::Object* owner = meshOwners[surface.mesh];
-      if (owner == source.object || owner->transform().IsChildOf(source.object->transform())) continue;
-      if (const auto top = TopBelow(scene.meshes[surface.mesh], surface.inverse, at)) {
-        if (!found || *top > ground) ground = *top;
-        found = true;
+      if (owner == self || owner->transform().IsChildOf(self->transform())) continue;
+      if (const auto top = TopBelow(scene.meshes[surface.mesh], surface.inverse, point)) {
+        if (!ground.found || *top > ground.height) ground = {*top, true, &scene.meshes[surface.mesh]};
       }
     }
     for (const TrackItem& track : scene.tracks) {
-      if (const auto top = TrackBelow(track, at)) {
-        if (!found || *top > ground) ground = *top;
-        found = true;
+      if (const auto top = TrackBelow(track, point)) {
+        if (!ground.found || *top > ground.height) ground = {*top, true, nullptr};
       }
     }
-    if (!found) ground = at.y;
+    return ground;
+  };
+  for (const ShadowSource& source : shadows) {
+    const Vec3 at = source.object->transform().position();
+    const Ground under = groundUnder(source.object, at);
+    const float ground = under.found ? under.height : at.y;
     const float height = std::max(0.0f, at.y - ground);
     const float fade =
         source.shadow->fadeHeight > 0 ? std::clamp(1.0f - height / source.shadow->fadeHeight, 0.0f, 1.0f) : 1.0f;
     if (fade <= 0) continue;
     const Vec3 scale = source.object->transform().lossyScale();
-    const float size = source.shadow->radius * std::max(std::abs(scale.x), std::abs(scale.z)) * (0.6f + 0.4f * fade);
-    scene.shadows.push_back({Vec3(at.x, ground + kShadowLift, at.z), size, source.shadow->opacity * fade});
+    float size = source.shadow->radius * std::max(std::abs(scale.x), std::abs(scale.z)) * (0.6f + 0.4f * fade);
+    Vec3 centre(at.x, ground + kShadowLift, at.z);
+    if (under.top && CrossesStep(groundUnder, source.object, centre, size, ground)) FitOnTop(*under.top, centre, size);
+    scene.shadows.push_back({centre, size, source.shadow->opacity * fade});
   }
   return scene;
 }

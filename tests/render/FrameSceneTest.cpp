@@ -59,7 +59,7 @@ TEST_F(FrameSceneTest, HiddenObjectsAreLeftOutAndTheMainCameraWins) {
 TEST_F(FrameSceneTest, AShadowLiesOnTheHighestGroundBelowAndFadesWithHeight) {
   Mesh("Floor", engine::PrimitiveShape::Plane, {0, 0, 0});
   Mesh("Step", engine::PrimitiveShape::Box, {0, 0.5f, 0}, {2, 1, 2});  // top at 1
-  Mesh("Overhead", engine::PrimitiveShape::Box, {0, 6, 0});              // above: ignored
+  Mesh("Overhead", engine::PrimitiveShape::Box, {0, 6, 0});            // above: ignored
   engine::Object& onStep = Caster({0.5f, 1, 0.5f});
   Mesh("Own part", engine::PrimitiveShape::Box, {0, -0.4f, 0}, Vec3(0.3f), &onStep.transform());  // ignored
   Caster({3, 2, 0});      // over the floor, 2 up: half faded
@@ -88,6 +88,43 @@ TEST_F(FrameSceneTest, AShadowOverATrackLiesOnItsSurface) {
   ASSERT_EQ(scene.shadows.size(), 2u);
   EXPECT_NEAR(scene.shadows[0].center.y, 2.0f, 0.05f);
   EXPECT_NEAR(scene.shadows[1].center.y, 2.5f, 0.05f);
+}
+
+// Steps shallower than a shadow: the disc stays on the top its centre is over, moved
+// back from the risers and no wider than the step; a thin tile on a track or a box
+// wider than the disc leaves it as it is.
+TEST_F(FrameSceneTest, AShadowStaysOnTheStepItLiesOn) {
+  constexpr float kDepth = 0.667f;
+  constexpr float kRise = 0.385f;
+  for (int i = 0; i < 4; ++i) {
+    const float top = kRise * static_cast<float>(i + 1);
+    Mesh("Step", engine::PrimitiveShape::Box, {0, top / 2, kDepth * static_cast<float>(i)}, {6, top, kDepth});
+  }
+  engine::Object& road = engine.world().CreateObject("Road");
+  road.transform().SetPosition({20, 0, 0});
+  road.AddComponent<engine::Track>().SetPoints({{{0, 0, -20}}, {{0, 0, 20}}});
+  Mesh("Tile", engine::PrimitiveShape::Box, {20, 0.015f, 0}, {0.75f, 0.03f, 0.8f});
+  Mesh("Stage", engine::PrimitiveShape::Box, {-20, 0.5f, 0}, {6, 1, 6});
+
+  // Over the second step's front edge (the climb's line), feet a little above it.
+  const float front = kDepth * 0.5f + 0.02f;
+  Caster({0, 2 * kRise + 0.1f, front});
+  Caster({20.1f, 0.03f, 0.1f});  // on the tile
+  Caster({-19.5f, 1.0f, 0.5f});  // in the middle of a wide box
+  const render::FrameScene scene = render::CollectFrameScene(engine.world());
+  ASSERT_EQ(scene.shadows.size(), 3u);
+
+  const render::ShadowItem& step = scene.shadows[0];
+  EXPECT_NEAR(step.center.y, 2 * kRise, 0.05f);
+  EXPECT_LE(step.radius, kDepth / 2 + 1e-4f);
+  EXPECT_GE(step.center.z - step.radius, kDepth * 0.5f - 1e-4f) << "hangs over the step below";
+  EXPECT_LE(step.center.z + step.radius, kDepth * 1.5f + 1e-4f) << "goes into the step above";
+
+  for (int k : {1, 2}) {
+    EXPECT_NEAR(scene.shadows[k].radius, 0.5f, 1e-4f) << "shadow " << k;
+  }
+  EXPECT_NEAR(scene.shadows[1].center.x, 20.1f, 1e-5f);
+  EXPECT_NEAR(scene.shadows[2].center.x, -19.5f, 1e-5f);
 }
 
 TEST_F(FrameSceneTest, ParticlesOfEnabledEmittersOnly) {
