@@ -12,8 +12,8 @@
 #include <GLFW/glfw3.h>
 
 #include "app/demo/DemoScene.h"
+#include "app/frontend/GameSession.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "core/DataHelper.h"
 #include "engine/ui/Picture.h"
@@ -104,7 +104,7 @@ void RenderLevelFrame(benchmark::State& state, int width, int height, double at,
   }
   std::string error;
   {
-    ledgerdash::HeadlessSession session({.contentFolder = LEDGER_SOURCE_DIR "/content", .dataFolder = folder});
+    ledgerdash::GameSession session({.contentFolder = LEDGER_SOURCE_DIR "/content", .dataFolder = folder});
     session.engine().screen() = {width, height};
     engine::ui::Picture::SetKeepPixels(true);
     if (!session.Boot(error)) {

@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
+#include "app/frontend/GameSession.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "engine/device/Storage.h"
 
@@ -33,7 +33,7 @@ double PlayCatalogueLevel(int level, const char* pilot) {
                               R"({"gameData": {"level": )" + std::to_string(level) + "}}");
   double played = 0;
   {
-    ledgerdash::HeadlessSession session({.contentFolder = kContent, .dataFolder = data});
+    ledgerdash::GameSession session({.contentFolder = kContent, .dataFolder = data});
     std::string error;
     if (session.Boot(error) && session.RunUntilLevelLoaded(60 * 60)) {
       ledgerdash::LevelRunner runner(session);

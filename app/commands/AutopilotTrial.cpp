@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "app/commands/ScratchFolder.h"
+#include "app/frontend/GameSession.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "engine/device/Storage.h"
 #include "runner/Player.h"
 
@@ -44,10 +44,10 @@ std::optional<LevelOutcome> PlayWithAutopilot(const TrialLevel& level, std::stri
     error = "cannot make a scratch data folder";
     return std::nullopt;
   }
-  HeadlessSession session({.contentFolder = level.content,
-                           .dataFolder = data.path(),
-                           .scene = level.scene,
-                           .levelNo = level.scene.empty() ? level.level : 0});
+  GameSession session({.contentFolder = level.content,
+                       .dataFolder = data.path(),
+                       .scene = level.scene,
+                       .levelNo = level.scene.empty() ? level.level : 0});
   if (!session.Boot(error)) return std::nullopt;
   if (!session.RunUntilLevelLoaded(kMaxBootFrames)) {
     error = session.loadError().empty() ? "the level was not loaded from the splash" : session.loadError();

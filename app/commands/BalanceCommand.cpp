@@ -7,11 +7,11 @@
 #include <set>
 #include <utility>
 
+#include "app/cli/FolderChecks.h"
 #include "app/commands/Commands.h"
 #include "app/commands/CommonOptions.h"
 #include "app/commands/AutopilotTrial.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/content/SceneFile.h"

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/FolderChecks.h"
 #include "app/commands/Commands.h"
 #include "app/commands/CommonOptions.h"
 #include "app/generate/LevelGenerator.h"
 #include "app/generate/LevelProver.h"
 #include "app/generate/SceneWriter.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "engine/device/Storage.h"
 
 namespace ledgerdash {

@@ -5,11 +5,12 @@
 #include <optional>
 #include <sstream>
 
+#include "app/cli/FolderChecks.h"
 #include "app/commands/Commands.h"
 #include "app/commands/CommonOptions.h"
 #include "app/commands/ScratchFolder.h"
+#include "app/frontend/GameSession.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "app/headless/SteeringChoice.h"
 #include "app/headless/TraceFile.h"
@@ -122,11 +123,11 @@ int RunSim(std::span<const char* const> args) {
   // With the trace on standard output, the summary goes to standard error.
   std::ostream& summary = trace.toStandardOutput() ? std::cerr : std::cout;
 
-  HeadlessSession session({.contentFolder = content,
-                           .dataFolder = data,
-                           .seed = static_cast<std::uint64_t>(seed.value_or(1)),
-                           .scene = options.Value("scene").value_or(""),
-                           .levelNo = static_cast<std::int32_t>(level.value_or(0))});
+  GameSession session({.contentFolder = content,
+                       .dataFolder = data,
+                       .seed = static_cast<std::uint64_t>(seed.value_or(1)),
+                       .scene = options.Value("scene").value_or(""),
+                       .levelNo = static_cast<std::int32_t>(level.value_or(0))});
   if (options.Has("trace")) session.engine().trace().AddSink(trace.Sink());
   const auto collector = options.Value("collector");
   if (collector) engine::Analytics::SetCollector(*collector);

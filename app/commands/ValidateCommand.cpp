@@ -1,8 +1,8 @@
 #include <iostream>
 
+#include "app/cli/FolderChecks.h"
 #include "app/commands/Commands.h"
 #include "app/commands/CommonOptions.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/validate/ContentValidator.h"
 #include "engine/Engine.h"
 

@@ -49,7 +49,7 @@ struct LevelRunner::Watch {
   }
 };
 
-LevelRunner::LevelRunner(HeadlessSession& session) : session_(session), watch_(std::make_unique<Watch>()) {
+LevelRunner::LevelRunner(GameSession& session) : session_(session), watch_(std::make_unique<Watch>()) {
   Watch* watch = watch_.get();
   watch->time = &session_.engine().time();
   watch_->traceSink = session_.engine().trace().AddSink([watch](const engine::Json& record) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/headless/HeadlessSession.h"
+#include "app/frontend/GameSession.h"
 #include "app/headless/InputScript.h"
 
 namespace ledgerdash {
@@ -41,7 +41,7 @@ struct LevelOutcome {
 
 class LevelRunner {
  public:
-  explicit LevelRunner(HeadlessSession& session);
+  explicit LevelRunner(GameSession& session);
   ~LevelRunner();
   LevelRunner(const LevelRunner&) = delete;
   LevelRunner& operator=(const LevelRunner&) = delete;
@@ -76,7 +76,7 @@ class LevelRunner {
   void SteerWhile(std::int32_t playIndex, Steering& steering, const std::function<bool(double)>& keepGoing,
                   int maxFrames);
 
-  HeadlessSession& session_;
+  GameSession& session_;
   std::unique_ptr<Watch> watch_;
   InputScript* recording_ = nullptr;
 };

@@ -1,9 +1,9 @@
 # The web game (emscripten): index.html, index.js, index.wasm and index.data (the
 # packed content/) in LEDGER_WEB_OUTPUT_DIR. Only what the page needs is compiled:
-# the command-line parser, the headless session and autopilots, the web pieces.
+# the command-line parser, the front-end core, the autopilots, the web pieces.
 set(LEDGER_WEB_OUTPUT_DIR ${CMAKE_BINARY_DIR}/page CACHE PATH "Where the web page's files go")
 
-set(web_app_folders cli headless web)
+set(web_app_folders cli frontend headless web)
 set(WEB_APP_SOURCES)
 foreach(folder ${web_app_folders})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)

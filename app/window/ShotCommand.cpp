@@ -1,4 +1,7 @@
-// ledgerdash shot: plays headless to a moment of a level and writes that frame as PNG.
+// ledgerdash shot, the picture's front-end: plays headless to a moment of a level and
+// writes that frame as PNG. Its own are its clock (game time, stepped to the moment),
+// its input (an autopilot or a file of drags), its surface (an offscreen target in a
+// hidden window's context) and its storage (a fresh data folder unless one is given).
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/FolderChecks.h"
 #include "app/cli/ScreenSize.h"
 #include "app/commands/Commands.h"
 #include "app/commands/AutopilotTrial.h"
 #include "app/commands/CommonOptions.h"
 #include "app/demo/DemoScene.h"
+#include "app/frontend/GameSession.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "app/headless/SteeringChoice.h"
 #include "app/headless/UiReport.h"
@@ -25,7 +29,6 @@
 #include "app/window/LevelMap.h"
 #include "app/window/SceneFileCopy.h"
 #include "core/Game.h"
-#include "engine/ui/Picture.h"
 #include "hud/EndScreenController.h"
 #include "render/Font.h"
 #include "render/PngFile.h"
@@ -239,16 +242,16 @@ int RunShot(std::span<const char* const> args) {
     }
   }
 
-  HeadlessSession session(
+  GameSession session(
       {.contentFolder = played,
        .dataFolder = data,
        .seed = static_cast<std::uint64_t>(seed.value_or(1)),
        .scene = sceneKey,
-       .levelNo = options.Has("demo") || sceneFile ? 0 : static_cast<std::int32_t>(level.value_or(0))});
+       .levelNo = options.Has("demo") || sceneFile ? 0 : static_cast<std::int32_t>(level.value_or(0)),
+       .drawn = true});
   engine::Engine& engine = session.engine();
   engine.screen() = size;
   engine.safeArea() = insets;
-  engine::ui::Picture::SetKeepPixels(true);
   if (options.Has("demo")) {
     OpenDemoScene(engine.world(), static_cast<float>(demoBalance.value_or(-45000)));
     session.RunUntil([] { return false; }, static_cast<int>(std::max(0.0, at) / session.step()));

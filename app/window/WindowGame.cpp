@@ -1,6 +1,11 @@
-// The windowed game: plays from the splash at the saved level, with the mouse as the
-// finger. The world steps with the same fixed step as the headless runner, so a run
-// recorded here with --record plays the same way in `ledgerdash sim --steer FILE`.
+// The window's front-end: the game from the splash at the saved level, in a GLFW
+// window, with the mouse as the finger. What is the window's own is here: its clock
+// (glfwGetTime), its input (the mouse's callbacks), its surface (the framebuffer,
+// through a multisampled target where the GPU affords it) and its storage (a data
+// folder on disk, one game at a time); the frames are the front-end core's
+// (app/frontend/FrameLoop.h). The world steps with the same fixed step as the headless
+// runner, so a run recorded here with --record plays the same way in
+// `ledgerdash sim --steer FILE`.
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -11,19 +16,19 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include "app/cli/FolderChecks.h"
 #include "app/cli/ScreenSize.h"
 #include "app/commands/Commands.h"
 #include "app/commands/CommonOptions.h"
 #include "app/demo/DemoScene.h"
-#include "app/headless/HeadlessSession.h"
+#include "app/frontend/FrameLoop.h"
+#include "app/frontend/GameSession.h"
 #include "app/headless/InputScript.h"
 #include "app/window/GlWindow.h"
 #include "core/Game.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/openal/OpenAlDevice.h"
 #include "engine/device/Storage.h"
-#include "engine/time/FramePacer.h"
-#include "engine/ui/Picture.h"
 #include "render/Gl.h"
 #include "render/Renderer.h"
 
@@ -46,12 +51,16 @@ constexpr OptionInfo kOptions[] = {
 std::atomic<bool> stopRequested{false};
 void OnStopSignal(int /*signal*/) { stopRequested = true; }
 
-// Mouse reports gathered by the window's callbacks between steps, in framebuffer
-// pixels with the origin at the bottom left.
-struct MouseQueue {
-  std::vector<engine::PointerEvent> events;
+// The mouse, as the window's callbacks see it; its reports go to the frame loop, in
+// framebuffer pixels with the origin at the bottom left.
+struct Mouse {
+  FrameLoop* loop = nullptr;
   bool pressed = false;
   bool focused = true;
+
+  void Report(engine::PointerPhase phase, engine::Vec2 at) const {
+    if (loop) loop->Report({phase, 0, at});
+  }
 };
 
 engine::Vec2 FramebufferPoint(GLFWwindow* window, double x, double y) {
@@ -63,37 +72,37 @@ engine::Vec2 FramebufferPoint(GLFWwindow* window, double x, double y) {
   return {static_cast<float>(x * sx), static_cast<float>(fh - y * sy)};
 }
 
-MouseQueue& QueueOf(GLFWwindow* window) { return *static_cast<MouseQueue*>(glfwGetWindowUserPointer(window)); }
+Mouse& MouseOf(GLFWwindow* window) { return *static_cast<Mouse*>(glfwGetWindowUserPointer(window)); }
 
 void OnMouseButton(GLFWwindow* window, int button, int action, int /*mods*/) {
   if (button != GLFW_MOUSE_BUTTON_LEFT) return;
-  MouseQueue& queue = QueueOf(window);
+  Mouse& mouse = MouseOf(window);
   double x = 0, y = 0;
   glfwGetCursorPos(window, &x, &y);
   const engine::Vec2 p = FramebufferPoint(window, x, y);
-  if (action == GLFW_PRESS && !queue.pressed) {
-    queue.pressed = true;
-    queue.events.push_back({engine::PointerPhase::Down, 0, p});
-  } else if (action == GLFW_RELEASE && queue.pressed) {
-    queue.pressed = false;
-    queue.events.push_back({engine::PointerPhase::Up, 0, p});
+  if (action == GLFW_PRESS && !mouse.pressed) {
+    mouse.pressed = true;
+    mouse.Report(engine::PointerPhase::Down, p);
+  } else if (action == GLFW_RELEASE && mouse.pressed) {
+    mouse.pressed = false;
+    mouse.Report(engine::PointerPhase::Up, p);
   }
 }
 
 void OnCursorMove(GLFWwindow* window, double x, double y) {
-  MouseQueue& queue = QueueOf(window);
-  if (queue.pressed) queue.events.push_back({engine::PointerPhase::Move, 0, FramebufferPoint(window, x, y)});
+  const Mouse& mouse = MouseOf(window);
+  if (mouse.pressed) mouse.Report(engine::PointerPhase::Move, FramebufferPoint(window, x, y));
 }
 
 void OnFocus(GLFWwindow* window, int focused) {
-  MouseQueue& queue = QueueOf(window);
-  queue.focused = focused == GLFW_TRUE;
+  Mouse& mouse = MouseOf(window);
+  mouse.focused = focused == GLFW_TRUE;
   // A drag cut by the loss of focus ends where it was.
-  if (!queue.focused && queue.pressed) {
+  if (!mouse.focused && mouse.pressed) {
     double x = 0, y = 0;
     glfwGetCursorPos(window, &x, &y);
-    queue.pressed = false;
-    queue.events.push_back({engine::PointerPhase::Up, 0, FramebufferPoint(window, x, y)});
+    mouse.pressed = false;
+    mouse.Report(engine::PointerPhase::Up, FramebufferPoint(window, x, y));
   }
 }
 
@@ -115,6 +124,41 @@ struct LevelClock {
       playing = false;
     }
   }
+};
+
+// The window's framebuffer; frames go through a multisampled target where the GPU
+// affords it, for smooth edges.
+class WindowSurface : public Surface {
+ public:
+  WindowSurface(GLFWwindow* window, render::Renderer& renderer)
+      : window_(window), renderer_(renderer), samples_(render::IsSoftwareRenderer() ? 1 : 4) {}
+
+  engine::Screen Fit() override {
+    engine::Screen size;
+    glfwGetFramebufferSize(window_, &size.width, &size.height);
+    return size;
+  }
+
+  void Draw(const engine::World& world, engine::Screen size) override {
+    if (samples_ > 1 && (!target_ || target_->width() != size.width || target_->height() != size.height)) {
+      std::string error;
+      target_ = render::OffscreenTarget::Create(size.width, size.height, samples_, error);
+    }
+    if (target_) {
+      target_->Bind();
+    } else {
+      glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    renderer_.Draw(world, size.width, size.height);
+    if (target_) target_->BlitToScreen();
+    glfwSwapBuffers(window_);
+  }
+
+ private:
+  GLFWwindow* window_;
+  render::Renderer& renderer_;
+  const int samples_;
+  std::unique_ptr<render::OffscreenTarget> target_;
 };
 
 }  // namespace
@@ -163,15 +207,12 @@ int RunWindow(std::span<const char* const> args) {
     return kExitUsage;
   }
   GLFWwindow* handle = window->handle();
-  MouseQueue mouse;
+  Mouse mouse;
   glfwSetWindowUserPointer(handle, &mouse);
   glfwSetMouseButtonCallback(handle, OnMouseButton);
   glfwSetCursorPosCallback(handle, OnCursorMove);
   glfwSetWindowFocusCallback(handle, OnFocus);
   glfwSwapInterval(1);
-  // Smooth edges where the GPU affords them: frames go through a multisampled target.
-  const int samples = render::IsSoftwareRenderer() ? 1 : 4;
-  std::unique_ptr<render::OffscreenTarget> target;
 
   auto renderer = render::Renderer::Create(content, error);
   if (!renderer) {
@@ -180,9 +221,14 @@ int RunWindow(std::span<const char* const> args) {
   }
   if (!error.empty()) PrintError("window", error);
 
-  HeadlessSession session({.contentFolder = content, .dataFolder = data, .seed = static_cast<std::uint64_t>(seed.value_or(1))});
+  GameSession session({.contentFolder = content,
+                       .dataFolder = data,
+                       .seed = static_cast<std::uint64_t>(seed.value_or(1)),
+                       .drawn = true});
   engine::Engine& engine = session.engine();
-  engine::ui::Picture::SetKeepPixels(true);
+  WindowSurface surface(handle, *renderer);
+  FrameLoop loop(session, surface);
+  mouse.loop = &loop;
   // Sound for a game that plays; the notice of a folder in use needs none.
   if (!inUse) {
     if (auto speaker = engine::audio::OpenAlDevice::Open(error)) {
@@ -193,11 +239,10 @@ int RunWindow(std::span<const char* const> args) {
       error.clear();
     }
   }
-  int fbWidth = 0, fbHeight = 0;
-  glfwGetFramebufferSize(handle, &fbWidth, &fbHeight);
-  engine.screen() = {std::max(1, fbWidth), std::max(1, fbHeight)};
+  loop.FitScreen();
   if (inUse) {
-    OpenNoticeScene(engine.world(), {"Ledger Dash is already open", "on this data folder.", "Close the other game first."});
+    OpenNoticeScene(engine.world(),
+                    {"Ledger Dash is already open", "on this data folder.", "Close the other game first."});
   } else if (options.Has("demo")) {
     OpenDemoScene(engine.world());
   } else if (!session.Boot(error)) {
@@ -211,51 +256,27 @@ int RunWindow(std::span<const char* const> args) {
   if (options.Has("record")) clock.recording = &recording;
   Larkspan::Game::LevelData().StateChanged.Subscribe(&clock, &LevelClock::OnStateChanged);
 
-  const float step = session.step();
-  engine::FramePacer pacer(step);
-  pacer.Restart(glfwGetTime());
+  // Each report goes into the recording as it reaches the step, timed by that step's
+  // level time, in screen fractions.
+  loop.onReport = [&](const engine::PointerEvent& e) {
+    if (!clock.recording || !clock.playing) return;
+    const engine::Vec2 fraction(e.position.x / static_cast<float>(engine.screen().width),
+                                e.position.y / static_cast<float>(engine.screen().height));
+    clock.recording->sections.back().reports.push_back(
+        {engine.time().time() + session.step() - clock.startTime, e.phase, fraction});
+  };
+  loop.Start(glfwGetTime());
   while (!glfwWindowShouldClose(handle) && !stopRequested) {
     const double frameStart = glfwGetTime();
     if (!mouse.focused) {
       // Paused: no steps, no catching up afterwards.
-      engine::audio::Device().SetSuspended(true);
+      loop.Pause();
       glfwWaitEventsTimeout(0.1);
-      pacer.Restart(glfwGetTime());
       if (!mouse.focused) continue;
     }
-    engine::audio::Device().SetSuspended(false);
+    loop.Resume(glfwGetTime());
     glfwPollEvents();
-    glfwGetFramebufferSize(handle, &fbWidth, &fbHeight);
-    if (fbWidth > 0 && fbHeight > 0) engine.screen() = {fbWidth, fbHeight};
-
-    pacer.Tick(glfwGetTime());
-    while (pacer.TakeStep()) {
-      // The reports gathered so far belong to the next step.
-      for (const engine::PointerEvent& e : mouse.events) {
-        const engine::Vec2 fraction(e.position.x / static_cast<float>(engine.screen().width),
-                                    e.position.y / static_cast<float>(engine.screen().height));
-        const engine::TimedPointerReport report{engine.time().time() + step - clock.startTime, e.phase, fraction};
-        if (clock.recording && clock.playing) clock.recording->sections.back().reports.push_back(report);
-        engine::Feed(report, engine.input(), engine.screen());
-      }
-      mouse.events.clear();
-      session.Step();
-    }
-    engine::audio::Pump();
-
-    if (fbWidth > 0 && fbHeight > 0) {
-      if (samples > 1 && (!target || target->width() != fbWidth || target->height() != fbHeight)) {
-        target = render::OffscreenTarget::Create(fbWidth, fbHeight, samples, error);
-      }
-      if (target) {
-        target->Bind();
-      } else {
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-      }
-      renderer->Draw(engine.world(), fbWidth, fbHeight);
-      if (target) target->BlitToScreen();
-      glfwSwapBuffers(handle);
-    }
+    loop.Frame(glfwGetTime());
     // The save's target frame rate, where vsync alone runs faster.
     if (const int fps = engine.targetFrameRate(); fps > 0) {
       const double budget = 1.0 / fps;
@@ -263,6 +284,7 @@ int RunWindow(std::span<const char* const> args) {
       if (spent < budget) std::this_thread::sleep_for(std::chrono::duration<double>(budget - spent));
     }
   }
+  mouse.loop = nullptr;
   Larkspan::Game::LevelData().StateChanged.Unsubscribe(&clock, &LevelClock::OnStateChanged);
   std::signal(SIGINT, SIG_DFL);
   std::signal(SIGTERM, SIG_DFL);

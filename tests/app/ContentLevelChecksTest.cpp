@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/frontend/GameSession.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "engine/camera/Camera.h"
 #include "app/headless/InputScript.h"
@@ -61,7 +61,7 @@ Played PlayLevel(const std::string& level, ledgerdash::Steering& steering,
   std::ofstream(content / "SceneData.json") << R"({"kind": "asset", "type": "SceneDataContainer", "fields": {
       "loadingScreen": "Scenes/LoadingScreen", "sceneData": [{"runtimeKey": "Scenes/Check", "sceneType": 0}]}})";
   Played played;
-  ledgerdash::HeadlessSession session({.contentFolder = content, .dataFolder = folder.path() / "data"});
+  ledgerdash::GameSession session({.contentFolder = content, .dataFolder = folder.path() / "data"});
   session.engine().trace().AddSink([&](const engine::Json& record) {
     played.records.push_back(record);
     if (watch) watch(record);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/frontend/GameSession.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "engine/Engine.h"
 #include "engine/camera/Camera.h"
@@ -112,7 +112,7 @@ class EndingFrameTest : public ::testing::TestWithParam<EndingCase> {};
 TEST_P(EndingFrameTest, TheEndingStandsClearOfTheCardAndTheTopRowInsideTheScreen) {
   const EndingCase& c = GetParam();
   const testing_support::TempFolder data;
-  ledgerdash::HeadlessSession session({.contentFolder = kContent, .dataFolder = data.path(), .scene = "Scenes/Level1"});
+  ledgerdash::GameSession session({.contentFolder = kContent, .dataFolder = data.path(), .scene = "Scenes/Level1"});
   engine::Engine& engine = session.engine();
   engine.screen() = {c.shape.width, c.shape.height};
   engine.safeArea() = c.shape.safeArea;

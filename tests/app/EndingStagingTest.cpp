@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "app/frontend/GameSession.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "engine/camera/Camera.h"
 #include "engine/device/Storage.h"
@@ -131,7 +131,7 @@ class EndingStagingTest : public ::testing::Test {
     const std::string save = R"({"gameData": {"level": )" + std::to_string(level) +
                              R"(, "reviewPromptRequested": false, "playedTutorialScenes": []}})";
     ASSERT_TRUE(engine::WriteFileAtomically(data.path() / "Player.json", save).ok);
-    session = std::make_unique<ledgerdash::HeadlessSession>(
+    session = std::make_unique<ledgerdash::GameSession>(
         ledgerdash::SessionSettings{.contentFolder = kContent, .dataFolder = data.path()});
     std::string error;
     ASSERT_TRUE(session->Boot(error)) << error;
@@ -162,7 +162,7 @@ class EndingStagingTest : public ::testing::Test {
   }
 
   testing_support::TempFolder data;
-  std::unique_ptr<ledgerdash::HeadlessSession> session;
+  std::unique_ptr<ledgerdash::GameSession> session;
 };
 
 // Whether `p` lies inside a shown primitive under `root` (boxes only: what stairs are).

@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
+#include "app/frontend/GameSession.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "engine/Engine.h"
 #include "engine/scene/World.h"
@@ -82,7 +82,7 @@ class HudSizesTest : public ::testing::TestWithParam<Shape> {
   }
 
   testing_support::TempFolder data;
-  ledgerdash::HeadlessSession session{{.contentFolder = kContent, .dataFolder = data.path()}};
+  ledgerdash::GameSession session{{.contentFolder = kContent, .dataFolder = data.path()}};
 };
 
 TEST_P(HudSizesTest, EveryControlIsFingerSizedAndThePanelHoldsItsOwn) {
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Shapes, HudSizesTest, ::testing::ValuesIn(kShapes),
 // The on-screen size of every text of the HUD in points, by its object's path.
 std::map<std::string, float> TextSizes(const Shape& shape) {
   const testing_support::TempFolder data;
-  ledgerdash::HeadlessSession session({.contentFolder = kContent, .dataFolder = data.path()});
+  ledgerdash::GameSession session({.contentFolder = kContent, .dataFolder = data.path()});
   session.engine().screen() = {shape.width, shape.height};
   session.engine().safeArea() = shape.safeArea;
   std::string error;

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/commands/Commands.h"
-#include "app/headless/HeadlessSession.h"
+#include "app/frontend/GameSession.h"
 #include "app/headless/LevelRunner.h"
 #include "app/validate/CameraFollow.h"
 #include "app/validate/ContentValidator.h"
@@ -333,7 +333,7 @@ TEST(CameraFollowPlayed, TheRunnerLeavesTheScreenAtTheWorkedOutHeading) {
   std::ofstream(content / "SceneData.json") << R"({"kind": "asset", "type": "SceneDataContainer", "fields": {
       "loadingScreen": "Scenes/LoadingScreen", "sceneData": [{"runtimeKey": "Scenes/Check", "sceneType": 0}]}})";
 
-  ledgerdash::HeadlessSession session({.contentFolder = content, .dataFolder = folder.path() / "data"});
+  ledgerdash::GameSession session({.contentFolder = content, .dataFolder = folder.path() / "data"});
   std::string error;
   ASSERT_TRUE(session.Boot(error)) << error;
   ASSERT_TRUE(session.RunUntilLevelLoaded(60 * 60));

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/headless/HeadlessSession.h"
+#include "app/frontend/GameSession.h"
 #include "engine/device/KeyValueStore.h"
 #include "engine/device/Screen.h"
 #include "engine/scene/World.h"
@@ -59,7 +59,7 @@ class SettingsPanelTest : public ::testing::Test {
   }
 
   testing_support::TempFolder data;
-  ledgerdash::HeadlessSession session;
+  ledgerdash::GameSession session;
 };
 
 TEST_F(SettingsPanelTest, TheGearOpensThePanelPausesTheGameAndTheTogglesAreKept) {

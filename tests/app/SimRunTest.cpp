@@ -6,14 +6,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/frontend/GameSession.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "tests/support/EngineFixture.h"
 
 namespace {
 
-using ledgerdash::HeadlessSession;
+using ledgerdash::GameSession;
 using ledgerdash::LevelOutcome;
 using ledgerdash::LevelRunner;
 
@@ -30,7 +30,7 @@ PlayedRun Play(const std::filesystem::path& data, int levels, ledgerdash::Steeri
          ledgerdash::CollectChoice collect = ledgerdash::CollectChoice::None) {
   PlayedRun run;
   std::ostringstream trace;
-  HeadlessSession session({.contentFolder = kContent, .dataFolder = data, .trace = &trace});
+  GameSession session({.contentFolder = kContent, .dataFolder = data, .trace = &trace});
   std::string error;
   EXPECT_TRUE(session.Boot(error)) << error;
   EXPECT_TRUE(session.RunUntilLevelLoaded(60 * 60));

@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/frontend/GameSession.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/headless/LevelRunner.h"
 #include "tests/support/EngineFixture.h"
 
@@ -23,7 +23,7 @@ std::vector<nlohmann::json> PlayTutorial(const std::string& autopilot) {
   const testing_support::TempFolder data;
   std::ostringstream trace;
   {
-    ledgerdash::HeadlessSession session(
+    ledgerdash::GameSession session(
         {.contentFolder = kContent, .dataFolder = data.path(), .trace = &trace, .scene = "Scenes/Tutorial1"});
     std::string error;
     EXPECT_TRUE(session.Boot(error)) << error;

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
+#include "app/frontend/GameSession.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/web/AutopilotDriver.h"
 #include "app/web/PageProbe.h"
 #include "tests/support/EngineFixture.h"
@@ -15,7 +15,7 @@
 namespace {
 
 using ledgerdash::AutopilotDriver;
-using ledgerdash::HeadlessSession;
+using ledgerdash::GameSession;
 using ledgerdash::PageProbe;
 
 const std::filesystem::path kContent = std::filesystem::path(LEDGER_SOURCE_DIR) / "content";
@@ -71,7 +71,7 @@ class WebPageTest : public ::testing::Test {
   }
 
   testing_support::TempFolder data;
-  HeadlessSession session{{.contentFolder = kContent, .dataFolder = data.path()}};
+  GameSession session{{.contentFolder = kContent, .dataFolder = data.path()}};
   PageProbe probe{session.engine()};
   std::unique_ptr<AutopilotDriver> driver;
 };

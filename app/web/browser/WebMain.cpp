@@ -1,5 +1,6 @@
-// The web game: the same world as the window's, in a WebGL2 canvas that fills the
-// page. The data folder is the page's IndexedDB store, mounted before the game boots
+// The web page's front-end: the same world as the window's, in a WebGL2 canvas that
+// fills the page, with the frames of the front-end core (app/frontend/FrameLoop.h) on
+// the page's clock (requestAnimationFrame, emscripten_get_now). The data folder is the page's IndexedDB store, mounted before the game boots
 // and written back after every save; fingers and the mouse feed the pointer input;
 // haptics vibrate; sounds play through the page's audio once a tap allows it; a
 // hidden page pauses the world and its sound.
@@ -16,8 +17,9 @@
 #include <memory>
 #include <string>
 
+#include "app/frontend/FrameLoop.h"
+#include "app/frontend/GameSession.h"
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
 #include "app/headless/UiReport.h"
 #include "app/web/AutopilotDriver.h"
 #include "app/web/CanvasSafeArea.h"
@@ -30,8 +32,6 @@
 #include "engine/device/Analytics.h"
 #include "engine/device/Persistence.h"
 #include "engine/device/VibrationHaptics.h"
-#include "engine/time/FramePacer.h"
-#include "engine/ui/Picture.h"
 #include "render/Gl.h"
 #include "render/Renderer.h"
 
@@ -310,12 +310,13 @@ EM_JS(void, PageReady, (), {
   if (typeof Module.ledgerdashReady === "function") Module.ledgerdashReady();
 });
 
-class WebGame {
+// The page's game; its surface is the canvas.
+class WebGame : public Surface {
  public:
   explicit WebGame(const PageOptions& options) : options_(options) {}
 
   bool Start(std::string& error);
-  void Frame();
+  void Frame() { loop_->Frame(emscripten_get_now() / 1000.0); }
   void OnTouch(int type, const EmscriptenTouchEvent& event);
   void OnMouse(int type, const EmscriptenMouseEvent& event);
   void OnVisibility(bool hidden);
@@ -327,11 +328,13 @@ class WebGame {
   }
 
  private:
+  // The canvas's pixels, checked every frame; the safe area follows them.
+  engine::Screen Fit() override;
+  void Draw(const engine::World& world, engine::Screen size) override;
   // Whether the canvas's pixels changed (a turned phone, a resized window).
   bool FitCanvas();
   void FitSafeArea();
   [[nodiscard]] double SceneScale() const;
-  void Draw();
   engine::Vec2 CanvasPoint(double cssX, double cssY) const;
   void ReleaseAll();
   // A tap or click: the moment the browser lets the page's audio start.
@@ -339,15 +342,14 @@ class WebGame {
 
   PageOptions options_;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
-  std::unique_ptr<HeadlessSession> session_;
+  std::unique_ptr<GameSession> session_;
+  std::unique_ptr<FrameLoop> loop_;
   std::unique_ptr<render::Renderer> renderer_;
   std::unique_ptr<render::OffscreenTarget> sceneTarget_;  // the 3D scene, when drawn below the canvas's pixels
   std::unique_ptr<PageProbe> probe_;
   std::unique_ptr<AutopilotDriver> autopilot_;
   int width_ = 0, height_ = 0;  // the canvas's pixels
   double cssWidth_ = 1, cssHeight_ = 1;
-  engine::FramePacer pacer_;  // the session's steps out of the page's clock
-  bool hidden_ = false;
   bool audioAllowed_ = false;  // a tap or click has started the page's audio
   bool contextLost_ = false;  // nothing is drawn until the browser gives it back
   // Fingers by the browser's touch identifier; the mouse is finger 0.
@@ -385,8 +387,9 @@ bool WebGame::Start(std::string& error) {
   if (!error.empty()) std::fprintf(stderr, "ledgerdash: %s\n", error.c_str());
   error.clear();
 
-  session_ = std::make_unique<HeadlessSession>(
-      SessionSettings{.contentFolder = kContentFolder, .dataFolder = kDataFolder, .seed = options_.seed});
+  session_ = std::make_unique<GameSession>(SessionSettings{
+      .contentFolder = kContentFolder, .dataFolder = kDataFolder, .seed = options_.seed, .drawn = true});
+  loop_ = std::make_unique<FrameLoop>(*session_, *this, options_.speed);
   engine::Engine& engine = session_->engine();
   if (options_.trace != "none") {
     engine.trace().AddSink([trace = options_.trace](const engine::Json& record) {
@@ -397,22 +400,20 @@ bool WebGame::Start(std::string& error) {
   if (!options_.collector.empty()) engine::Analytics::SetCollector(options_.collector);
   engine::SetHapticsDevice(std::make_unique<engine::VibrationHapticsDevice>(
       [](std::span<const int> pattern) { Vibrate(pattern.data(), static_cast<int>(pattern.size())); }));
-  engine::ui::Picture::SetKeepPixels(true);
   std::string audioError;
   if (auto speaker = engine::audio::OpenAlDevice::Open(audioError)) {
     engine::audio::SetAudioDevice(std::move(speaker));
   } else {
     engine::LogInfo("The game plays without sound: this browser gives the page no audio (" + audioError + ")");
   }
-  engine.screen() = {std::max(1, width_), std::max(1, height_)};
-  FitSafeArea();
+  loop_->FitScreen();
   probe_ = std::make_unique<PageProbe>(engine);
   if (!options_.autopilot.empty()) {
     autopilot_ = std::make_unique<AutopilotDriver>(engine, MakeAutopilot(options_.autopilot), session_->step());
+    loop_->beforeStep = [driver = autopilot_.get()] { driver->BeforeStep(); };
   }
   if (!session_->Boot(error)) return false;
-  pacer_ = engine::FramePacer(session_->step(), options_.speed);
-  pacer_.Restart(emscripten_get_now() / 1000.0);
+  loop_->Start(emscripten_get_now() / 1000.0);
   return true;
 }
 
@@ -450,8 +451,15 @@ double WebGame::SceneScale() const {
   return std::sqrt(static_cast<double>(options_.scenePixels) / pixels);
 }
 
-void WebGame::Draw() {
-  const engine::World& world = session_->engine().world();
+engine::Screen WebGame::Fit() {
+  const bool resized = FitCanvas();
+  // A turned phone has its notch on another side at once.
+  if (resized || session_->engine().time().frameCount() % 30 == 0) FitSafeArea();
+  return {width_, height_};
+}
+
+void WebGame::Draw(const engine::World& world, engine::Screen /*size*/) {
+  if (contextLost_ || !renderer_) return;
   const double scale = SceneScale();
   if (scale >= 1) {
     sceneTarget_.reset();
@@ -482,24 +490,6 @@ engine::Vec2 WebGame::CanvasPoint(double cssX, double cssY) const {
   return {static_cast<float>(x), static_cast<float>(y)};
 }
 
-void WebGame::Frame() {
-  if (hidden_) return;
-  const bool resized = FitCanvas();
-  engine::Engine& engine = session_->engine();
-  engine.screen() = {width_, height_};
-  // A turned phone has its notch on another side at once.
-  if (resized || engine.time().frameCount() % 30 == 0) FitSafeArea();
-
-  pacer_.Tick(emscripten_get_now() / 1000.0);
-  while (pacer_.TakeStep()) {
-    if (autopilot_) autopilot_->BeforeStep();
-    session_->Step();
-  }
-  engine::audio::Pump();
-  if (contextLost_ || !renderer_) return;
-  Draw();
-}
-
 void WebGame::OnContextLost() {
   contextLost_ = true;
   engine::LogWarning("The drawing context was lost; the game goes on undrawn until it is back");
@@ -518,7 +508,6 @@ void WebGame::OnContextRestored() {
 }
 
 void WebGame::OnTouch(int type, const EmscriptenTouchEvent& event) {
-  engine::PointerInput& input = session_->engine().input();
   for (int i = 0; i < event.numTouches; ++i) {
     const EmscriptenTouchPoint& touch = event.touches[i];
     if (!touch.isChanged) continue;
@@ -528,13 +517,13 @@ void WebGame::OnTouch(int type, const EmscriptenTouchEvent& event) {
       if (known != fingers_.end()) continue;
       const int finger = nextFinger_++;
       fingers_.emplace(touch.identifier, finger);
-      input.Press(finger, at);
+      loop_->Report({engine::PointerPhase::Down, finger, at});
     } else if (known == fingers_.end()) {
       continue;
     } else if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
-      input.MoveTo(known->second, at);
+      loop_->Report({engine::PointerPhase::Move, known->second, at});
     } else {
-      input.Release(known->second, at);
+      loop_->Report({engine::PointerPhase::Up, known->second, at});
       fingers_.erase(known);
     }
   }
@@ -543,7 +532,7 @@ void WebGame::OnTouch(int type, const EmscriptenTouchEvent& event) {
 }
 
 void WebGame::AllowAudio() {
-  if (hidden_) return;
+  if (loop_->paused()) return;
   audioAllowed_ = true;
   SetAudioRunning(1);
 }
@@ -552,46 +541,43 @@ void WebGame::OnMouse(int type, const EmscriptenMouseEvent& event) {
   double left = 0, top = 0;
   CanvasOrigin(&left, &top);
   const engine::Vec2 at = CanvasPoint(event.clientX - left, event.clientY - top);
-  engine::PointerInput& input = session_->engine().input();
   if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && event.button == 0 && !mouseDown_) {
     AllowAudio();
     mouseDown_ = true;
-    input.Press(0, at);
+    loop_->Report({engine::PointerPhase::Down, 0, at});
   } else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE && mouseDown_) {
-    input.MoveTo(0, at);
+    loop_->Report({engine::PointerPhase::Move, 0, at});
   } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && event.button == 0 && mouseDown_) {
     mouseDown_ = false;
-    input.Release(0, at);
+    loop_->Report({engine::PointerPhase::Up, 0, at});
   }
   mouseAt_ = at;
 }
 
 void WebGame::ReleaseAll() {
-  engine::PointerInput& input = session_->engine().input();
+  const engine::PointerInput& input = session_->engine().input();
   for (const auto& [identifier, finger] : fingers_) {
     const engine::Pointer* pointer = input.Find(finger);
-    input.Release(finger, pointer ? pointer->position : engine::Vec2(0.0f));
+    loop_->Report({engine::PointerPhase::Up, finger, pointer ? pointer->position : engine::Vec2(0.0f)});
   }
   fingers_.clear();
-  if (mouseDown_) input.Release(0, mouseAt_);
+  if (mouseDown_) loop_->Report({engine::PointerPhase::Up, 0, mouseAt_});
   mouseDown_ = false;
 }
 
 void WebGame::OnVisibility(bool hidden) {
-  if (hidden == hidden_) return;
-  hidden_ = hidden;
+  if (hidden == loop_->paused()) return;
   if (hidden) {
     // A drag cut by leaving the page ends where it was.
     ReleaseAll();
-    engine::audio::Device().SetSuspended(true);
+    loop_->Pause();
     SetAudioRunning(0);
     // The page may not come back: what waits is sent now (a keepalive post outlives it).
     if (session_) engine::Analytics::Flush(std::chrono::milliseconds(0));
     std::printf("ledgerdash: paused\n");
   } else {
     // No catching up for the time away.
-    pacer_.Restart(emscripten_get_now() / 1000.0);
-    engine::audio::Device().SetSuspended(false);
+    loop_->Resume(emscripten_get_now() / 1000.0);
     if (audioAllowed_) SetAudioRunning(1);
     std::printf("ledgerdash: resumed\n");
   }
@@ -599,7 +585,7 @@ void WebGame::OnVisibility(bool hidden) {
 
 engine::Json WebGame::Probe() const {
   engine::Json state = probe_->Read();
-  state["paused"] = hidden_;
+  state["paused"] = loop_->paused();
   state["autopilot"] = options_.autopilot;
   static constexpr const char* kAudioStates[] = {"none", "suspended", "running", "closed"};
   state["audio"] = {{"device", engine::audio::Device().Name()},

@@ -1,23 +1,20 @@
-#include "app/headless/HeadlessSession.h"
+#include "app/frontend/GameSession.h"
 
 #include <cctype>
-#include <fstream>
 #include <system_error>
-
-#include <unistd.h>
 
 #include "core/DataHelper.h"
 #include "core/Game.h"
 #include "engine/Startup.h"
 #include "engine/content/AssetStreaming.h"
 #include "engine/content/SceneManager.h"
-#include "engine/device/Storage.h"
+#include "engine/ui/Picture.h"
 #include "scenes/LevelNumbering.h"
 #include "scenes/SceneHelper.h"
 
 namespace ledgerdash {
 
-HeadlessSession::HeadlessSession(const SessionSettings& settings)
+GameSession::GameSession(const SessionSettings& settings)
     : settings_(settings),
       engine_(std::make_unique<engine::Engine>(
           engine::EngineConfig{.dataFolder = settings.dataFolder, .seed = settings.seed, .logToStderr = false})) {
@@ -36,11 +33,12 @@ HeadlessSession::HeadlessSession(const SessionSettings& settings)
   engine::AssetStreaming& streaming = engine::AssetStreaming::Current();
   streaming.SetContentFolder(settings_.contentFolder);
   streaming.KeepParsedFiles(true);
+  if (settings_.drawn) engine::ui::Picture::SetKeepPixels(true);
 }
 
-HeadlessSession::~HeadlessSession() = default;
+GameSession::~GameSession() = default;
 
-bool HeadlessSession::Boot(std::string& error) {
+bool GameSession::Boot(std::string& error) {
   using engine::StartupPhase;
   engine::RunStartupPhase(StartupPhase::BeforeFirstScene);
   engine::RunStartupPhase(StartupPhase::AfterCodeLoaded);
@@ -55,7 +53,7 @@ bool HeadlessSession::Boot(std::string& error) {
   return true;
 }
 
-bool HeadlessSession::WaitForCatalogue(std::string& error) {
+bool GameSession::WaitForCatalogue(std::string& error) {
   // The catalogue loads in a few frames, long before the splash asks it for a level.
   RunUntil([this] { return Larkspan::SceneHelper::Initialized() || !loadError_.empty(); }, 600);
   if (!Larkspan::SceneHelper::Initialized()) {
@@ -65,7 +63,7 @@ bool HeadlessSession::WaitForCatalogue(std::string& error) {
   return true;
 }
 
-bool HeadlessSession::NarrowCatalogue(std::string& error) {
+bool GameSession::NarrowCatalogue(std::string& error) {
   if (!WaitForCatalogue(error)) return false;
   std::error_code ec;
   const auto file =
@@ -85,7 +83,7 @@ bool HeadlessSession::NarrowCatalogue(std::string& error) {
   return true;
 }
 
-bool HeadlessSession::StartAtLevel(std::string& error) {
+bool GameSession::StartAtLevel(std::string& error) {
   if (!WaitForCatalogue(error)) return false;
   const std::vector<Larkspan::SceneDataPtr>& catalogue = Larkspan::SceneHelper::SceneData();
   const std::string level = "--level " + std::to_string(settings_.levelNo);
@@ -111,11 +109,11 @@ bool HeadlessSession::StartAtLevel(std::string& error) {
   return true;
 }
 
-bool HeadlessSession::RunUntil(const std::function<bool()>& done, int maxFrames) {
+bool GameSession::RunUntil(const std::function<bool()>& done, int maxFrames) {
   return engine_->RunUntil(done, maxFrames, settings_.step);
 }
 
-bool HeadlessSession::RunUntilLevelLoaded(int maxFrames) {
+bool GameSession::RunUntilLevelLoaded(int maxFrames) {
   bool loaded = false;
   auto& changed = Larkspan::Game::LevelData().StateChanged;
   auto onChange = [&loaded](Larkspan::LevelState state, Larkspan::LevelData&) {
@@ -125,62 +123,6 @@ bool HeadlessSession::RunUntilLevelLoaded(int maxFrames) {
   const bool ok = RunUntil([&] { return loaded; }, maxFrames);
   changed.Unsubscribe(&loaded, onChange);
   return ok;
-}
-
-bool CheckWritableFolder(const std::filesystem::path& folder, std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec || !std::filesystem::is_directory(folder)) {
-    error = "the data folder " + folder.string() + " cannot be created" + (ec ? ": " + ec.message() : "");
-    return false;
-  }
-  const auto probe = folder / ".ledgerdash-write-check";
-  const engine::WriteResult written = engine::WriteFileAtomically(probe, "ok\n");
-  std::filesystem::remove(probe, ec);
-  if (!written.ok) {
-    error = "the data folder " + folder.string() + " cannot be written: " + written.error;
-    return false;
-  }
-  return true;
-}
-
-bool CheckWritableFile(const std::filesystem::path& path, std::string& error) {
-  std::error_code ec;
-  const auto status = std::filesystem::status(path, ec);
-  if (std::filesystem::exists(status)) {
-    if (std::filesystem::is_directory(status)) {
-      error = "it is a folder";
-      return false;
-    }
-    if (::access(path.c_str(), W_OK) != 0) {
-      error = "it may not be written";
-      return false;
-    }
-    return true;
-  }
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  if (!std::filesystem::is_directory(folder, ec)) {
-    error = "there is no folder " + folder.string();
-    return false;
-  }
-  if (::access(folder.c_str(), W_OK) != 0) {
-    error = "the folder " + folder.string() + " may not be written";
-    return false;
-  }
-  return true;
-}
-
-bool CheckContentFolder(const std::filesystem::path& folder, std::string& error) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(folder, ec)) {
-    error = "the content folder " + folder.string() + " does not exist";
-    return false;
-  }
-  if (!std::filesystem::is_regular_file(folder / "Build.json", ec)) {
-    error = "the content folder " + folder.string() + " has no Build.json";
-    return false;
-  }
-  return true;
 }
 
 }  // namespace ledgerdash

@@ -1,8 +1,10 @@
 #pragma once
-// One headless run of the game, started as the platform starts it: an engine context
-// with its data and content folders, the start-up hooks in their phases, and the
-// first scene of the build (the splash), stepped with a fixed time step. The
-// real-time clock follows the steps, so the same seed and input give the same trace.
+// One run of the game, every front-end's (the window, the web page, `shot`, the
+// headless commands): an engine context with its data and content folders, booted as
+// the platform boots it (the start-up hooks in their phases, then the build's first
+// scene, the splash), stepped with a fixed time step. The real-time clock follows the
+// steps, so the same seed and input give the same trace. A front-end adds what is its
+// own: its clock and frames (app/frontend/FrameLoop.h), input, surface and storage.
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,14 +29,16 @@ struct SessionSettings {
   // The save starts at this level number, the one the HUD shows, with the tutorials a
   // player has won by then (scenes/LevelNumbering.h); 0 keeps the save's own.
   std::int32_t levelNo = 0;
+  // The world is drawn: pictures keep their pixels for the renderer.
+  bool drawn = false;
 };
 
-class HeadlessSession {
+class GameSession {
  public:
-  explicit HeadlessSession(const SessionSettings& settings);
-  ~HeadlessSession();
-  HeadlessSession(const HeadlessSession&) = delete;
-  HeadlessSession& operator=(const HeadlessSession&) = delete;
+  explicit GameSession(const SessionSettings& settings);
+  ~GameSession();
+  GameSession(const GameSession&) = delete;
+  GameSession& operator=(const GameSession&) = delete;
 
   // Runs the start-up phases and opens the first scene; false with `error` set when
   // the build's first scene cannot be loaded.
@@ -70,15 +74,5 @@ class HeadlessSession {
   std::string contentFailure_;
   bool refusedRequest_ = false;
 };
-
-// Checks that a folder exists (creating it when missing) and that files can be
-// written in it; false with `error` naming the folder otherwise.
-bool CheckWritableFolder(const std::filesystem::path& folder, std::string& error);
-// Checks, without writing anything, that a file can be written at `path`: an existing
-// file (or device) that may be written, or a new name in a folder that may be written;
-// false with `error` saying why not.
-bool CheckWritableFile(const std::filesystem::path& path, std::string& error);
-// Checks that a content folder holds a build list; false with `error` otherwise.
-bool CheckContentFolder(const std::filesystem::path& folder, std::string& error);
 
 }  // namespace ledgerdash
