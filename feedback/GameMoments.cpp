@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kNames[kGameMomentCount] = {
     "LevelStart",    "TapToStart", "MoneyPickup",   "Bonus",       "DebtHit",    "DebtCollectable", "StairsStep",
     "StairsLanding", "FinishLine", "EndingSuccess", "EndingFight", "EndingJail", "EndingHang",      "StarPop",
-    "RewardIcon",    "CountUp",    "Button",        "FightBlow",   "LevelLost"};
+    "RewardIcon",    "CountUp",    "Button",        "FightBlow",   "LevelLost",  "Purchase",        "BuyRefused"};
 
 struct MomentsState {
   engine::Event<GameMoment> happened;

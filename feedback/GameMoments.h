@@ -29,9 +29,11 @@ enum class GameMoment : std::int32_t {
   Button,      // any button of the interface is pressed
   FightBlow,   // a minion's punch lands
   LevelLost,   // the level record ends with a loss
+  Purchase,    // the wardrobe sells an item
+  BuyRefused,  // the wardrobe's buy is tapped without the gold for it
 };
 
-inline constexpr int kGameMomentCount = static_cast<int>(GameMoment::LevelLost) + 1;
+inline constexpr int kGameMomentCount = static_cast<int>(GameMoment::BuyRefused) + 1;
 
 // "MoneyPickup", ...: the names the cue table uses.
 std::string_view ToString(GameMoment moment);

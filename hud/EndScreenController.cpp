@@ -437,9 +437,19 @@ void EndScreenController::GoldCollectedTotal(std::int32_t number) {
 void EndScreenController::StoreGold(std::int32_t total) {
   engine::KeyValueStore& store = object().world().engine().keyValueStore();
   // Every icon of a burst ends with the same total: write it once.
-  if (store.HasKey(kGoldKey) && store.GetInt(kGoldKey) == total) return;
-  store.SetInt(kGoldKey, total);
-  object().world().engine().trace().Emit("gold", {{"total", total}});
+  if (!store.HasKey(kGoldKey) || store.GetInt(kGoldKey) != total) {
+    store.SetInt(kGoldKey, total);
+    object().world().engine().trace().Emit("gold", {{"total", total}});
+  }
+  GoldStored.Raise(total);
+}
+
+void EndScreenController::ShowGoldTotal(std::int32_t total) {
+  const std::int32_t from = _countTotal;
+  _countTotal = total;
+  engine::tween::FromTo(
+      *this, [this](int value) { SetText(totalValueText, std::to_string(value)); }, from, total, 0.5f)
+      .OnKill([this] { SetText(totalValueText, std::to_string(_countTotal)); });
 }
 
 void EndScreenController::ChangeToGold() {

@@ -36,6 +36,8 @@ class EndScreenController : public engine::Behaviour {
 
   // Raised by TappedToStart before the level lifecycle hears of the start.
   engine::Event<> LevelStarted;
+  // Raised whenever a collect has stored the gold total (with the total).
+  engine::Event<std::int32_t> GoldStored;
 
   static EndScreenController* Instance();
 
@@ -51,7 +53,7 @@ class EndScreenController : public engine::Behaviour {
   engine::Ref<engine::ui::Image> gemIcon;    // its object's own active state selects gem mode
   engine::Ref<engine::ui::Image> goldIcon;   // required
   engine::Ref<engine::Object> gemStat;
-  engine::Ref<engine::Object> goldStat;      // required
+  engine::Ref<engine::Object> goldStat;          // required
   engine::Ref<engine::ui::Text> totalValueText;  // optional
   std::vector<engine::Ref<engine::Object>> gemObjects;
   std::vector<engine::Ref<engine::Object>> goldObjects;
@@ -96,6 +98,8 @@ class EndScreenController : public engine::Behaviour {
   void ChangeToGem();
   void ChangeRibbon();
   void ChangeBackground();
+  // The gold total changed elsewhere (the wardrobe spent some): the counter counts to it.
+  void ShowGoldTotal(std::int32_t total);
 
   [[nodiscard]] std::string_view TypeName() const override { return "EndScreenController"; }
   [[nodiscard]] const engine::MethodTable& Methods() const override;

@@ -14,6 +14,7 @@
 #include "app/headless/LevelRunner.h"
 #include "app/headless/SteeringChoice.h"
 #include "app/headless/TraceFile.h"
+#include "app/headless/WardrobeSteps.h"
 #include "engine/device/Analytics.h"
 #include "engine/device/Storage.h"
 
@@ -31,6 +32,8 @@ constexpr OptionInfo kOptions[] = {
     {"record", "FILE", "write the run's input to FILE, in the format --steer reads"},
     {"collect", "none|plain|double",
      "how to collect the level's money on the end screen of a won level (default none)"},
+    {"wardrobe", "buy:ID,wear:ID,...",
+     "before the first level, open the wardrobe, buy or wear these items (Assets/Wardrobe) and close it"},
     kSeedOption,
     {"trace", "FILE", "write the trace as JSON lines to FILE, - for standard output"},
     {"collector", "URL", "send the analytics events to the collector at URL (instead of the content's)"},
@@ -74,6 +77,9 @@ int RunSim(std::span<const char* const> args) {
     else if (*value == "double") collect = CollectChoice::Double;
     else if (*value != "none") error = "--collect must be none, plain or double, not \"" + *value + "\"";
   }
+  std::vector<WardrobeStep> wardrobeSteps;
+  if (const auto value = options.Value("wardrobe"); value && error.empty())
+    wardrobeSteps = ParseWardrobeSteps(*value, error);
   if (const auto url = options.Value("collector");
       error.empty() && url && !url->starts_with("http://") && !url->starts_with("https://")) {
     error = "--collector must be an http:// or https:// address, not \"" + *url + "\"";
@@ -153,6 +159,10 @@ int RunSim(std::span<const char* const> args) {
     if (error.empty()) error = session.loadError();
     PrintError("sim", error.empty() ? "no level was loaded from the splash" : error);
     return finishTrace(session.refusedRequest() ? kExitUsage : kExitFault);
+  }
+  if (!wardrobeSteps.empty() && !RunWardrobeSteps(session, wardrobeSteps, error)) {
+    PrintError("sim", error);
+    return finishTrace(kExitUsage);
   }
   InputScript recording;
   LevelRunner runner(session);

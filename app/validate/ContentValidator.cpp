@@ -1,12 +1,14 @@
 #include "app/validate/ContentValidator.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <map>
 #include <set>
 #include <system_error>
 
 #include "app/validate/LevelRules.h"
+#include "core/WardrobeCatalogue.h"
 #include "engine/Engine.h"
 #include "engine/audio/SoundBank.h"
 #include "engine/content/AssetStreaming.h"
@@ -72,6 +74,7 @@ class Validator {
       }
     }
     for (const auto& [file, cues] : cueTables_) CheckCues(file, *cues);
+    for (const auto& [file, catalogue] : wardrobes_) CheckWardrobe(file, *catalogue);
     return std::move(problems_);
   }
 
@@ -90,7 +93,8 @@ class Validator {
     const std::size_t end = message.find(": ");
     if (end == std::string::npos) return built;
     const std::string named = message.substr(0, end);
-    return named.ends_with(engine::ContentFolder::kExtension) && !engine::CheckContentKey(named.substr(0, named.size() - 5))
+    return named.ends_with(engine::ContentFolder::kExtension) &&
+                   !engine::CheckContentKey(named.substr(0, named.size() - 5))
                ? named
                : built;
   }
@@ -165,6 +169,8 @@ class Validator {
       cueTables_[file.fileName] = std::static_pointer_cast<const DefaultNamespace::SoundCues>(asset);
     } else if (type->type == typeid(engine::audio::SoundBank)) {
       soundBanks_[file.key] = std::static_pointer_cast<const engine::audio::SoundBank>(asset);
+    } else if (type->type == typeid(Larkspan::WardrobeCatalogue)) {
+      wardrobes_[file.fileName] = std::static_pointer_cast<const Larkspan::WardrobeCatalogue>(asset);
     }
     if (type->type == typeid(Larkspan::SceneDataContainer)) {
       const auto& catalogue = *std::static_pointer_cast<Larkspan::SceneDataContainer>(asset);
@@ -200,8 +206,32 @@ class Validator {
     }
   }
 
+  // The wardrobe's items show elements of the runner's clothing: each names one its
+  // slot has, and every slot has a free one.
+  void CheckWardrobe(const std::string& file, const Larkspan::WardrobeCatalogue& catalogue) {
+    std::array<std::size_t, engine::CharacterCustomization::kSlotCount> counts{};
+    try {
+      const engine::ContentFilePtr runner = source_.Get(kRunnerTemplate);
+      for (const engine::Json& component : runner->json.at("root").value("components", engine::Json::array())) {
+        if (component.value("type", "") != "CharacterCustomization") continue;
+        const engine::Json fields = component.value("fields", engine::Json::object());
+        const char* lists[] = {"hats", "shirts", "pants", "shoes", "accessories"};
+        for (std::size_t slot = 0; slot < counts.size(); ++slot) {
+          if (fields.contains(lists[slot]) && fields[lists[slot]].is_array()) counts[slot] = fields[lists[slot]].size();
+        }
+      }
+    } catch (const std::exception& e) {
+      Report(file, std::string("cannot check the items against ") + std::string(kRunnerTemplate) + ": " + e.what());
+      return;
+    }
+    for (std::string& problem : Larkspan::CheckCatalogue(catalogue, counts)) Report(file, std::move(problem));
+  }
+
+  static constexpr std::string_view kRunnerTemplate = "Templates/Runner";
+
   engine::ContentFolder folder_;
   FolderSource source_;
+  std::map<std::string, std::shared_ptr<const Larkspan::WardrobeCatalogue>> wardrobes_;
   std::map<std::string, std::shared_ptr<const DefaultNamespace::SoundCues>> cueTables_;
   std::map<std::string, std::shared_ptr<const engine::audio::SoundBank>, std::less<>> soundBanks_;
   std::vector<ContentProblem> problems_;

@@ -44,6 +44,12 @@ inline constexpr std::string_view kLevelStartEvent = "Level_start";
 inline constexpr std::string_view kLevelFinishedEvent = "Level_finished";
 inline constexpr std::string_view kLevelFailEvent = "Level_fail";
 inline constexpr std::string_view kLevelLengthEvent = "Level_length";
+// The wardrobe's: opened (on a level), an item bought (with its price in gold), worn.
+inline constexpr std::string_view kWardrobeOpenEvent = "Wardrobe_open";
+inline constexpr std::string_view kWardrobeBuyEvent = "Wardrobe_buy";
+inline constexpr std::string_view kWardrobeWearEvent = "Wardrobe_wear";
+inline constexpr std::string_view kItemParam = "Item";
+inline constexpr std::string_view kPriceParam = "Price";
 // Written by the device's queue when its cap dropped events: not an event of a level.
 inline constexpr std::string_view kDroppedEvent = "Events_dropped";
 inline constexpr std::string_view kLevelParam = "Level";
@@ -56,11 +62,14 @@ struct EventKind {
   std::array<std::string_view, 2> params;  // empty names unused
   [[nodiscard]] constexpr std::size_t paramCount() const { return params[1].empty() ? 1 : 2; }
 };
-inline constexpr std::array<EventKind, 5> kEventKinds{{
+inline constexpr std::array<EventKind, 8> kEventKinds{{
     {kLevelStartEvent, {kLevelParam, ""}},
     {kLevelFinishedEvent, {kLevelParam, ""}},
     {kLevelFailEvent, {kLevelParam, ""}},
     {kLevelLengthEvent, {kLevelParam, kLengthParam}},
+    {kWardrobeOpenEvent, {kLevelParam, ""}},
+    {kWardrobeBuyEvent, {kItemParam, kPriceParam}},
+    {kWardrobeWearEvent, {kItemParam, ""}},
     {kDroppedEvent, {kCountParam, ""}},
 }};
 // The kind of an event name; nullptr for a name not of the format.
