@@ -19,8 +19,8 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/TextFormat.h"
 #include "hud/EndScreenController.h"
-#include "services/GameMoments.h"
-#include "services/HapticManager.h"
+#include "feedback/GameMoments.h"
+#include "feedback/HapticManager.h"
 
 namespace {
 
