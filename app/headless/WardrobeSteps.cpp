@@ -16,7 +16,7 @@ constexpr int kTapFinger = 1;
 constexpr int kMaxLoadFrames = 600;
 
 // Taps the middle of the first shown button that `which` picks; false when none is shown.
-bool TapButton(HeadlessSession& session, const std::function<bool(const engine::ui::Button&)>& which) {
+bool TapButton(GameSession& session, const std::function<bool(const engine::ui::Button&)>& which) {
   for (engine::ui::Button* button : session.engine().world().FindAll<engine::ui::Button>()) {
     if (!button->interactable || !which(*button)) continue;
     const auto* rect = button->object().GetComponent<engine::ui::RectPlacement>();
@@ -31,7 +31,7 @@ bool TapButton(HeadlessSession& session, const std::function<bool(const engine::
   return false;
 }
 
-bool TapMethod(HeadlessSession& session, std::string_view method, int argument = -1) {
+bool TapMethod(GameSession& session, std::string_view method, int argument = -1) {
   return TapButton(session, [&](const engine::ui::Button& b) {
     // The wardrobe's own buttons: the settings gear opens with "Open" too.
     return b.method == method && dynamic_cast<const WardrobeScreen*>(b.target.get()) &&
@@ -60,7 +60,7 @@ std::vector<WardrobeStep> ParseWardrobeSteps(std::string_view text, std::string&
   return steps;
 }
 
-bool RunWardrobeSteps(HeadlessSession& session, const std::vector<WardrobeStep>& steps, std::string& error) {
+bool RunWardrobeSteps(GameSession& session, const std::vector<WardrobeStep>& steps, std::string& error) {
   engine::World& world = session.engine().world();
   WardrobeScreen* screen = world.FindFirst<WardrobeScreen>();
   // The catalogue loads with the level.

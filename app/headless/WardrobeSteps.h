@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/headless/HeadlessSession.h"
+#include "app/frontend/GameSession.h"
 
 namespace ledgerdash {
 
@@ -20,6 +20,6 @@ std::vector<WardrobeStep> ParseWardrobeSteps(std::string_view text, std::string&
 
 // Runs the steps on the screen of the level shown now; false with `error` when the
 // screen or an item is not there. A refused buy is no error: the trace tells it.
-bool RunWardrobeSteps(HeadlessSession& session, const std::vector<WardrobeStep>& steps, std::string& error);
+bool RunWardrobeSteps(GameSession& session, const std::vector<WardrobeStep>& steps, std::string& error);
 
 }  // namespace ledgerdash

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/headless/Autopilot.h"
-#include "app/headless/HeadlessSession.h"
+#include "app/frontend/GameSession.h"
 #include "app/headless/LevelRunner.h"
 #include "app/headless/WardrobeSteps.h"
 #include "core/Wardrobe.h"
@@ -28,7 +28,7 @@ engine::CharacterCustomization& RunnerClothes() {
 
 TEST(WardrobeRunTest, TheWornOutfitStartsEveryLevelUnderThePreviewsOutfits) {
   testing_support::TempFolder data;
-  ledgerdash::HeadlessSession session({.contentFolder = kContent, .dataFolder = data.path()});
+  ledgerdash::GameSession session({.contentFolder = kContent, .dataFolder = data.path()});
   session.engine().keyValueStore().SetInt(Larkspan::Wardrobe::kGoldKey, 30000);
   std::string error;
   ASSERT_TRUE(session.Boot(error)) << error;
