@@ -9,6 +9,7 @@
 #include "engine/track/Track.h"
 #include "engine/visual/BlobShadow.h"
 #include "engine/visual/TrackLook.h"
+#include "render/NearFade.h"
 #include "render/ViewCulling.h"
 
 namespace render {
@@ -149,6 +150,18 @@ FrameScene CollectFrameScene(const engine::World& world) {
     scene.camera.farClip = camera->farClipPlane;
     scene.camera.orthographicSize = camera->orthographicSize;
   }
+  // Level objects the runner has passed fade out near the camera, each mesh by where
+  // its parent stands when that is close by, so that the parts of one gate or box fade
+  // together.
+  for (std::size_t i = 0; i < scene.meshes.size(); ++i) {
+    MeshItem& m = scene.meshes[i];
+    const float radius = BoundingRadius(m.shape, m.model);
+    Vec3 anchor(m.model[3]);
+    if (const engine::Transform* parent = meshOwners[i]->transform().parent()) {
+      if (glm::distance(parent->position(), anchor) <= kNearFadeMaxRadius) anchor = parent->position();
+    }
+    m.color.a *= NearFade(scene.camera, scene.tracks, anchor, radius);
+  }
 
   std::vector<Surface> surfaces;
   if (!shadows.empty()) {
@@ -195,7 +208,9 @@ FrameScene CollectFrameScene(const engine::World& world) {
     float size = source.shadow->radius * std::max(std::abs(scale.x), std::abs(scale.z)) * (0.6f + 0.4f * fade);
     Vec3 centre(at.x, ground + kShadowLift, at.z);
     if (under.top && CrossesStep(groundUnder, source.object, centre, size, ground)) FitOnTop(*under.top, centre, size);
-    scene.shadows.push_back({centre, size, source.shadow->opacity * fade});
+    const float near = NearFade(scene.camera, scene.tracks, at, 0);
+    if (near <= 0) continue;
+    scene.shadows.push_back({centre, size, source.shadow->opacity * fade * near});
   }
   return scene;
 }

@@ -428,6 +428,7 @@ std::vector<const MeshItem*> Renderer::Impl::DrawSolids(const FrameScene& scene,
   const ViewVolume volume(view.viewProj);
   for (const MeshItem& m : scene.meshes) {
     if (!volume.MaySee(Vec3(m.model[3]), BoundingRadius(m.shape, m.model))) continue;  // wholly out of view
+    if (m.color.a <= 0) continue;                                                      // faded out
     if (m.color.a < 0.999f) {
       transparent.push_back(&m);
     } else {
