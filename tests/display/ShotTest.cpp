@@ -106,6 +106,48 @@ TEST_F(ShotTest, TheMoneyBarTellsADebtRunFromAProfitRun) {
   EXPECT_GT(redder, 100);
 }
 
+// Level 5 played for money passes a debt box on its left. 6.6 s after the tap the box
+// stands whole beside the runner, low on the screen; 0.2 s later it is just in front of
+// the camera and has faded out, where it used to fill the lower-left corner (portrait)
+// or the lower middle (landscape). The runner is drawn whole in both.
+TEST_F(ShotTest, AnObjectJustPassedFadesOutInsteadOfFillingALowerCorner) {
+  struct Case {
+    const char* name;
+    const char* size;
+    const char* at;
+    float x0, y0, x1;      // the region, in shares of the picture (to its bottom)
+    float minRed, maxRed;  // the share of its pixels in the debt's red
+    float minRunner;       // the share of the runner's blue shirt in the middle
+  };
+  const Case cases[] = {
+      {"portrait beside", "390x844", "6.6", 0.0f, 0.7f, 0.35f, 0.15f, 1.0f, 0.03f},
+      {"portrait passed", "390x844", "6.8", 0.0f, 0.7f, 0.35f, 0.0f, 0.02f, 0.03f},
+      {"landscape beside", "844x390", "6.6", 0.2f, 0.6f, 0.55f, 0.06f, 1.0f, 0.008f},
+      {"landscape passed", "844x390", "6.8", 0.2f, 0.6f, 0.55f, 0.0f, 0.02f, 0.008f},
+  };
+  auto share = [](const Picture& p, float x0, float y0, float x1, float y1, auto&& is) {
+    int hits = 0, all = 0;
+    for (int y = static_cast<int>(y0 * p.height); y < static_cast<int>(y1 * p.height); ++y) {
+      for (int x = static_cast<int>(x0 * p.width); x < static_cast<int>(x1 * p.width); ++x) {
+        hits += is(p.At(x, y)) ? 1 : 0;
+        ++all;
+      }
+    }
+    return all ? static_cast<float>(hits) / static_cast<float>(all) : 0.0f;
+  };
+  auto red = [](const unsigned char* c) { return c[0] > 120 && c[0] > 2 * c[1] && c[0] > 2 * c[2]; };
+  auto shirt = [](const unsigned char* c) { return c[2] > 150 && c[2] > c[0] + 80 && c[2] > c[1] + 40; };
+  for (const Case& c : cases) {
+    const Picture p = Shot(std::string("--level 5 --steer seek-money --at ") + c.at + " --size " + c.size,
+                           std::string("passed-") + c.size + "-" + c.at);
+    ASSERT_FALSE(p.rgba.empty()) << c.name;
+    const float redShare = share(p, c.x0, c.y0, c.x1, 1.0f, red);
+    EXPECT_GE(redShare, c.minRed) << c.name;
+    EXPECT_LE(redShare, c.maxRed) << c.name;
+    EXPECT_GE(share(p, 0.3f, 0.45f, 0.7f, 0.8f, shirt), c.minRunner) << c.name;
+  }
+}
+
 TEST_F(ShotTest, TheLoadingScreenAndTheEndScreenAreDrawn) {
   // The loading screen's bar fills with progress; the end screen's card and buttons
   // are drawn low on the screen.

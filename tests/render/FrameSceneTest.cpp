@@ -178,3 +178,92 @@ TEST_F(FrameSceneTest, TheDemoBuildersMakeOnlyTheirParts) {
 }
 
 }  // namespace
+
+// A camera behind and above the start of a straight track, looking down the run as the
+// game camera does: what lies on the track just ahead of it (passed by a runner six
+// units on) fades out, the rest keeps its colour.
+class NearFadeTest : public FrameSceneTest {
+ protected:
+  void SetUp() override {
+    engine::Object& road = engine.world().CreateObject("Road");
+    road.AddComponent<engine::Track>().SetPoints({{{0, 0, 0}}, {{0, 0, 100}}});
+    engine::Object& camera = engine.world().CreateObject("Camera");
+    camera.SetTag(std::string(engine::Camera::kMainCameraTag));
+    camera.transform().SetPosition({0, 5, 4});
+    camera.transform().SetRotation(engine::QuatFromEuler(Vec3(25, 0, 0)));
+    cameraComponent = &camera.AddComponent<engine::Camera>();
+  }
+  // The alpha the frame gives the mesh named `name`.
+  static float AlphaOf(const render::FrameScene& scene, const engine::World& world, const char* name) {
+    std::size_t index = 0;
+    for (const auto& open : world.openScenes()) {
+      for (const auto& object : open->objects()) {
+        if (!object->GetComponent<engine::PrimitiveMesh>()) continue;
+        if (object->name() == name) return scene.meshes.at(index).color.a;
+        ++index;
+      }
+    }
+    ADD_FAILURE() << "no mesh " << name;
+    return -1;
+  }
+  engine::Camera* cameraComponent = nullptr;
+};
+
+TEST_F(NearFadeTest, ObjectsOnTheTrackNearTheCameraFadeTheRestStays) {
+  struct Case {
+    const char* name;
+    Vec3 at;  // on the ground; the camera stands over z = 4
+    Vec3 scale;
+    float minAlpha, maxAlpha;
+    engine::PrimitiveShape shape = engine::PrimitiveShape::Box;
+  };
+  const Case cases[] = {
+      {"passed box", {-1.5f, 0.5f, 6.5f}, Vec3(1, 2, 1), 0, 0},  // 2.5 ahead: gone
+      {"half way", {0, 0.5f, 8.25f}, Vec3(1), 0.3f, 0.7f},       // between the bounds
+      {"beside the runner", {1.5f, 0.5f, 9.5f}, Vec3(1), 1, 1},
+      {"high up", {0, 4.5f, 9.5f}, Vec3(0.3f), 1, 1},  // a head as far ahead as its feet
+      {"far ahead", {0, 0.5f, 30}, Vec3(1), 1, 1},
+      // Off the track, and too big to be a level object:
+      {"scenery beside", {8, 0.5f, 6.5f}, Vec3(1), 1, 1},
+      {"ground plane", {0, -0.5f, 6.5f}, Vec3(3, 1, 3), 1, 1, engine::PrimitiveShape::Plane},
+  };
+  for (const Case& c : cases) {
+    engine::Object& o = Mesh(c.name, c.shape, c.at, c.scale);
+    o.GetComponent<engine::PrimitiveMesh>()->color = engine::Color(0.7f, 0.2f, 0.2f, 1.0f);
+  }
+  const render::FrameScene scene = render::CollectFrameScene(engine.world());
+  for (const Case& c : cases) {
+    const float alpha = AlphaOf(scene, engine.world(), c.name);
+    EXPECT_GE(alpha, c.minAlpha) << c.name;
+    EXPECT_LE(alpha, c.maxAlpha) << c.name;
+  }
+
+  // Seen from straight above (the level's map) nothing fades.
+  cameraComponent->orthographicSize = 20;
+  const render::FrameScene map = render::CollectFrameScene(engine.world());
+  EXPECT_EQ(AlphaOf(map, engine.world(), "passed box"), 1.0f);
+}
+
+TEST_F(NearFadeTest, ThePartsOfOneObjectAndItsShadowFadeTogether) {
+  // A gate whose posts stand a unit before and after its middle, half way through its
+  // fade: both posts take the middle's share, and a see-through curtain keeps its own
+  // alpha under it.
+  engine::Object& gate = engine.world().CreateObject("Gate");
+  gate.transform().SetPosition({0, 1, 8.25f});
+  Mesh("front post", engine::PrimitiveShape::Box, {0, 0, -0.95f}, {1, 2, 0.1f}, &gate.transform());
+  Mesh("back post", engine::PrimitiveShape::Box, {0, 0, 0.95f}, {1, 2, 0.1f}, &gate.transform());
+  Mesh("curtain", engine::PrimitiveShape::Box, {0, 0, 0}, {1, 2, 2}, &gate.transform())
+      .GetComponent<engine::PrimitiveMesh>()
+      ->color = engine::Color(0.2f, 0.8f, 0.3f, 0.5f);
+  Caster({0, 0, 8.25f});
+  Caster({0, 0, 6});  // passed: no shadow is left
+
+  const render::FrameScene scene = render::CollectFrameScene(engine.world());
+  const float front = AlphaOf(scene, engine.world(), "front post");
+  EXPECT_GT(front, 0.2f);
+  EXPECT_LT(front, 0.8f);
+  EXPECT_FLOAT_EQ(AlphaOf(scene, engine.world(), "back post"), front);
+  EXPECT_FLOAT_EQ(AlphaOf(scene, engine.world(), "curtain"), 0.5f * front);
+  ASSERT_EQ(scene.shadows.size(), 1u);
+  EXPECT_NEAR(scene.shadows[0].opacity, 0.4f * front, 1e-5f);
+}
