@@ -33,7 +33,8 @@ fs::path WriteContent(int count) {
     objects += R"({"template": "Templates/Gate", "id": "g)" + std::to_string(i) + R"(", "position": [0, 0, )" +
                std::to_string(i * 5) + "]";
     if (i) {
-      objects += R"(, "components": [{"type": "Timeline", "fields": {"duration": 1, "method": "Open", "receiver": null}}])";
+      objects +=
+          R"(, "components": [{"type": "Timeline", "fields": {"duration": 1, "method": "Open", "receiver": null}}])";
     }
     objects += "}";
   }

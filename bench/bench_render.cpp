@@ -115,7 +115,8 @@ void RenderLevelFrame(benchmark::State& state, int width, int height, double at,
     session.RunUntilLevelLoaded(60 * 60);
     auto steering = ledgerdash::MakeAutopilot("seek-money");
     ledgerdash::LevelRunner runner(session);
-    if (!steering || !runner.PlayUntil(1, *steering, at, error) || (collect && !runner.Tap("CollectButtonTapped", error))) {
+    if (!steering || !runner.PlayUntil(1, *steering, at, error) ||
+        (collect && !runner.Tap("CollectButtonTapped", error))) {
       state.SkipWithError(error.c_str());
       return;
     }

@@ -23,10 +23,11 @@ std::string StoreLines(std::size_t count) {
     const int lastLevel = 1 + static_cast<int>(random() % 30);
     unsigned long long seq = 0;
     const auto add = [&](const char* event, int level, const std::string& length) {
-      text += R"({"time":12.5,"event":")" + std::string(event) + R"(","params":{"Level":")" + std::to_string(level) + '"' +
-              (length.empty() ? "" : R"(,"Length":")" + length + '"') + R"(},"player":")" + id +
+      text += R"({"time":12.5,"event":")" + std::string(event) + R"(","params":{"Level":")" + std::to_string(level) +
+              '"' + (length.empty() ? "" : R"(,"Length":")" + length + '"') + R"(},"player":")" + id +
               R"(","session":"0123456789abcdef0123456789abcdef","version":"0.1.0","platform":"web","seq":)" +
-              std::to_string(seq++) + R"(,"batch":"fedcba9876543210fedcba9876543210","received":"2026-12-24T22:33:27.000Z"})" + "\n";
+              std::to_string(seq++) +
+              R"(,"batch":"fedcba9876543210fedcba9876543210","received":"2026-12-24T22:33:27.000Z"})" + "\n";
       ++made;
     };
     for (int level = 1; level <= lastLevel && made < count; ++level) {

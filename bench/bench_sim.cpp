@@ -29,8 +29,7 @@ std::filesystem::path ScratchFolder() {
 // Plays catalogue level `level` from a new save; returns the game seconds played.
 double PlayCatalogueLevel(int level, const char* pilot) {
   const std::filesystem::path data = ScratchFolder();
-  engine::WriteFileAtomically(data / "Player.json",
-                              R"({"gameData": {"level": )" + std::to_string(level) + "}}");
+  engine::WriteFileAtomically(data / "Player.json", R"({"gameData": {"level": )" + std::to_string(level) + "}}");
   double played = 0;
   {
     ledgerdash::GameSession session({.contentFolder = kContent, .dataFolder = data});
@@ -38,8 +37,8 @@ double PlayCatalogueLevel(int level, const char* pilot) {
     if (session.Boot(error) && session.RunUntilLevelLoaded(60 * 60)) {
       ledgerdash::LevelRunner runner(session);
       const auto steering = ledgerdash::MakeAutopilot(pilot);
-      if (const auto outcome = runner.PlayLevel(1, *steering, ledgerdash::CollectChoice::None, error,
-                                                ledgerdash::AfterLevel::Stop)) {
+      if (const auto outcome =
+              runner.PlayLevel(1, *steering, ledgerdash::CollectChoice::None, error, ledgerdash::AfterLevel::Stop)) {
         played = session.engine().time().time();
       }
     }
@@ -54,8 +53,7 @@ void BM_SimLevel(benchmark::State& state) {
   double gameSeconds = 0;
   for (auto _ : state) gameSeconds += PlayCatalogueLevel(level, "seek-money");
   state.counters["game_s"] = benchmark::Counter(gameSeconds, benchmark::Counter::kAvgIterations);
-  state.counters["game_s_per_wall_ms"] =
-      benchmark::Counter(gameSeconds / 1000.0, benchmark::Counter::kIsRate);
+  state.counters["game_s_per_wall_ms"] = benchmark::Counter(gameSeconds / 1000.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_SimLevel)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 

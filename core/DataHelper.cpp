@@ -69,7 +69,8 @@ Player DataHelper::LoadSaveFile(const std::string& path) {
   // Whatever stands in the way of the save file is moved aside, not overwritten
   // by the next save.
   if (file.status != engine::FileRead::Status::Text) {
-    SetAside(path, file.status == engine::FileRead::Status::NotAFile ? "not a regular file" : "cannot be read: " + file.error);
+    SetAside(path, file.status == engine::FileRead::Status::NotAFile ? "not a regular file"
+                                                                     : "cannot be read: " + file.error);
     return Player{};
   }
   SaveRead read = ReadSaveText(file.text);

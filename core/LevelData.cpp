@@ -76,8 +76,8 @@ void LevelData::LevelCompleted(GameResult gameResult) {
 
 void LevelData::SetState(LevelState state) {
   state_ = state;
-  engine::Json fields{{"state", ToString(state)}, {"level", levelNo_}, {"result", ToString(result_)},
-                      {"playtime", Playtime()}};
+  engine::Json fields{
+      {"state", ToString(state)}, {"level", levelNo_}, {"result", ToString(result_)}, {"playtime", Playtime()}};
   if (sceneData_ && sceneData_->runtimeKey) fields["scene"] = *sceneData_->runtimeKey;
   engine::CurrentTrace().Emit("state", fields);
   StateChanged.Raise(state, *this);

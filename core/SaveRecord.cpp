@@ -222,9 +222,8 @@ void from_json(const Json& json, Player& player) {
 bool operator==(const GameData& a, const GameData& b) {
   return a.level == b.level && a.reviewPromptRequested == b.reviewPromptRequested &&
          std::equal(a.playedTutorialScenes.begin(), a.playedTutorialScenes.end(), b.playedTutorialScenes.begin(),
-                    b.playedTutorialScenes.end(), [](const SceneDataPtr& x, const SceneDataPtr& y) {
-                      return x ? SameScene(x, y) : !y;
-                    });
+                    b.playedTutorialScenes.end(),
+                    [](const SceneDataPtr& x, const SceneDataPtr& y) { return x ? SameScene(x, y) : !y; });
 }
 
 }  // namespace Larkspan

@@ -64,6 +64,8 @@ bool operator==(const GameData& a, const GameData& b);
 inline bool operator==(const Settings& a, const Settings& b) {
   return a.reviewPromptLevel == b.reviewPromptLevel && a.targetFramerate == b.targetFramerate;
 }
-inline bool operator==(const Player& a, const Player& b) { return a.gameData == b.gameData && a.settings == b.settings; }
+inline bool operator==(const Player& a, const Player& b) {
+  return a.gameData == b.gameData && a.settings == b.settings;
+}
 
 }  // namespace Larkspan

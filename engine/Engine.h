@@ -98,7 +98,6 @@ class Engine final : public RunContext {
   // the order posted.
   void Post(std::function<void()> work) override;
 
-
   // Runs one frame of `deltaSeconds` real time.
   void Step(float deltaSeconds);
   // Fixed-step helpers for headless runs.

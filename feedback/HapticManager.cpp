@@ -15,7 +15,8 @@ void HapticManager::Init() { engine::Haptics().Init(); }
 
 void HapticManager::Play(HapticKind type) {
   if (!FeedbackSettings::IsOn(FeedbackSetting::Haptics)) return;
-  engine::Haptics().Play(static_cast<int>(type), ToString(type)); }
+  engine::Haptics().Play(static_cast<int>(type), ToString(type));
+}
 
 void HapticManager::PlayContinuous(HapticKind type) {
   if (!FeedbackSettings::IsOn(FeedbackSetting::Haptics)) return;

@@ -22,8 +22,8 @@ class HapticManager {
   // Starts the device's haptics support; once per run, after the first scene.
   static void Init();
 
-  static inline const bool kInitHook =
-      engine::RegisterStartupHook(engine::StartupPhase::AfterFirstSceneLoaded, "HapticManager.Init", &HapticManager::Init);
+  static inline const bool kInitHook = engine::RegisterStartupHook(engine::StartupPhase::AfterFirstSceneLoaded,
+                                                                   "HapticManager.Init", &HapticManager::Init);
 };
 
 }  // namespace DefaultNamespace

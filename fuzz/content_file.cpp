@@ -119,9 +119,9 @@ void BuildByKind(Parts& parts, engine::World& world) {
   const std::string kind = file->json["kind"].get<std::string>();
   if (kind == "asset") {
     const auto type = file->json.find("type");
-    const engine::TypeDescriptor* descriptor =
-        type != file->json.end() && type->is_string() ? engine::TypeRegistry::Instance().Find(type->get<std::string>())
-                                                      : nullptr;
+    const engine::TypeDescriptor* descriptor = type != file->json.end() && type->is_string()
+                                                   ? engine::TypeRegistry::Instance().Find(type->get<std::string>())
+                                                   : nullptr;
     if (descriptor && descriptor->kind == engine::TypeKind::Asset) {
       (void)engine::BuildAsset(*file, *descriptor);
     } else {

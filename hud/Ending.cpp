@@ -10,11 +10,11 @@
 #include "runner/Player.h"
 
 namespace {
-const bool kRegistered = engine::RegisterComponent<Ending>(
-    "Ending", engine::Field("spawnParticle", &Ending::spawnParticle),
-    engine::Field("winObjectsToMove", &Ending::winObjectsToMove),
-    engine::Field("objectsToActivate", &Ending::objectsToActivate),
-    engine::Field("randomObjects", &Ending::randomObjects));
+const bool kRegistered =
+    engine::RegisterComponent<Ending>("Ending", engine::Field("spawnParticle", &Ending::spawnParticle),
+                                      engine::Field("winObjectsToMove", &Ending::winObjectsToMove),
+                                      engine::Field("objectsToActivate", &Ending::objectsToActivate),
+                                      engine::Field("randomObjects", &Ending::randomObjects));
 const bool kMethods = engine::ui::RegisterIntMethods<Ending>({{"SpawnObjectsBase", &Ending::SpawnObjectsBase}});
 }  // namespace
 

@@ -8,9 +8,9 @@
 
 namespace {
 
-const bool kRegistered = engine::RegisterAsset<PossibleEnding>(
-    "PossibleEnding", engine::Field("clampMinMax", &PossibleEnding::clampMinMax),
-    engine::Field("minMaxWithIcons", &PossibleEnding::minMaxWithIcons));
+const bool kRegistered =
+    engine::RegisterAsset<PossibleEnding>("PossibleEnding", engine::Field("clampMinMax", &PossibleEnding::clampMinMax),
+                                          engine::Field("minMaxWithIcons", &PossibleEnding::minMaxWithIcons));
 
 void RequireObject(const engine::Json& value, std::string_view record, std::initializer_list<std::string_view> names) {
   if (!value.is_object()) throw engine::FieldError("expected a " + std::string(record) + " object");
@@ -66,9 +66,7 @@ void from_json(const engine::Json& value, MinMaxWithIcon& record) {
   }
 }
 
-void PossibleEnding::OnEnable() {
-  _minMaxes.assign(minMaxWithIcons.begin(), minMaxWithIcons.end());
-}
+void PossibleEnding::OnEnable() { _minMaxes.assign(minMaxWithIcons.begin(), minMaxWithIcons.end()); }
 
 std::int32_t PossibleEnding::GetIndex(float money) const {
   // std::clamp needs min <= max; a reversed clamp keeps the money as it is.

@@ -10,16 +10,18 @@
 #include "engine/ui/TextFormat.h"
 
 namespace {
-const bool kRegistered =
-    engine::RegisterComponent<SDKHandler>("SDKHandler", engine::Field("ANALYTICS_API_KEY", &SDKHandler::ANALYTICS_API_KEY),
-                                          engine::Field("ANALYTICS_COLLECTOR", &SDKHandler::ANALYTICS_COLLECTOR));
+const bool kRegistered = engine::RegisterComponent<SDKHandler>(
+    "SDKHandler", engine::Field("ANALYTICS_API_KEY", &SDKHandler::ANALYTICS_API_KEY),
+    engine::Field("ANALYTICS_COLLECTOR", &SDKHandler::ANALYTICS_COLLECTOR));
 }  // namespace
 
 void SDKHandler::OnCreated() { object().world().KeepAcrossLoads(object()); }
 
 void SDKHandler::OnEnabled() { Larkspan::Game::LevelData().StateChanged.Subscribe(this, &SDKHandler::OnStateChanged); }
 
-void SDKHandler::OnDisabled() { Larkspan::Game::LevelData().StateChanged.Unsubscribe(this, &SDKHandler::OnStateChanged); }
+void SDKHandler::OnDisabled() {
+  Larkspan::Game::LevelData().StateChanged.Unsubscribe(this, &SDKHandler::OnStateChanged);
+}
 
 void SDKHandler::OnFirstFrame() {
   if (!engine::SocialSdk::IsInitialized()) engine::SocialSdk::Init();

@@ -29,8 +29,8 @@ float NumberIn(const engine::Json& value, std::string_view name, float min, floa
 }  // namespace
 
 void from_json(const engine::Json& value, SoundCue& cue) {
-  static constexpr std::string_view kKeys[] = {"moment",       "sound",     "volume",     "pitch",
-                                               "pitchStep",    "streakWindow", "streakMax", "minInterval"};
+  static constexpr std::string_view kKeys[] = {"moment",    "sound",        "volume",    "pitch",
+                                               "pitchStep", "streakWindow", "streakMax", "minInterval"};
   if (!value.is_object()) throw engine::FieldError("expected a cue object");
   for (const auto& [key, unused] : value.items()) {
     (void)unused;
@@ -41,11 +41,13 @@ void from_json(const engine::Json& value, SoundCue& cue) {
   if (!value.contains("moment") || !value.at("moment").is_string() ||
       !ParseGameMoment(value.at("moment").get<std::string>(), cue.moment)) {
     std::string known;
-    for (int i = 0; i < kGameMomentCount; ++i) known += (i ? ", " : "") + std::string(ToString(static_cast<GameMoment>(i)));
+    for (int i = 0; i < kGameMomentCount; ++i)
+      known += (i ? ", " : "") + std::string(ToString(static_cast<GameMoment>(i)));
     throw engine::FieldError("cue: field \"moment\": expected one of " + known);
   }
   if (!value.contains("sound") || !value.at("sound").is_string()) {
-    throw engine::FieldError("cue \"" + std::string(ToString(cue.moment)) + "\": field \"sound\": expected a sound name");
+    throw engine::FieldError("cue \"" + std::string(ToString(cue.moment)) +
+                             "\": field \"sound\": expected a sound name");
   }
   cue.sound = value.at("sound").get<std::string>();
   try {

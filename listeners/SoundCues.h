@@ -34,7 +34,7 @@ class SoundCues {
   std::string bank = "Audio/Sounds";  // the SoundBank asset the cues name sounds of
   std::string music;                  // the levels' loop; empty: no music
   float musicVolume = 0.5f;
-  float musicFade = 1.0f;              // seconds
+  float musicFade = 1.0f;  // seconds
   std::vector<SoundCue> cues;
 };
 

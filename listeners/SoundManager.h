@@ -29,8 +29,8 @@ class SoundManager {
   // after the first scene.
   static void Init();
 
-  static inline const bool kInitHook =
-      engine::RegisterStartupHook(engine::StartupPhase::AfterFirstSceneLoaded, "SoundManager.Init", &SoundManager::Init);
+  static inline const bool kInitHook = engine::RegisterStartupHook(engine::StartupPhase::AfterFirstSceneLoaded,
+                                                                   "SoundManager.Init", &SoundManager::Init);
 };
 
 }  // namespace DefaultNamespace

@@ -64,7 +64,8 @@ const Glyph& Font::Find(char32_t codepoint) const {
 }
 
 float Font::Kerning(char32_t left, char32_t right) const {
-  return static_cast<float>(stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(left), static_cast<int>(right))) *
+  return static_cast<float>(
+             stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(left), static_cast<int>(right))) *
          impl_->scale;
 }
 

@@ -136,16 +136,11 @@ MeshData BuildDisc(int segments) { return Cap(0.0f, 1.0f, true, segments); }
 
 MeshData BuildPrimitive(engine::PrimitiveShape shape) {
   switch (shape) {
-    case engine::PrimitiveShape::Box:
-      return BuildBox();
-    case engine::PrimitiveShape::Sphere:
-      return BuildSphere();
-    case engine::PrimitiveShape::Cylinder:
-      return BuildCylinder();
-    case engine::PrimitiveShape::Capsule:
-      return BuildCapsule();
-    case engine::PrimitiveShape::Plane:
-      return BuildPlane();
+    case engine::PrimitiveShape::Box: return BuildBox();
+    case engine::PrimitiveShape::Sphere: return BuildSphere();
+    case engine::PrimitiveShape::Cylinder: return BuildCylinder();
+    case engine::PrimitiveShape::Capsule: return BuildCapsule();
+    case engine::PrimitiveShape::Plane: return BuildPlane();
   }
   return BuildBox();
 }

@@ -228,7 +228,8 @@ void main() {
 )"};
 
 GLuint Compile(GLenum kind, std::string_view prefix, std::string_view body, std::string& error) {
-  const std::string withFog = std::string(prefix) + (kind == GL_FRAGMENT_SHADER ? std::string(kFogFunction) : "") + std::string(body);
+  const std::string withFog =
+      std::string(prefix) + (kind == GL_FRAGMENT_SHADER ? std::string(kFogFunction) : "") + std::string(body);
   const char* text = withFog.c_str();
   const GLuint shader = glCreateShader(kind);
   glShaderSource(shader, 1, &text, nullptr);

@@ -144,7 +144,8 @@ std::vector<StyledChar> ParseRichText(std::string_view text, engine::Color base)
   return out;
 }
 
-TextBlock LayoutText(const Font& font, const std::vector<StyledChar>& chars, float pixelSize, Vec2 boxMin, Vec2 boxMax) {
+TextBlock LayoutText(const Font& font, const std::vector<StyledChar>& chars, float pixelSize, Vec2 boxMin,
+                     Vec2 boxMax) {
   TextBlock block;
   const float k = pixelSize / Font::kBakeSize;
   const float boxWidth = std::max(0.0f, boxMax.x - boxMin.x);
@@ -195,8 +196,8 @@ TextBlock LayoutText(const Font& font, const std::vector<StyledChar>& chars, flo
     for (std::size_t i = line.begin; i < line.end; ++i) {
       const Glyph& g = font.Find(chars[i].codepoint);
       if (g.visible) {
-        block.quads.push_back({Vec2(pen, baseline) + g.min * k, Vec2(pen, baseline) + g.max * k, g.uvMin, g.uvMax,
-                               chars[i].color});
+        block.quads.push_back(
+            {Vec2(pen, baseline) + g.min * k, Vec2(pen, baseline) + g.max * k, g.uvMin, g.uvMax, chars[i].color});
       }
       pen += g.advance * k;
       if (i + 1 < line.end) pen += font.Kerning(chars[i].codepoint, chars[i + 1].codepoint) * k;

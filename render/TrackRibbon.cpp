@@ -48,7 +48,8 @@ MeshData BuildTrackRibbon(const RibbonSampler& at, float length, const engine::T
   const int sections = std::max(1, static_cast<int>(std::ceil(length / std::max(0.05f, spacing.step))));
   std::vector<RibbonFrame> frames;
   frames.reserve(static_cast<std::size_t>(sections) + 1);
-  for (int i = 0; i <= sections; ++i) frames.push_back(at(length * static_cast<float>(i) / static_cast<float>(sections)));
+  for (int i = 0; i <= sections; ++i)
+    frames.push_back(at(length * static_cast<float>(i) / static_cast<float>(sections)));
 
   for (std::size_t s = 0; s + 1 < profile.size(); ++s) {
     const ProfilePoint p0 = profile[s];

@@ -18,7 +18,7 @@ struct RibbonFrame {
 using RibbonSampler = std::function<RibbonFrame(float distance)>;
 
 struct RibbonSpacing {
-  float step = 0.5f;       // distance between cross-sections
+  float step = 0.5f;  // distance between cross-sections
   float dashLength = 1.5f;
   float dashGap = 2.0f;
   float markWidth = 0.14f;

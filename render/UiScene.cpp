@@ -68,8 +68,8 @@ struct ShapeStyle {
 };
 
 ShapeStyle StyleOf(const engine::ui::Image& image) {
-  return {image.shape,        image.color,       image.cornerRadius, image.outlineWidth, image.outlineColor,
-          image.shadowColor, image.shadowOffset, image.shadowSoftness};
+  return {image.shape,        image.color,       image.cornerRadius, image.outlineWidth,
+          image.outlineColor, image.shadowColor, image.shadowOffset, image.shadowSoftness};
 }
 
 void AddDrawnShape(const ShapeStyle& image, Vec2 size, const Quad& quad, const ImageFill& fill,
@@ -225,9 +225,7 @@ std::vector<UiVertex> FillTriangles(const Vec2 corners[4], const ImageFill& fill
       }
       return out;
     }
-    default:
-      PushRect(out, q, Vec2(0.0f), Vec2(1.0f), color);
-      return out;
+    default: PushRect(out, q, Vec2(0.0f), Vec2(1.0f), color); return out;
   }
 }
 

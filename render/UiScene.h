@@ -29,9 +29,9 @@ struct UiVertex {
 };
 
 struct UiShape {
-  std::vector<UiVertex> triangles;  // three per triangle
+  std::vector<UiVertex> triangles;                   // three per triangle
   const engine::ui::PictureData* picture = nullptr;  // null: plain colour
-  bool drawn = false;  // a shape the renderer draws (no picture)
+  bool drawn = false;                                // a shape the renderer draws (no picture)
 };
 
 struct UiText {

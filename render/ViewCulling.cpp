@@ -33,7 +33,8 @@ float BoundingRadius(engine::PrimitiveShape shape, const engine::Mat4& model) {
   Vec3 half(0.5f);
   if (shape == engine::PrimitiveShape::Cylinder || shape == engine::PrimitiveShape::Capsule) half.y = 1.0f;
   if (shape == engine::PrimitiveShape::Plane) half = Vec3(5.0f, 0.0f, 5.0f);
-  const Vec3 reach = glm::abs(Vec3(model[0])) * half.x + glm::abs(Vec3(model[1])) * half.y + glm::abs(Vec3(model[2])) * half.z;
+  const Vec3 reach =
+      glm::abs(Vec3(model[0])) * half.x + glm::abs(Vec3(model[1])) * half.y + glm::abs(Vec3(model[2])) * half.z;
   return glm::length(reach);
 }
 

@@ -26,8 +26,9 @@ constexpr float kSinkHeight = -20.0f;
 engine::TypeDescriptor Describe() {
   engine::TypeDescriptor type = engine::DescribeComponent<DebtObject>(
       "DebtObject", engine::Field("activatedParticle", &DebtObject::activatedParticle),
-      engine::Field("isContinuous", &DebtObject::isContinuous), engine::Field("isCollectable", &DebtObject::isCollectable),
-      engine::Field("shake", &DebtObject::shake), engine::Field("moneyCount", &DebtObject::moneyCount));
+      engine::Field("isContinuous", &DebtObject::isContinuous),
+      engine::Field("isCollectable", &DebtObject::isCollectable), engine::Field("shake", &DebtObject::shake),
+      engine::Field("moneyCount", &DebtObject::moneyCount));
   type.check = [](const void* instance, const engine::Object& object) -> engine::LoadProblem {
     const auto& debt = *static_cast<const DebtObject*>(instance);
     if (debt.isCollectable && object.transform().childCount() < 2) {
@@ -43,7 +44,8 @@ const bool kRegistered = engine::TypeRegistry::Instance().Add(Describe());
 }  // namespace
 
 const engine::MethodTable& DebtObject::Methods() const {
-  static const engine::MethodTable table = engine::MethodTable::Of<DebtObject>({{"DebtCollected", &DebtObject::DebtCollected}});
+  static const engine::MethodTable table =
+      engine::MethodTable::Of<DebtObject>({{"DebtCollected", &DebtObject::DebtCollected}});
   return table;
 }
 
@@ -87,9 +89,9 @@ void DebtObject::OnTriggerEnter(engine::Collider& /*other*/) {
   using namespace engine;
   Transform& node = transform();
   const Vec3 scale = node.localScale();
-  tween::Scale(node, Vec3(scale.x, 1.25f * scale.y, scale.z), 0.2f)
-      .SetLoops(2, LoopType::Yoyo)
-      .OnComplete([&node] { tween::MoveY(node, kSinkHeight, 0.5f); });
+  tween::Scale(node, Vec3(scale.x, 1.25f * scale.y, scale.z), 0.2f).SetLoops(2, LoopType::Yoyo).OnComplete([&node] {
+    tween::MoveY(node, kSinkHeight, 0.5f);
+  });
 }
 
 void DebtObject::OnTriggerExit(engine::Collider& /*other*/) {

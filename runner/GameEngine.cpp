@@ -56,5 +56,6 @@ void GameEngine::ChangeToEndCam() {
 }
 
 void ShakeLevelCamera(float time) {
-  if (GameEngine* rig = GameEngine::Instance(); rig && rig->isActiveAndEnabled()) rig->StartRoutine(rig->ShakeCam(time));
+  if (GameEngine* rig = GameEngine::Instance(); rig && rig->isActiveAndEnabled())
+    rig->StartRoutine(rig->ShakeCam(time));
 }

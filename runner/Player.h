@@ -129,8 +129,8 @@ class Player : public engine::Behaviour {
   engine::Ref<engine::Transform> _chair;
   bool _levelStarted = false;
   engine::TweenHandle _twMoneyChange;
-  double _tweenBase = 0;     // the balance without the running tween's part
-  float _tweenWritten = 0;   // the balance the tween last wrote
+  double _tweenBase = 0;    // the balance without the running tween's part
+  float _tweenWritten = 0;  // the balance the tween last wrote
   engine::TweenHandle _twHold;
   engine::TweenHandle _twDown;  // never assigned
   float _money = 0;

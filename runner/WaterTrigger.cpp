@@ -6,8 +6,8 @@
 #include "hud/EndScreenController.h"
 
 namespace {
-const bool kRegistered =
-    engine::RegisterComponent<WaterTrigger>("WaterTrigger", engine::Field("splashParticle", &WaterTrigger::splashParticle));
+const bool kRegistered = engine::RegisterComponent<WaterTrigger>(
+    "WaterTrigger", engine::Field("splashParticle", &WaterTrigger::splashParticle));
 }  // namespace
 
 void WaterTrigger::OnFirstFrame() { _endScreenController = EndScreenController::Instance(); }

@@ -12,7 +12,9 @@ const bool kRegistered = engine::RegisterComponent<LoadingScreen>(
     engine::Field("loadingText", &LoadingScreen::loadingText));
 }  // namespace
 
-void LoadingScreen::OnEnabled() { SceneHandler::LoadingProgress().ProgressChanged.Subscribe(this, &LoadingScreen::OnProgressChanged); }
+void LoadingScreen::OnEnabled() {
+  SceneHandler::LoadingProgress().ProgressChanged.Subscribe(this, &LoadingScreen::OnProgressChanged);
+}
 
 void LoadingScreen::OnDisabled() {
   SceneHandler::LoadingProgress().ProgressChanged.Unsubscribe(this, &LoadingScreen::OnProgressChanged);

@@ -61,7 +61,7 @@ void SceneHandler::LoadLevelWithLoadingScreen(std::int32_t level, float minLoadi
 }
 
 engine::SceneLoadHandle SceneHandler::GetAsyncOperationHandle(const std::string& key, engine::SceneMode loadSceneMode,
-                                                               bool activateOnLoad) {
+                                                              bool activateOnLoad) {
   return engine::AssetStreaming::Current().LoadScene(key, loadSceneMode, activateOnLoad, kLoadPriority);
 }
 

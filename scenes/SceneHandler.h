@@ -51,8 +51,8 @@ class SceneHandler {
   static constexpr int kLoadPriority = 100;
 
   static engine::SceneLoadHandle GetAsyncOperationHandle(const std::string& key,
-                                                          engine::SceneMode loadSceneMode = engine::SceneMode::Single,
-                                                          bool activateOnLoad = false);
+                                                         engine::SceneMode loadSceneMode = engine::SceneMode::Single,
+                                                         bool activateOnLoad = false);
   static engine::Task<> LoadAndActivateLevelAt(std::int32_t level, float sceneActivationDuration);
   static engine::Task<> LoadAndActivateLevelWithLoadingScreenAt(std::int32_t level, float minLoadingScreenDuration,
                                                                 float sceneActivateDuration);

@@ -21,8 +21,9 @@ constexpr OptionInfo kOutOption{"out", "FILE", "the WAV file to write (16-bit mo
 constexpr OptionInfo kListOption{"list", "", "list the bank's sounds and music loops instead"};
 constexpr OptionInfo kOptions[] = {kOutOption, kListOption, kContentOption, kHelpOption};
 
-constexpr std::string_view kUsage = "usage: ledgerdash sound NAME --out FILE.wav [--content DIR]\n"
-                                    "       ledgerdash sound --list [--content DIR]\n";
+constexpr std::string_view kUsage =
+    "usage: ledgerdash sound NAME --out FILE.wav [--content DIR]\n"
+    "       ledgerdash sound --list [--content DIR]\n";
 
 }  // namespace
 
@@ -57,10 +58,11 @@ int RunSound(std::span<const char* const> args) {
 
   if (wantsList) {
     for (const auto& s : bank->sounds) {
-      std::cout << "sound  " << s.name << "  " << engine::audio::RenderLength(s.params) * 1000 / engine::audio::kSampleRate
-                << " ms\n";
+      std::cout << "sound  " << s.name << "  "
+                << engine::audio::RenderLength(s.params) * 1000 / engine::audio::kSampleRate << " ms\n";
     }
-    for (const auto& m : bank->music) std::cout << "music  " << m.name << "  " << engine::audio::LoopSeconds(m.params) << " s loop\n";
+    for (const auto& m : bank->music)
+      std::cout << "music  " << m.name << "  " << engine::audio::LoopSeconds(m.params) << " s loop\n";
     return kExitOk;
   }
 
@@ -70,8 +72,8 @@ int RunSound(std::span<const char* const> args) {
   } else if (const auto* music = bank->FindMusicParams(name)) {
     samples = engine::audio::Render(*music);
   } else {
-    PrintError("sound", "no sound or music named \"" + name + "\" in " + std::string(engine::audio::SoundBank::AssetKey) +
-                            " (ledgerdash sound --list shows them)");
+    PrintError("sound", "no sound or music named \"" + name + "\" in " +
+                            std::string(engine::audio::SoundBank::AssetKey) + " (ledgerdash sound --list shows them)");
     return kExitFault;
   }
   const std::string out = *options.Value("out");

@@ -11,7 +11,7 @@ struct FieldRow {
   std::string name;
   std::string expected;  // what a value looks like
   std::string defaultValue;
-  std::string allowed;   // limits or enumeration values
+  std::string allowed;  // limits or enumeration values
   bool required = false;
 };
 

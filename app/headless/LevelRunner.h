@@ -31,12 +31,12 @@ class Steering {
 };
 
 struct LevelOutcome {
-  std::int32_t levelNo = 0;   // the level number the save held when it was played
+  std::int32_t levelNo = 0;  // the level number the save held when it was played
   std::string sceneKey;
-  std::string ending;         // "success", "fight", "jail", "hang", or "" when none was traced
-  float balance = 0;          // the runner's money when the level ended
-  std::string result;         // "Win" or "Lose"
-  double playTime = 0;        // seconds of game time from the tap to the end
+  std::string ending;   // "success", "fight", "jail", "hang", or "" when none was traced
+  float balance = 0;    // the runner's money when the level ended
+  std::string result;   // "Win" or "Lose"
+  double playTime = 0;  // seconds of game time from the tap to the end
 };
 
 class LevelRunner {

@@ -9,8 +9,8 @@
 namespace ledgerdash {
 
 struct PageOptions {
-  std::string autopilot;  // a `sim` autopilot's name; empty: the player steers
-  double speed = 1;       // game seconds per real second, 1 to 16
+  std::string autopilot;       // a `sim` autopilot's name; empty: the player steers
+  double speed = 1;            // game seconds per real second, 1 to 16
   std::string trace = "main";  // which trace records go to the console: none, main, all
   std::uint64_t seed = 1;
   // The most pixels the 3D scene is drawn at; a larger canvas draws the scene smaller

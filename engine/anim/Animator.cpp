@@ -15,12 +15,9 @@ namespace {
 
 std::string_view KindName(AnimatorParameterKind kind) {
   switch (kind) {
-    case AnimatorParameterKind::Trigger:
-      return "trigger";
-    case AnimatorParameterKind::Integer:
-      return "integer";
-    case AnimatorParameterKind::Bool:
-      return "bool";
+    case AnimatorParameterKind::Trigger: return "trigger";
+    case AnimatorParameterKind::Integer: return "integer";
+    case AnimatorParameterKind::Bool: return "bool";
   }
   return "trigger";
 }

@@ -5,8 +5,8 @@
 namespace engine::audio {
 
 void RegisterAudioTypes(TypeRegistry& registry) {
-  registry.Add(DescribeAsset<SoundBank>("SoundBank", Field("sounds", &SoundBank::sounds),
-                                        Field("music", &SoundBank::music)));
+  registry.Add(
+      DescribeAsset<SoundBank>("SoundBank", Field("sounds", &SoundBank::sounds), Field("music", &SoundBank::music)));
 }
 
 }  // namespace engine::audio

@@ -17,9 +17,9 @@ std::string EncodeWav(const std::vector<std::int16_t>& samples, int sampleRate) 
   out += "RIFF";
   Put(out, 36 + dataBytes, 4);
   out += "WAVEfmt ";
-  Put(out, 16, 4);                                          // format chunk size
-  Put(out, 1, 2);                                           // PCM
-  Put(out, 1, 2);                                           // mono
+  Put(out, 16, 4);  // format chunk size
+  Put(out, 1, 2);   // PCM
+  Put(out, 1, 2);   // mono
   Put(out, static_cast<std::uint32_t>(sampleRate), 4);
   Put(out, static_cast<std::uint32_t>(sampleRate) * 2, 4);  // bytes per second
   Put(out, 2, 2);                                           // bytes per frame

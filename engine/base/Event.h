@@ -34,8 +34,8 @@ class Delegate {
   // Any callable owned by `receiver`. Its type is the operation, so one lambda
   // expression subscribed twice for the same receiver gives equal entries.
   template <class F>
-    requires(std::is_invocable_v<F&, Args...> && !std::is_pointer_v<std::decay_t<F>>)
-  Delegate(const void* receiver, F callable)
+  requires(std::is_invocable_v<F&, Args...> && !std::is_pointer_v<std::decay_t<F>>)
+      Delegate(const void* receiver, F callable)
       : key_{receiver, typeid(F), {}}, call_(std::move(callable)) {}
 
   void operator()(Args... args) const { call_(args...); }

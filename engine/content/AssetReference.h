@@ -38,7 +38,7 @@ class AssetReference {
     T* asset = direct_ ? direct_.get() : (loaded_ ? loaded_().get() : nullptr);
     if (asset && !enabled_->done) {
       enabled_->done = true;
-      if constexpr (requires(T& t) { t.OnEnable(); }) asset->OnEnable();
+      if constexpr (requires(T & t) { t.OnEnable(); }) asset->OnEnable();
     }
     return asset;
   }

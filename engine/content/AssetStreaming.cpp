@@ -40,7 +40,7 @@ struct PlannedScene {
 
 struct KeptContent {
   std::map<std::string, ContentFilePtr, std::less<>> files;
-  std::map<std::string, PlannedScene, std::less<>> plans;  // made from those files
+  std::map<std::string, PlannedScene, std::less<>> plans;         // made from those files
   std::shared_ptr<TemplatePlans> templates = NewTemplatePlans();  // likewise
 };
 
@@ -375,10 +375,9 @@ std::shared_ptr<SceneStream> AssetStreaming::StartStream(std::string_view key, S
   stream->mode = mode;
   stream->doneWhenReady = !activateOnLoad;
   stream->allowActivation = activateOnLoad;
-  CurrentTrace().Emit("sceneLoadStarted", {{"key", stream->key},
-                                           {"mode", ModeName(mode)},
-                                           {"activateOnLoad", activateOnLoad},
-                                           {"priority", priority}});
+  CurrentTrace().Emit(
+      "sceneLoadStarted",
+      {{"key", stream->key}, {"mode", ModeName(mode)}, {"activateOnLoad", activateOnLoad}, {"priority", priority}});
   CurrentContext().tasks().Start(StreamScene(stream, folder_, kept_));
   return stream;
 }

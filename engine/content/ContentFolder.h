@@ -27,7 +27,9 @@ class ContentFolder {
   // The file of a key; throws ContentError for a key that is not allowed.
   [[nodiscard]] std::filesystem::path PathOf(std::string_view key) const;
   // The file's name as messages show it: "<key>.json".
-  [[nodiscard]] static std::string FileNameOf(std::string_view key) { return std::string(key) + std::string(kExtension); }
+  [[nodiscard]] static std::string FileNameOf(std::string_view key) {
+    return std::string(key) + std::string(kExtension);
+  }
   // Reads the file of a key; throws ContentError when the key is refused or the
   // file cannot be read.
   [[nodiscard]] std::string Read(std::string_view key) const;

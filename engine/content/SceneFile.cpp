@@ -55,7 +55,7 @@ struct BindJob {
   int component;
   const FieldDescriptor* field;
   const Json* value;
-  const Scope* scope;  // where the value's references are looked up
+  const Scope* scope;           // where the value's references are looked up
   const std::string* fileName;  // the file's own, which the plan holds
   const ContentFile* file;      // the file that holds the value
 };
@@ -190,7 +190,8 @@ std::optional<Json::json_pointer> EntryHolding(const Json::json_pointer& valuePa
   } else {
     return std::nullopt;
   }
-  for (; next + 1 < tokens.size() && tokens[next] == "children"; next += 2) entry = entry / "children" / tokens[next + 1];
+  for (; next + 1 < tokens.size() && tokens[next] == "children"; next += 2)
+    entry = entry / "children" / tokens[next + 1];
   return entry;
 }
 
@@ -224,8 +225,8 @@ std::string PlacementText(const ContentFile& file, const Json& entry, const Json
   if (placed == entry.end() || !placed->is_string()) return {};
   const std::string& key = placed->get_ref<const std::string&>();
   if (key == file.key) return {};  // a file that stands for the template itself
-  std::string text = "placement " + std::to_string(PlacementNumber(file.json, entry, key)) + " of " +
-                     ContentFolder::FileNameOf(key);
+  std::string text =
+      "placement " + std::to_string(PlacementNumber(file.json, entry, key)) + " of " + ContentFolder::FileNameOf(key);
   const auto path = content_text::PathOf(file.json, at ? at : &entry);
   if (const auto offset = path ? content_text::OffsetOf(file.text, *path) : std::nullopt) {
     text += ", line " + std::to_string(content_text::PlaceAt(file.text, *offset).line);
@@ -281,8 +282,9 @@ std::string StringMember(const Json& object, std::string_view key) {
 void CheckKind(const ContentFile& file, std::string_view kind) {
   const std::string actual = StringMember(file.json, "kind");
   if (actual != kind) {
-    throw ContentError(file.fileName, "", "is a " + (actual.empty() ? std::string("file without a kind") : actual + " file") +
-                                               ", not a " + std::string(kind) + " file");
+    throw ContentError(file.fileName, "",
+                       "is a " + (actual.empty() ? std::string("file without a kind") : actual + " file") + ", not a " +
+                           std::string(kind) + " file");
   }
 }
 
@@ -470,7 +472,8 @@ class Planner {
     const ContentFilePtr templateFile = TemplateFile(key, file.fileName, where);
     Scope& templateScope = NewScope(unit, templateFile);
     placing.emplace_back(key);
-    const int index = PlanObject(unit, templateScope, templateFile->json.at("root"), parent, placing, *templateFile, depth);
+    const int index =
+        PlanObject(unit, templateScope, templateFile->json.at("root"), parent, placing, *templateFile, depth);
     placing.pop_back();
     inner = &templateScope;
     Recording done = std::move(recording_.back());
@@ -497,7 +500,8 @@ class Planner {
     PlacedTemplate& plan = r.plan;
     const int firstObject = static_cast<int>(r.firstObject);
     plan.objects.assign(unit.objects.begin() + static_cast<std::ptrdiff_t>(r.firstObject), unit.objects.end());
-    for (PlannedObject& object : plan.objects) object.parent = object.parent < firstObject ? -1 : object.parent - firstObject;
+    for (PlannedObject& object : plan.objects)
+      object.parent = object.parent < firstObject ? -1 : object.parent - firstObject;
     const auto scopeIndex = [&](const Scope* scope) {
       std::size_t i = r.firstScope;
       while (&unit.scopes[i] != scope) ++i;
@@ -508,7 +512,8 @@ class Planner {
       PlacedTemplate::KeptScope& keptScope = plan.scopes.emplace_back();
       keptScope.fileName = scope.fileName;
       keptScope.file = scope.file;
-      for (const auto& [id, object] : scope.ids) keptScope.ids.emplace_hint(keptScope.ids.end(), id, object - firstObject);
+      for (const auto& [id, object] : scope.ids)
+        keptScope.ids.emplace_hint(keptScope.ids.end(), id, object - firstObject);
       for (const auto& [id, placed] : scope.placements) keptScope.placements.emplace_back(id, scopeIndex(placed));
     }
     for (std::size_t i = r.firstJob; i < unit.jobs.size(); ++i) {
@@ -568,8 +573,7 @@ class Planner {
   }
 
   void PlanTemplateUnit(const PendingTemplate& pending) {
-    const ContentFilePtr file =
-        TemplateFile(pending.key, pending.fileName, [&] { return pending.objectPath; });
+    const ContentFilePtr file = TemplateFile(pending.key, pending.fileName, [&] { return pending.objectPath; });
     Unit& unit = NewUnit(pending.key, true);
     templates[pending.key] = static_cast<int>(units.size()) - 1;
     Scope& scope = NewScope(unit, file);
@@ -584,7 +588,8 @@ class Planner {
       std::string path = object.parent >= 0 ? PathOf(unit, object.parent) + "/" : std::string();
       const auto name = entry.find("name");
       path += name != entry.end() && name->is_string() ? name->get<std::string>() : object.name;
-      throw ObjectError(file.fileName, path, PlacementNote(&file, &entry[key]), "\"" + std::string(key) + "\": " + e.what());
+      throw ObjectError(file.fileName, path, PlacementNote(&file, &entry[key]),
+                        "\"" + std::string(key) + "\": " + e.what());
     };
     for (const auto& [key, value] : entry.items()) {
       try {
@@ -618,7 +623,8 @@ class Planner {
                  const ContentFile& file, int depth) {
     const auto entryPath = [&] { return EntryPath(unit, parent, entry); };
     if (!entry.is_object()) {
-      throw ContentError(file.fileName, entryPath(), "an object entry must be a JSON object, got " + DescribeJson(entry));
+      throw ContentError(file.fileName, entryPath(),
+                         "an object entry must be a JSON object, got " + DescribeJson(entry));
     }
     if (depth > kMaxObjectDepth) {
       throw ContentError(file.fileName, entryPath(),
@@ -627,8 +633,9 @@ class Planner {
     NoteDepth(depth);
     const Json* templateKey = Member(entry, "template");
     if (templateKey) {
-      CheckKeys(entry, {"name", "id", "tag", "active", "position", "rotation", "scale", "components", "children",
-                        "template", "overrides"},
+      CheckKeys(entry,
+                {"name", "id", "tag", "active", "position", "rotation", "scale", "components", "children", "template",
+                 "overrides"},
                 file.fileName, entryPath, "an object entry", &file);
     } else {
       CheckKeys(entry, {"name", "id", "tag", "active", "position", "rotation", "scale", "components", "children"},
@@ -639,16 +646,17 @@ class Planner {
     const Scope* inner = nullptr;
     if (templateKey) {
       if (!templateKey->is_string()) {
-        throw ContentError(file.fileName, entryPath(), "\"template\" must be a template key, got " + DescribeJson(*templateKey));
+        throw ContentError(file.fileName, entryPath(),
+                           "\"template\" must be a template key, got " + DescribeJson(*templateKey));
       }
       const std::string& key = templateKey->get_ref<const std::string&>();
       if (std::find(placing.begin(), placing.end(), key) != placing.end()) {
         throw ContentError(file.fileName, entryPath(), "template \"" + key + "\" places itself");
       }
       if (placing.size() > kMaxPlacementDepth) {
-        throw ContentError(file.fileName, entryPath(),
-                           "templates are placed inside each other more than " +
-                               std::to_string(kMaxPlacementDepth) + " levels deep");
+        throw ContentError(
+            file.fileName, entryPath(),
+            "templates are placed inside each other more than " + std::to_string(kMaxPlacementDepth) + " levels deep");
       }
       NotePlacement(key, placing.size());
       index = PlaceTemplate(unit, key, file, entryPath, parent, placing, depth, inner);
@@ -694,10 +702,12 @@ class Planner {
     if (!entry.is_object()) throw ContentError(file.fileName, path(), "a component entry must be a JSON object");
     CheckKeys(entry, {"type", "enabled", "fields"}, file.fileName, path, "a component entry", &file);
     const Json* typeName = Member(entry, "type");
-    if (!typeName || !typeName->is_string()) throw ContentError(file.fileName, path(), "a component needs a \"type\" name");
+    if (!typeName || !typeName->is_string())
+      throw ContentError(file.fileName, path(), "a component needs a \"type\" name");
     const std::string& name = typeName->get_ref<const std::string&>();
     const TypeDescriptor* type = TypeRegistry::Instance().Find(name);
-    if (!type) throw ObjectError(file.fileName, path(), PlacementNote(&file, &entry), "unknown component type \"" + name + "\"");
+    if (!type)
+      throw ObjectError(file.fileName, path(), PlacementNote(&file, &entry), "unknown component type \"" + name + "\"");
     if (type->kind != TypeKind::Component) {
       throw ContentError(file.fileName, path(), "\"" + name + "\" is a data asset type, not a component");
     }
@@ -717,7 +727,8 @@ class Planner {
     const auto label = [&] { return "component \"" + type.name + "\""; };
     if (const Json* enabled = Member(entry, "enabled")) {
       if (!type.isBehaviour) throw ContentError(file.fileName, path(), label() + ": only behaviours take \"enabled\"");
-      if (!enabled->is_boolean()) throw ContentError(file.fileName, path(), label() + ": \"enabled\" must be true or false");
+      if (!enabled->is_boolean())
+        throw ContentError(file.fileName, path(), label() + ": \"enabled\" must be true or false");
       planned.enabled = enabled->get<bool>();
     }
     const Json* fields = Member(entry, "fields");
@@ -748,14 +759,16 @@ class Planner {
       throw ObjectError(file.fileName, PathOf(unit, placement), PlacementNote(&file, &change), problem);
     };
     if (!change.is_object()) fail("an override must be a JSON object");
-    CheckKeys(change, {"object", "name", "tag", "active", "position", "rotation", "scale", "component", "index",
-                       "enabled", "fields"},
-              file.fileName, placementPath, "an override", &file);
+    CheckKeys(
+        change,
+        {"object", "name", "tag", "active", "position", "rotation", "scale", "component", "index", "enabled", "fields"},
+        file.fileName, placementPath, "an override", &file);
     int target = placement;
     if (const Json* object = Member(change, "object")) {
       const auto found = object->is_string() ? Resolve(placed, object->get_ref<const std::string&>()) : std::nullopt;
       if (!found) {
-        fail("override: no object with id " + (object->is_string() ? object->dump() : DescribeJson(*object)) + " in " + *placed.fileName);
+        fail("override: no object with id " + (object->is_string() ? object->dump() : DescribeJson(*object)) + " in " +
+             *placed.fileName);
       }
       target = *found;
     }
@@ -786,7 +799,7 @@ class Planner {
   }
 
   ContentSource& source_;
-  TemplatePlans local_;    // when no kept plans are given: this planning's own
+  TemplatePlans local_;  // when no kept plans are given: this planning's own
   TemplatePlans* plans_;
   std::vector<Recording> recording_;  // placements being planned afresh, innermost last
   std::deque<PendingTemplate> pendingTemplates_;
@@ -835,7 +848,8 @@ class AssetContext final : public BindContext {
 void CreateStep(const Unit& unit, UnitBuild& made, std::size_t index, const std::shared_ptr<TemplateSet>& templates) {
   const PlannedObject& planned = unit.objects[index];
   Scene& scene = unit.isTemplate ? *made.holder : *made.scene;
-  Transform* parent = planned.parent >= 0 ? &made.created[static_cast<std::size_t>(planned.parent)]->transform() : nullptr;
+  Transform* parent =
+      planned.parent >= 0 ? &made.created[static_cast<std::size_t>(planned.parent)]->transform() : nullptr;
   Object& object = scene.CreateObject(planned.name, parent);
   object.SetTag(planned.tag);
   object.transform().SetLocalPosition(planned.position);
@@ -923,7 +937,8 @@ void CheckRequiredFields(const Unit& unit, const UnitBuild& made, std::vector<st
       for (std::size_t i = 0; i < made.created.size(); ++i) {
         if (problem.object && made.created[i] == problem.object) at = static_cast<int>(i);
       }
-      fail(ObjectError(fileName, PathOf(unit, at), ObjectNote(unit, at), "component \"" + type.name + "\": " + problem.text));
+      fail(ObjectError(fileName, PathOf(unit, at), ObjectNote(unit, at),
+                       "component \"" + type.name + "\": " + problem.text));
     }
   }
 }
@@ -962,13 +977,15 @@ std::string EntryOfValue(std::string_view text, std::size_t offset, const std::s
 ContentError NumberTooLarge(std::string_view fileName, std::string_view text, std::string_view parserMessage) {
   const std::size_t open = parserMessage.find('\'');
   const std::size_t close = open == std::string_view::npos ? open : parserMessage.find('\'', open + 1);
-  if (close == std::string_view::npos) return ContentError(fileName, "", "not valid JSON: " + std::string(parserMessage));
+  if (close == std::string_view::npos)
+    return ContentError(fileName, "", "not valid JSON: " + std::string(parserMessage));
   const std::string_view number = parserMessage.substr(open + 1, close - open - 1);
   // The first place where the number stands as a value of its own.
   std::size_t at = 0;
   std::optional<Json::json_pointer> path;
   for (at = text.find(number); at != std::string_view::npos; at = text.find(number, at + 1)) {
-    const bool startsToken = at == 0 || std::string_view("0123456789.eE+-").find(text[at - 1]) == std::string_view::npos;
+    const bool startsToken =
+        at == 0 || std::string_view("0123456789.eE+-").find(text[at - 1]) == std::string_view::npos;
     if (startsToken && (path = content_text::PathStartingAt(text, at))) break;
   }
   if (at == std::string_view::npos) return ContentError(fileName, "", "not valid JSON: " + std::string(parserMessage));
@@ -988,13 +1005,14 @@ ContentError SyntaxError(std::string_view fileName, std::string_view text, const
   } else if (const std::size_t prefix = sentence.find("] "); prefix != std::string::npos) {
     sentence.erase(0, prefix + 2);
   }
-  if (const std::size_t dash = sentence.find(" - "); sentence.starts_with("syntax error") && dash != std::string::npos) {
+  if (const std::size_t dash = sentence.find(" - ");
+      sentence.starts_with("syntax error") && dash != std::string::npos) {
     sentence.erase(0, dash + 3);
   }
   const char at = offset < text.size() ? text[offset] : '\0';
   if ((at == '}' || at == ']') && content_text::LastSignificantBefore(text, offset) == ',') {
-    sentence = std::string("a comma before '") + at + "': the last " + (at == '}' ? "member" : "element") +
-               " takes none";
+    sentence =
+        std::string("a comma before '") + at + "': the last " + (at == '}' ? "member" : "element") + " takes none";
   } else if (offset >= text.size()) {
     sentence = "the text ends before the JSON does";
   }
@@ -1008,8 +1026,9 @@ ContentFilePtr ParseContentFile(std::string_view key, std::string_view text) {
   file->key = std::string(key);
   file->fileName = ContentFolder::FileNameOf(key);
   if (NestingDepth(text) > kMaxJsonDepth) {
-    throw ContentError(file->fileName, "",
-                       "not valid JSON: arrays and objects nest more than " + std::to_string(kMaxJsonDepth) + " levels deep");
+    throw ContentError(
+        file->fileName, "",
+        "not valid JSON: arrays and objects nest more than " + std::to_string(kMaxJsonDepth) + " levels deep");
   }
   try {
     // The quick reader takes what content files hold; nlohmann the rest, and names faults.
@@ -1064,10 +1083,10 @@ struct SceneBuild::State {
   std::vector<UnitBuild> units;  // one per planned unit
   std::shared_ptr<TemplateSet> templateSet = std::make_shared<TemplateSet>();
   int done = 0;
-  std::size_t unit = 0;     // the unit being worked on
-  std::size_t next = 0;     // its next object or job
-  bool binding = false;     // all objects made, now the fields
-  bool checked = false;     // required fields checked once binding is done
+  std::size_t unit = 0;                          // the unit being worked on
+  std::size_t next = 0;                          // its next object or job
+  bool binding = false;                          // all objects made, now the fields
+  bool checked = false;                          // required fields checked once binding is done
   std::vector<std::string>* problems = nullptr;  // collected instead of thrown
 };
 
@@ -1147,8 +1166,8 @@ std::shared_ptr<void> BuildAsset(const ContentFile& file, const TypeDescriptor& 
   const auto typeMember = file.json.find("type");
   if (typeMember == file.json.end() || !typeMember->is_string()) {
     throw ContentError(file.fileName, "",
-                       "needs a \"type\" name, got " + (typeMember == file.json.end() ? std::string("none")
-                                                                                     : DescribeJson(*typeMember)));
+                       "needs a \"type\" name, got " +
+                           (typeMember == file.json.end() ? std::string("none") : DescribeJson(*typeMember)));
   }
   const std::string typeName = typeMember->get<std::string>();
   if (typeName != type.name) {
@@ -1179,10 +1198,12 @@ std::vector<std::string> ReadBuildList(const ContentFile& file) {
   CheckKind(file, "build");
   CheckKeys(file.json, {"kind", "scenes"}, file.fileName, NoObject, "a build file");
   const auto scenes = file.json.find("scenes");
-  if (scenes == file.json.end() || !scenes->is_array()) throw ContentError(file.fileName, "", "needs a \"scenes\" array");
+  if (scenes == file.json.end() || !scenes->is_array())
+    throw ContentError(file.fileName, "", "needs a \"scenes\" array");
   std::vector<std::string> keys;
   for (const Json& key : *scenes) {
-    if (!key.is_string()) throw ContentError(file.fileName, "", "\"scenes\" must hold scene keys, got " + DescribeJson(key));
+    if (!key.is_string())
+      throw ContentError(file.fileName, "", "\"scenes\" must hold scene keys, got " + DescribeJson(key));
     if (auto problem = CheckContentKey(key.get<std::string>())) {
       throw ContentError(file.fileName, "", "scene key " + key.dump() + " is not allowed: " + *problem);
     }

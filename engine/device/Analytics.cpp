@@ -66,7 +66,9 @@ Json AnalyticsParameters::ToJson() const {
   return json;
 }
 
-AnalyticsOptions& AnalyticsOptions::SetLogLevel(AnalyticsLogLevel level) { return Add("logLevel", std::string(NameOf(level))); }
+AnalyticsOptions& AnalyticsOptions::SetLogLevel(AnalyticsLogLevel level) {
+  return Add("logLevel", std::string(NameOf(level)));
+}
 
 AnalyticsOptions& AnalyticsOptions::Add(std::string name, Json value) {
   entries_.emplace_back(std::move(name), std::move(value));

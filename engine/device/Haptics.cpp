@@ -28,11 +28,8 @@ void TraceHapticsDevice::Play(int kind, std::string_view name) { Emit("play", {{
 
 void TraceHapticsDevice::PlayContinuous(int kind, std::string_view name, float intensity, float sharpness,
                                         float seconds) {
-  Emit("playContinuous", {{"haptic", name},
-                          {"value", kind},
-                          {"intensity", intensity},
-                          {"sharpness", sharpness},
-                          {"seconds", seconds}});
+  Emit("playContinuous",
+       {{"haptic", name}, {"value", kind}, {"intensity", intensity}, {"sharpness", sharpness}, {"seconds", seconds}});
 }
 
 void TraceHapticsDevice::Stop() { Emit("stop"); }

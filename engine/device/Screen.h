@@ -16,7 +16,9 @@ struct Screen {
   int width = 1080;
   int height = 1920;
 
-  [[nodiscard]] float aspect() const { return height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f; }
+  [[nodiscard]] float aspect() const {
+    return height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+  }
 };
 
 }  // namespace engine

@@ -57,7 +57,8 @@ bool PrepareDataFolder(const fs::path& folder) {
 bool IsReachableFolder(const fs::path& folder, std::string& cause) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) {
-    cause = errno == ENOENT ? "no folder " + folder.string() : "cannot reach " + folder.string() + ": " + std::strerror(errno);
+    cause = errno == ENOENT ? "no folder " + folder.string()
+                            : "cannot reach " + folder.string() + ": " + std::strerror(errno);
     return false;
   }
   if (!S_ISDIR(info.st_mode)) {
@@ -178,7 +179,6 @@ bool WriteAll(int fd, std::string_view content) {
   return true;
 }
 
-
 // Where a write to `path` lands: the path itself, or the end of its chain of links.
 std::optional<fs::path> WriteTarget(const fs::path& path, std::string& error) {
   fs::path current = path;
@@ -201,9 +201,9 @@ std::optional<fs::path> WriteTarget(const fs::path& path, std::string& error) {
 // process id tells the leftovers of a process that is gone from the temporaries of
 // one that is still writing.
 std::string TemporarySuffix() {
-  static std::mt19937_64 random{std::random_device{}() ^
-                                static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                                static_cast<std::uint64_t>(::getpid())};
+  static std::mt19937_64 random{
+      std::random_device{}() ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+      static_cast<std::uint64_t>(::getpid())};
   static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
   std::string suffix = ".tmp-" + std::to_string(::getpid()) + "-";
   std::uint64_t bits = random();
@@ -394,9 +394,12 @@ WriteResult AppendLine(const fs::path& path, std::string_view line) {
   // One write: a line is there whole or not at all.
   const ssize_t n = ::write(fd.get(), text.data(), text.size());
   if (n == static_cast<ssize_t>(text.size())) return {true, {}};
-  const std::string cause = n < 0 ? std::strerror(errno) : "only " + std::to_string(n) + " of " + std::to_string(text.size()) + " bytes written";
+  const std::string cause = n < 0
+                                ? std::strerror(errno)
+                                : "only " + std::to_string(n) + " of " + std::to_string(text.size()) + " bytes written";
   if (n > 0 && ::ftruncate(fd.get(), info.st_size) != 0) {
-    return {false, "cannot write " + path.string() + ": " + cause + "; the partial line could not be removed: " + std::strerror(errno)};
+    return {false, "cannot write " + path.string() + ": " + cause +
+                       "; the partial line could not be removed: " + std::strerror(errno)};
   }
   return {false, "cannot write " + path.string() + ": " + cause};
 }

@@ -105,9 +105,9 @@ class DataFolderLock {
  public:
   static constexpr std::string_view kFileName = ".lock";
   enum class Outcome {
-    Held,     // this process has the folder
-    InUse,    // another process holds it; `error` says so
-    NoLock,   // the file system offers no lock; `error` says why, the game goes on
+    Held,    // this process has the folder
+    InUse,   // another process holds it; `error` says so
+    NoLock,  // the file system offers no lock; `error` says why, the game goes on
   };
   Outcome Acquire(const std::filesystem::path& folder, std::string& error);
   [[nodiscard]] bool held() const { return static_cast<bool>(fd_); }

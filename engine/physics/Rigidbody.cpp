@@ -16,18 +16,10 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
   if (isKinematic) return;
   if (!std::isfinite(force.x) || !std::isfinite(force.y) || !std::isfinite(force.z)) return;
   switch (mode) {
-    case ForceMode::Force:
-      pendingAcceleration_ += force / SafeMass(mass);
-      break;
-    case ForceMode::Acceleration:
-      pendingAcceleration_ += force;
-      break;
-    case ForceMode::Impulse:
-      pendingVelocityChange_ += force / SafeMass(mass);
-      break;
-    case ForceMode::VelocityChange:
-      pendingVelocityChange_ += force;
-      break;
+    case ForceMode::Force: pendingAcceleration_ += force / SafeMass(mass); break;
+    case ForceMode::Acceleration: pendingAcceleration_ += force; break;
+    case ForceMode::Impulse: pendingVelocityChange_ += force / SafeMass(mass); break;
+    case ForceMode::VelocityChange: pendingVelocityChange_ += force; break;
   }
 }
 

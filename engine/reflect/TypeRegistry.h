@@ -57,7 +57,9 @@ struct FieldLimits {
   bool lowExclusive = false;
   double high = std::numeric_limits<double>::infinity();
 
-  [[nodiscard]] bool any() const { return low != -std::numeric_limits<double>::infinity() || high != std::numeric_limits<double>::infinity(); }
+  [[nodiscard]] bool any() const {
+    return low != -std::numeric_limits<double>::infinity() || high != std::numeric_limits<double>::infinity();
+  }
   [[nodiscard]] bool Admits(double v) const { return (lowExclusive ? v > low : v >= low) && v <= high; }
   // "above 0", "0 or more", "0 to 1"; empty without limits.
   [[nodiscard]] std::string Describe() const;
@@ -135,7 +137,9 @@ void RegisterEngineTypes(TypeRegistry& registry);
 namespace content_detail {
 
 template <class E>
-concept NamedEnum = requires { EnumValues<E>::values; };
+concept NamedEnum = requires {
+  EnumValues<E>::values;
+};
 
 // "0 World, 1 Target"; empty for an enumeration without names.
 template <class E>
@@ -373,7 +377,8 @@ void Read(const Json& value, V& out, BindContext& context) {
     }
     out = std::move(elements);
   } else {
-    static_assert(requires { value.template get<V>(); }, "this field type cannot be read from content");
+    static_assert(
+        requires { value.template get<V>(); }, "this field type cannot be read from content");
     try {
       out = value.template get<V>();
     } catch (const nlohmann::json::exception& e) {
@@ -407,14 +412,15 @@ Json Write(const V& value) {
   } else if constexpr (std::is_same_v<V, Quat>) {
     return Write(EulerFromQuat(value));
   } else if constexpr (std::is_same_v<V, Color>) {
-    return Json::array({ShortestDouble(value.r), ShortestDouble(value.g), ShortestDouble(value.b), ShortestDouble(value.a)});
+    return Json::array(
+        {ShortestDouble(value.r), ShortestDouble(value.g), ShortestDouble(value.b), ShortestDouble(value.a)});
   } else if constexpr (IsVector<V>::value) {
     Json out = Json::array();
     for (const auto& element : value) out.push_back(Write(element));
     return out;
   } else if constexpr (IsRef<V>::value || std::is_pointer_v<V> || std::is_same_v<V, ObjectTemplate>) {
     return nullptr;
-  } else if constexpr (requires(Json& j) { to_json(j, value); }) {
+  } else if constexpr (requires(Json & j) { to_json(j, value); }) {
     Json out;
     to_json(out, value);
     return out;

@@ -19,9 +19,7 @@ void Behaviour::SetEnabled(bool enabled) {
   }
 }
 
-bool Behaviour::isActiveAndEnabled() const {
-  return enabled_ && life_.enabledHooked && object().activeInHierarchy();
-}
+bool Behaviour::isActiveAndEnabled() const { return enabled_ && life_.enabledHooked && object().activeInHierarchy(); }
 
 FiberHandle Behaviour::StartRoutine(Task<> routine) {
   if (!object().activeInHierarchy() || !object().scene().isLive() || !IsAlive()) {

@@ -49,8 +49,6 @@ void Object::AttachComponent(std::unique_ptr<Component> component, Component::Cl
   world().OnComponentAttached(*this);
 }
 
-void Object::OnParentChanged(bool wasActiveInHierarchy) {
-  world().OnHierarchyChanged(*this, wasActiveInHierarchy);
-}
+void Object::OnParentChanged(bool wasActiveInHierarchy) { world().OnHierarchyChanged(*this, wasActiveInHierarchy); }
 
 }  // namespace engine

@@ -25,8 +25,8 @@ class Ref {
   }
   Ref(T& target) : Ref(&target) {}  // NOLINT(google-explicit-constructor)
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : Ref(other.get()) {}  // NOLINT(google-explicit-constructor)
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other)
+      : Ref(other.get()) {}  // NOLINT(google-explicit-constructor)
 
   [[nodiscard]] T* get() const { return alive_.expired() ? nullptr : target_; }
   // Reaching through a Ref whose target is gone (or that was never set) is a mistake of

@@ -364,7 +364,8 @@ void World::DestroyNow(Object& object) {
   // Free children before their parents.
   for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
     Object* o = *it;
-    auto found = std::find_if(scene.objects_.begin(), scene.objects_.end(), [&](const auto& p) { return p.get() == o; });
+    auto found =
+        std::find_if(scene.objects_.begin(), scene.objects_.end(), [&](const auto& p) { return p.get() == o; });
     if (found != scene.objects_.end()) scene.objects_.erase(found);
   }
 }
@@ -477,8 +478,8 @@ void World::RunLateUpdate() {
 }
 
 void World::AddDelayedCall(Behaviour& target, std::string_view method, float delay) {
-  delayedCalls_.push_back({Ref<Behaviour>(target), std::string(method),
-                           context_.time().time() + std::max(0.0f, delay), nextCallOrder_++});
+  delayedCalls_.push_back(
+      {Ref<Behaviour>(target), std::string(method), context_.time().time() + std::max(0.0f, delay), nextCallOrder_++});
 }
 
 void World::CancelDelayedCalls(const Behaviour& target, std::string_view method) {

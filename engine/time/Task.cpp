@@ -100,9 +100,8 @@ void Scheduler::Collect() {
 }
 
 std::size_t Scheduler::ActiveCount() const {
-  return static_cast<std::size_t>(std::count_if(fibers_.begin(), fibers_.end(), [](const std::shared_ptr<Fiber>& f) {
-    return !(f->done || f->cancelled);
-  }));
+  return static_cast<std::size_t>(std::count_if(
+      fibers_.begin(), fibers_.end(), [](const std::shared_ptr<Fiber>& f) { return !(f->done || f->cancelled); }));
 }
 
 }  // namespace engine

@@ -141,7 +141,8 @@ struct Track::Tables {
   // std::upper_bound finds it; the last answer and the one after are tried first.
   [[nodiscard]] std::size_t UpperIndex(float distance) const {
     const auto isUpper = [&](std::size_t i) {
-      return (i == 0 || !(distance < samples[i - 1].distance)) && (i == samples.size() || distance < samples[i].distance);
+      return (i == 0 || !(distance < samples[i - 1].distance)) &&
+             (i == samples.size() || distance < samples[i].distance);
     };
     for (std::size_t i = upperHint; i <= upperHint + 1 && i <= samples.size(); ++i) {
       if (isUpper(i)) return upperHint = i;
@@ -272,8 +273,8 @@ const Track::Tables& Track::Built() const {
       rough += glm::length(next - at);
       at = next;
     }
-    const int count = std::clamp(static_cast<int>(std::ceil(rough / spacing)), kMinSamplesPerSegment,
-                                 kMaxSamplesPerSegment);
+    const int count =
+        std::clamp(static_cast<int>(std::ceil(rough / spacing)), kMinSamplesPerSegment, kMaxSamplesPerSegment);
     for (int j = 1; j <= count; ++j) {
       const float u = static_cast<float>(j) / static_cast<float>(count);
       const Vec3 position = HermitePosition(s, u);
@@ -369,7 +370,7 @@ TrackSample Track::Evaluate(float percent) const {
 
 void RegisterTrackTypes(TypeRegistry& registry) {
   TypeDescriptor track = DescribeComponent<Track>("Track", Field("points", &Track::points),
-                                                 Field("sampleSpacing", &Track::sampleSpacing).Above(0));
+                                                  Field("sampleSpacing", &Track::sampleSpacing).Above(0));
   // A curve needs somewhere to go: two points apart at least (repeated points are skipped).
   track.check = [](const void* instance, const Object&) -> LoadProblem {
     const auto& points = static_cast<const Track*>(instance)->points;

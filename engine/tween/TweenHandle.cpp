@@ -28,7 +28,9 @@ class Operation {
 }  // namespace
 
 TweenRef::TweenRef(detail::TweenCore* core)
-    : core_(core), generation_(core ? core->generation : 0), serial_(core && core->manager ? core->manager->serial() : 0) {}
+    : core_(core),
+      generation_(core ? core->generation : 0),
+      serial_(core && core->manager ? core->manager->serial() : 0) {}
 
 detail::TweenCore* TweenRef::Resolve() const {
   if (!core_) return nullptr;

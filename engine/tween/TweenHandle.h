@@ -118,7 +118,9 @@ class TweenOptions : public TweenRef {
   // When the tween starts (after its delay), once.
   Self OnStart(std::function<void()> callback) { return SetCallback(&detail::TweenCore::onStart, std::move(callback)); }
   // After every step that wrote a value.
-  Self OnUpdate(std::function<void()> callback) { return SetCallback(&detail::TweenCore::onUpdate, std::move(callback)); }
+  Self OnUpdate(std::function<void()> callback) {
+    return SetCallback(&detail::TweenCore::onUpdate, std::move(callback));
+  }
   // When it reaches its end (each time, for a kept tween that is replayed).
   Self OnComplete(std::function<void()> callback) {
     return SetCallback(&detail::TweenCore::onComplete, std::move(callback));

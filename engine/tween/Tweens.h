@@ -60,8 +60,8 @@ TweenHandle JumpLocal(Transform& transform, Vec3 to, float power, int jumps, flo
 // the one before, smaller and smaller with fadeOut.
 TweenHandle ShakeRotation(Transform& transform, float duration, float strength = 90, int vibrato = 10,
                           float randomness = 90, bool fadeOut = true);
-TweenHandle ShakeRotation(Transform& transform, float duration, Vec3 strength, int vibrato = 10,
-                          float randomness = 90, bool fadeOut = true);
+TweenHandle ShakeRotation(Transform& transform, float duration, Vec3 strength, int vibrato = 10, float randomness = 90,
+                          bool fadeOut = true);
 
 // A timeline of tweens that plays as one tween.
 SequenceHandle Sequence();
@@ -78,7 +78,9 @@ void SetDefaultEase(Ease ease);
 // SetLink): the tween then dies with it. Without one the tween is unbound.
 
 template <class T>
-concept TweenValue = requires { typename detail::ValueMath<T>::Acc; };
+concept TweenValue = requires {
+  typename detail::ValueMath<T>::Acc;
+};
 
 namespace detail_factory {
 template <class T>
@@ -98,8 +100,8 @@ void LinkTo(detail::TweenCore& core, const Owner& owner) {
 }  // namespace detail_factory
 
 template <class Get, class Set, class T = std::decay_t<std::invoke_result_t<Get&>>>
-  requires TweenValue<T> && std::invocable<Set&, T>
-TweenHandle To(Get getter, Set setter, std::type_identity_t<T> to, float duration) {
+requires TweenValue<T> && std::invocable<Set&, T> TweenHandle To(Get getter, Set setter, std::type_identity_t<T> to,
+                                                                 float duration) {
   auto& core = detail_factory::NewValueTween<T>(duration);
   core.getter = std::move(getter);
   core.setter = std::move(setter);
@@ -109,17 +111,17 @@ TweenHandle To(Get getter, Set setter, std::type_identity_t<T> to, float duratio
 
 // Bound to `owner`, an object or a component.
 template <class Owner, class Get, class Set, class T = std::decay_t<std::invoke_result_t<Get&>>>
-  requires(std::is_base_of_v<Object, Owner> || std::is_base_of_v<Component, Owner>) && TweenValue<T> &&
-          std::invocable<Set&, T>
-TweenHandle To(const Owner& owner, Get getter, Set setter, std::type_identity_t<T> to, float duration) {
+requires(std::is_base_of_v<Object, Owner> || std::is_base_of_v<Component, Owner>) &&
+    TweenValue<T>&& std::invocable<Set&, T> TweenHandle
+    To(const Owner& owner, Get getter, Set setter, std::type_identity_t<T> to, float duration) {
   TweenHandle handle = To(std::move(getter), std::move(setter), to, duration);
   return handle.SetLink(owner);
 }
 
 // From `from` (written at once) to `to`; no getter needed.
 template <class T, class Set>
-  requires TweenValue<T> && std::invocable<Set&, T>
-TweenHandle FromTo(Set setter, T from, std::type_identity_t<T> to, float duration) {
+requires TweenValue<T> && std::invocable<Set&, T> TweenHandle FromTo(Set setter, T from, std::type_identity_t<T> to,
+                                                                     float duration) {
   auto& core = detail_factory::NewValueTween<T>(duration);
   core.setter = std::move(setter);
   core.from = from;
@@ -129,9 +131,9 @@ TweenHandle FromTo(Set setter, T from, std::type_identity_t<T> to, float duratio
 }
 
 template <class Owner, class T, class Set>
-  requires(std::is_base_of_v<Object, Owner> || std::is_base_of_v<Component, Owner>) && TweenValue<T> &&
-          std::invocable<Set&, T>
-TweenHandle FromTo(const Owner& owner, Set setter, T from, std::type_identity_t<T> to, float duration) {
+requires(std::is_base_of_v<Object, Owner> || std::is_base_of_v<Component, Owner>) &&
+    TweenValue<T>&& std::invocable<Set&, T> TweenHandle
+    FromTo(const Owner& owner, Set setter, T from, std::type_identity_t<T> to, float duration) {
   TweenHandle handle = FromTo(std::move(setter), from, to, duration);
   return handle.SetLink(owner);
 }
@@ -139,8 +141,7 @@ TweenHandle FromTo(const Owner& owner, Set setter, T from, std::type_identity_t<
 // A field of an object or component (a rig weight, a fill amount, a noise gain),
 // bound to its owner.
 template <class Owner, class T>
-  requires TweenValue<T>
-TweenHandle To(Owner& owner, T Owner::*field, std::type_identity_t<T> to, float duration) {
+requires TweenValue<T> TweenHandle To(Owner& owner, T Owner::*field, std::type_identity_t<T> to, float duration) {
   Owner* target = &owner;
   auto& core = detail_factory::NewValueTween<T>(duration);
   core.getter = [target, field] { return target->*field; };

@@ -65,7 +65,8 @@ std::filesystem::path FileOf(std::string_view key) {
   const auto [end, unused] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
   (void)unused;
   if (end != root.end()) {
-    throw ContentError(name, "", "Content key \"" + std::string(key) + "\" is not allowed: it leads outside the content folder");
+    throw ContentError(name, "",
+                       "Content key \"" + std::string(key) + "\" is not allowed: it leads outside the content folder");
   }
   return path;
 }
@@ -88,7 +89,8 @@ Picture Picture::Load(std::string_view key) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ContentError(name, "", "cannot be read");
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) throw ContentError(name, "", "not a PNG picture");
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX))
+    throw ContentError(name, "", "not a PNG picture");
 
   const auto* buffer = reinterpret_cast<const stbi_uc*>(bytes.data());
   const int length = static_cast<int>(bytes.size());
@@ -99,7 +101,8 @@ Picture Picture::Load(std::string_view key) {
     throw ContentError(name, "", std::string("not a PNG picture (") + stbi_failure_reason() + ")");
   }
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
-    throw ContentError(name, "", "picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large");
+    throw ContentError(name, "",
+                       "picture of " + std::to_string(width) + "x" + std::to_string(height) + " pixels is too large");
   }
   auto data = std::make_shared<PictureData>();
   data->key = std::string(key);

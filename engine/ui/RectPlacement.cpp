@@ -86,7 +86,9 @@ void RectPlacement::SetAnchorMax(Vec2 value) {
   SetAnchoredPosition(position);
 }
 
-void RectPlacement::SetSizeWithCurrentAnchors(Vec2 wanted) { sizeDelta = wanted - ParentSize() * (anchorMax - anchorMin); }
+void RectPlacement::SetSizeWithCurrentAnchors(Vec2 wanted) {
+  sizeDelta = wanted - ParentSize() * (anchorMax - anchorMin);
+}
 
 ScreenRect RectPlacement::ScreenBounds() const {
   const Vec2 extent = size();

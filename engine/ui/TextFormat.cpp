@@ -20,7 +20,8 @@ std::string FormatIndexed(std::string_view format, const std::vector<std::string
     }
     if (c == '{') {
       const std::size_t close = format.find('}', i);
-      const std::string_view number = close == std::string_view::npos ? std::string_view() : format.substr(i + 1, close - i - 1);
+      const std::string_view number =
+          close == std::string_view::npos ? std::string_view() : format.substr(i + 1, close - i - 1);
       std::size_t index = 0;
       bool valid = !number.empty() && number.size() < 6;
       for (const char d : number) {

@@ -10,8 +10,8 @@ namespace engine {
 
 class BlobShadow : public Component {
  public:
-  float radius = 0.5f;     // world units, at ground contact
-  float opacity = 0.35f;   // darkness at the centre, 0 to 1
+  float radius = 0.5f;    // world units, at ground contact
+  float opacity = 0.35f;  // darkness at the centre, 0 to 1
   // Height above the ground at which the shadow has faded out.
   float fadeHeight = 4.0f;
 

@@ -58,7 +58,8 @@ Particle ParticleEmitter::Spawn() {
   Particle p;
   p.position = t.position();
   p.velocity = dir * random.Range(std::min(minSpeed, maxSpeed), std::max(minSpeed, maxSpeed));
-  p.color = colors.empty() ? Color::White() : colors[static_cast<std::size_t>(random.Range(0, static_cast<int>(colors.size())))];
+  p.color = colors.empty() ? Color::White()
+                           : colors[static_cast<std::size_t>(random.Range(0, static_cast<int>(colors.size())))];
   p.lifetime = std::max(0.01f, lifetime * random.Range(0.75f, 1.0f));
   p.size = size * random.Range(0.7f, 1.0f);
   p.angle = random.Range(0.0f, 360.0f);

@@ -40,8 +40,8 @@ struct Particle {
   float age = 0;
   float lifetime = 1;
   float size = 0.2f;
-  float angle = 0;      // degrees, about the view axis
-  float spinRate = 0;   // degrees per second
+  float angle = 0;     // degrees, about the view axis
+  float spinRate = 0;  // degrees per second
 
   // 1 while young, down to 0 over the last quarter of its life.
   [[nodiscard]] float Fade() const;
@@ -50,18 +50,18 @@ struct Particle {
 class ParticleEmitter : public Behaviour {
  public:
   std::int32_t burst = 30;
-  float rate = 0;          // particles per second after the burst
-  float duration = 0;      // seconds of emission at `rate`; 0 without end
-  float delay = 0;         // seconds from being enabled to the burst (dust when a drop lands)
-  float lifetime = 1.5f;   // seconds
+  float rate = 0;         // particles per second after the burst
+  float duration = 0;     // seconds of emission at `rate`; 0 without end
+  float delay = 0;        // seconds from being enabled to the burst (dust when a drop lands)
+  float lifetime = 1.5f;  // seconds
   float minSpeed = 3;
   float maxSpeed = 6;
   Vec3 direction{0.0f, 1.0f, 0.0f};  // in the object's frame
-  float spread = 35;       // half-angle of the cone around direction, degrees
-  float gravity = 9.8f;    // world units per second squared, downwards
-  float drag = 0.8f;       // share of the speed lost per second
-  float size = 0.25f;      // world units
-  float spin = 360;        // largest tumbling rate, degrees per second
+  float spread = 35;                 // half-angle of the cone around direction, degrees
+  float gravity = 9.8f;              // world units per second squared, downwards
+  float drag = 0.8f;                 // share of the speed lost per second
+  float size = 0.25f;                // world units
+  float spin = 360;                  // largest tumbling rate, degrees per second
   std::vector<Color> colors{Color::White()};
   ParticleLookName look;
   std::int32_t maxParticles = 256;
@@ -89,8 +89,8 @@ class ParticleEmitter : public Behaviour {
     std::vector<Particle> particles;
     Random random;
     bool burstDue = false;
-    float emitting = 0;     // seconds since enabled
-    float emitCredit = 0;   // particles owed to `rate`
+    float emitting = 0;    // seconds since enabled
+    float emitCredit = 0;  // particles owed to `rate`
     Runtime() = default;
     Runtime(const Runtime&) {}
     Runtime& operator=(const Runtime&) { return *this; }

@@ -39,7 +39,8 @@ std::string LevelFile(const std::string& points, const std::string& objects) {
 const std::string kStraight = "[[0, 0, 0], [0, 0, 55], [0, 0, 110]]";
 
 std::string Placed(const std::string& templateKey, float distance, float offset, const std::string& debtFields = "") {
-  std::string entry = R"(, {"template": ")" + templateKey + R"(", "overrides": [{"component": "TrackAnchor", "fields": {"distance": )" +
+  std::string entry = R"(, {"template": ")" + templateKey +
+                      R"(", "overrides": [{"component": "TrackAnchor", "fields": {"distance": )" +
                       std::to_string(distance) + R"(, "offset": )" + std::to_string(offset) + "}}";
   if (!debtFields.empty()) entry += R"(, {"component": "DebtObject", "fields": )" + debtFields + "}";
   return entry + "]}";
@@ -70,7 +71,8 @@ Played PlayLevel(const std::string& level, ledgerdash::Steering& steering,
   EXPECT_TRUE(session.Boot(error)) << error;
   EXPECT_TRUE(session.RunUntilLevelLoaded(60 * 60));
   ledgerdash::LevelRunner runner(session);
-  const auto outcome = runner.PlayLevel(1, steering, ledgerdash::CollectChoice::None, error, ledgerdash::AfterLevel::Stop);
+  const auto outcome =
+      runner.PlayLevel(1, steering, ledgerdash::CollectChoice::None, error, ledgerdash::AfterLevel::Stop);
   EXPECT_TRUE(outcome) << error;
   if (outcome) played.outcome = *outcome;
   return played;
@@ -111,26 +113,26 @@ TEST_P(ContentLevelCheck, EndsWithTheSoundBalance) {
   EXPECT_EQ(Count(haptics, "SoftImpact"), c.softImpacts);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, ContentLevelCheck,
-    testing::Values(
-        // Two debts that touch each other in the left lane, and a pickup inside a third:
-        // none of them is met, so the level is won with nothing.
-        LevelCase{"TouchingVolumesBesideTheRunner",
-                  Placed("Templates/Debt", 17, -1.6f, R"({"moneyCount": -100})") +
-                      Placed("Templates/Debt", 17.5f, -1.2f, R"({"moneyCount": -100})") +
-                      Placed("Templates/Debt", 30, -1.6f, R"({"moneyCount": -100})") +
-                      Placed("Templates/Money", 30, -1.6f),
-                  "success", 0, 0, 0},
-        // A bonus where the runner stands when the level opens plays as a bonus.
-        LevelCase{"ABonusOverTheRunnerAtTheStart", Placed("Templates/Bonus", 2, 0, R"({"moneyCount": 3000})"),
-                  "success", 3000, 0, 1},
-        // A pickup half a second into a continuous debt of -10000 comes on top of it.
-        LevelCase{"APickupDuringAContinuousDebt",
-                  Placed("Templates/DebtContinuous", 20, 0, R"({"moneyCount": -10000})") +
-                      Placed("Templates/Money", 24, 0.5f),
-                  "fight", -9000, 2, 0}),
-    [](const testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Levels, ContentLevelCheck,
+                         testing::Values(
+                             // Two debts that touch each other in the left lane, and a pickup inside a third:
+                             // none of them is met, so the level is won with nothing.
+                             LevelCase{"TouchingVolumesBesideTheRunner",
+                                       Placed("Templates/Debt", 17, -1.6f, R"({"moneyCount": -100})") +
+                                           Placed("Templates/Debt", 17.5f, -1.2f, R"({"moneyCount": -100})") +
+                                           Placed("Templates/Debt", 30, -1.6f, R"({"moneyCount": -100})") +
+                                           Placed("Templates/Money", 30, -1.6f),
+                                       "success", 0, 0, 0},
+                             // A bonus where the runner stands when the level opens plays as a bonus.
+                             LevelCase{"ABonusOverTheRunnerAtTheStart",
+                                       Placed("Templates/Bonus", 2, 0, R"({"moneyCount": 3000})"), "success", 3000, 0,
+                                       1},
+                             // A pickup half a second into a continuous debt of -10000 comes on top of it.
+                             LevelCase{"APickupDuringAContinuousDebt",
+                                       Placed("Templates/DebtContinuous", 20, 0, R"({"moneyCount": -10000})") +
+                                           Placed("Templates/Money", 24, 0.5f),
+                                       "fight", -9000, 2, 0}),
+                         [](const testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.name); });
 
 // The icon of a pickup starts where the pickup is on the screen, not in its middle.
 TEST(ContentLevelIcon, TheMoneyIconStartsAtThePickupsPlaceOnTheScreen) {
@@ -145,7 +147,8 @@ TEST(ContentLevelIcon, TheMoneyIconStartsAtThePickupsPlaceOnTheScreen) {
     const engine::World& world = engine::Engine::Current().world();
     // The seat of the won ending plays it too, when the pickup is long gone.
     std::vector<engine::Vec3> taken;
-    for (::Money* pickup : world.FindAll<::Money>()) taken.push_back(camera->WorldToScreenPoint(pickup->transform().position()));
+    for (::Money* pickup : world.FindAll<::Money>())
+      taken.push_back(camera->WorldToScreenPoint(pickup->transform().position()));
     if (taken.empty()) return;
     ASSERT_EQ(taken.size(), 1u);
     std::vector<engine::Vec3> icons;

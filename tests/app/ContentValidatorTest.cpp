@@ -46,7 +46,8 @@ TEST_F(ContentValidatorTest, ReportsEachFaultWithItsFile) {
   content.Write("Build", R"({"kind": "build", "scenes": ["Scenes/Level1", "Scenes/Gone"]})");
   content.Write("SceneData", R"({"kind": "asset", "type": "SceneDataContainer", "fields": {
       "loadingScreen": "Scenes/Loading", "sceneData": [{"runtimeKey": "Scenes/Missing", "sceneType": 1}]}})");
-  content.Write("Scenes/Broken", R"({"kind": "scene", "objects": [{"name": "Runner", "components": [{"type": "Nope"}]}]})");
+  content.Write("Scenes/Broken",
+                R"({"kind": "scene", "objects": [{"name": "Runner", "components": [{"type": "Nope"}]}]})");
   content.Write("Templates/Bad", R"({"kind": "template", "root": {"name": "Bad", "colour": 1}})");
   content.Write("Scenes/Junk", "{ not json");
   content.Write("Strange", R"({"kind": "poem"})");
@@ -105,7 +106,8 @@ TEST_F(ContentValidatorTest, CueNamesAreCheckedAgainstTheSoundBank) {
     const char* reported;  // "" when the table is right
   };
   const Case cases[] = {
-      {"every name known", R"("bank": "Audio/Sounds", "music": "Theme", "cues": [{"moment": "Button", "sound": "Click"}])", ""},
+      {"every name known",
+       R"("bank": "Audio/Sounds", "music": "Theme", "cues": [{"moment": "Button", "sound": "Click"}])", ""},
       {"no music is fine", R"("bank": "Audio/Sounds", "cues": [{"moment": "Button", "sound": "Click"}])", ""},
       {"unknown sound", R"("bank": "Audio/Sounds", "cues": [{"moment": "Button", "sound": "Clack"}])",
        "Button names the sound \"Clack\""},
@@ -153,7 +155,8 @@ class ContentValidatorMessageTest : public ContentValidatorTest, public testing:
 
 TEST_P(ContentValidatorMessageTest, NamesTheFaultyThingExactly) {
   WriteGoodFolder();
-  content.Write("Templates/Gem", R"({"kind": "template", "root": {"name": "Gem", "components": [{"type": "BoxCollider"}]}})");
+  content.Write("Templates/Gem",
+                R"({"kind": "template", "root": {"name": "Gem", "components": [{"type": "BoxCollider"}]}})");
   for (const auto& [key, text] : GetParam().files) content.Write(key, text);
   std::vector<std::pair<std::string, std::string>> problems;
   for (const ContentProblem& p : Validate()) problems.emplace_back(p.file, p.message);
@@ -174,28 +177,35 @@ const std::string kTwoGemsTooFar = Replaced(kTwoGems, "[0, 1, 0]", "[0, 1e400, 0
 INSTANTIATE_TEST_SUITE_P(
     Cases, ContentValidatorMessageTest,
     testing::Values(
-        MessageCase{"APlacementFaultNamesThePlacementAndItsLine",
-                    {{"Scenes/Level1", kTwoGems}},
-                    {{"Scenes/Level1.json",
-                      R"(object "Gem" (placement 2 of Templates/Gem.json, line 5): component "BoxCollider": field "size": every coordinate must be above 0, not [1,0,1])"}}},
+        MessageCase{
+            "APlacementFaultNamesThePlacementAndItsLine",
+            {{"Scenes/Level1", kTwoGems}},
+            {{"Scenes/Level1.json",
+              R"(object "Gem" (placement 2 of Templates/Gem.json, line 5): component "BoxCollider": field "size": every coordinate must be above 0, not [1,0,1])"}}},
         MessageCase{"ANumberTooLargeNamesTheEntryThatHoldsIt",
                     {{"Scenes/Level1", kTwoGemsTooFar}},
                     {{"Scenes/Level1.json",
-                      "placement 2 of Templates/Gem.json: not valid JSON: line 5: the number 1e400 is too large for a double"}}},
-        MessageCase{"AMisspeltKeyInAnOverride",
-                    {{"Scenes/Level1", Replaced(kTwoGems, "\"fields\"", "\"feilds\"")}},
-                    {{"Scenes/Level1.json",
-                      R"(object "Gem" (placement 2 of Templates/Gem.json, line 5): unknown key "feilds" in an override (allowed: object, name, tag, active, position, rotation, scale, component, index, enabled, fields))"}}},
-        MessageCase{"AMisspeltKeyInAnUnnamedPlacement",
-                    {{"Scenes/Level1", Replaced(kTwoGems, "\"overrides\"", "\"overides\"")}},
-                    {{"Scenes/Level1.json",
-                      R"(placement 2 of Templates/Gem.json, line 4: unknown key "overides" in an object entry (allowed: name, id, tag, active, position, rotation, scale, components, children, template, overrides))"}}},
-        MessageCase{"ATrailingCommaInAnObject",
-                    {{"Scenes/Level1", "{\"kind\": \"scene\", \"objects\": [\n  {\"name\": \"A\", \"tag\": \"B\",}\n]}"}},
-                    {{"Scenes/Level1.json", "not valid JSON: line 2, column 28: a comma before '}': the last member takes none"}}},
+                      "placement 2 of Templates/Gem.json: not valid JSON: line 5: the number 1e400 is too large for a "
+                      "double"}}},
+        MessageCase{
+            "AMisspeltKeyInAnOverride",
+            {{"Scenes/Level1", Replaced(kTwoGems, "\"fields\"", "\"feilds\"")}},
+            {{"Scenes/Level1.json",
+              R"(object "Gem" (placement 2 of Templates/Gem.json, line 5): unknown key "feilds" in an override (allowed: object, name, tag, active, position, rotation, scale, component, index, enabled, fields))"}}},
+        MessageCase{
+            "AMisspeltKeyInAnUnnamedPlacement",
+            {{"Scenes/Level1", Replaced(kTwoGems, "\"overrides\"", "\"overides\"")}},
+            {{"Scenes/Level1.json",
+              R"(placement 2 of Templates/Gem.json, line 4: unknown key "overides" in an object entry (allowed: name, id, tag, active, position, rotation, scale, components, children, template, overrides))"}}},
+        MessageCase{
+            "ATrailingCommaInAnObject",
+            {{"Scenes/Level1", "{\"kind\": \"scene\", \"objects\": [\n  {\"name\": \"A\", \"tag\": \"B\",}\n]}"}},
+            {{"Scenes/Level1.json",
+              "not valid JSON: line 2, column 28: a comma before '}': the last member takes none"}}},
         MessageCase{"ATrailingCommaInAnArray",
                     {{"Scenes/Level1", "{\"kind\": \"scene\", \"objects\": [\n  {\"name\": \"A\"}, // the last\n]}"}},
-                    {{"Scenes/Level1.json", "not valid JSON: line 3, column 1: a comma before ']': the last element takes none"}}},
+                    {{"Scenes/Level1.json",
+                      "not valid JSON: line 3, column 1: a comma before ']': the last element takes none"}}},
         MessageCase{"AMissingColon",
                     {{"Scenes/Level1", "{\"kind\": \"scene\",\n \"objects\" []}"}},
                     {{"Scenes/Level1.json", "not valid JSON: line 2, column 12: unexpected '['; expected ':'"}}},
@@ -207,14 +217,15 @@ INSTANTIATE_TEST_SUITE_P(
         "loadingScreen": "Scenes/Loading", "sceneData": [{"runtimeKey": "Scenes/Level1", "sceneType": 7}]}})"}},
                     {{"SceneData.json",
                       R"(field "sceneData": element 0: sceneType 7 names no scene type (0 Default, 1 Tutorial))"}}},
-        MessageCase{"ATemplatesOwnFaultIsToldOnceUnderTheTemplate",
-                    {{"Templates/Gem", R"({"kind": "template", "root": {"name": "Gem", "components": [
+        MessageCase{
+            "ATemplatesOwnFaultIsToldOnceUnderTheTemplate",
+            {{"Templates/Gem", R"({"kind": "template", "root": {"name": "Gem", "components": [
                        {"type": "BoxCollider", "fields": {"size": [0, 1, 1]}}]}})"},
-                     {"Scenes/Level1", kTwoGems}},
-                    {{"Templates/Gem.json",
-                      R"(object "Gem": component "BoxCollider": field "size": every coordinate must be above 0, not [0,1,1])"},
-                     {"Scenes/Level1.json",
-                      R"(object "Gem" (placement 2 of Templates/Gem.json, line 5): component "BoxCollider": field "size": every coordinate must be above 0, not [1,0,1])"}}}),
+             {"Scenes/Level1", kTwoGems}},
+            {{"Templates/Gem.json",
+              R"(object "Gem": component "BoxCollider": field "size": every coordinate must be above 0, not [0,1,1])"},
+             {"Scenes/Level1.json",
+              R"(object "Gem" (placement 2 of Templates/Gem.json, line 5): component "BoxCollider": field "size": every coordinate must be above 0, not [1,0,1])"}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -41,7 +41,8 @@ struct Box {
   }
   [[nodiscard]] Vec3 centre() const { return (min + max) * 0.5f; }
   [[nodiscard]] bool Overlaps(const Box& o) const {
-    return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y && min.z < o.max.z && o.min.z < max.z;
+    return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y && min.z < o.max.z &&
+           o.min.z < max.z;
   }
   [[nodiscard]] bool FootprintInside(const Box& o) const {
     return min.x >= o.min.x && max.x <= o.max.x && min.z >= o.min.z && max.z <= o.max.z;
@@ -195,7 +196,8 @@ TEST_F(EndingStagingTest, SuccessSeatsTheRunnerOnTheChairWithTheShowcaseInView) 
   for (const auto& treasure : showcase->objectsToActivate) {
     if (!treasure->activeSelf()) continue;
     ++shown;
-    for (const float aspect : kAspects) EXPECT_TRUE(view.SeesBox(MeshBox(treasure->transform()), aspect)) << treasure->name() << " at " << aspect;
+    for (const float aspect : kAspects)
+      EXPECT_TRUE(view.SeesBox(MeshBox(treasure->transform()), aspect)) << treasure->name() << " at " << aspect;
   }
   EXPECT_GE(shown, 1);
   for (const float aspect : kAspects) EXPECT_TRUE(view.SeesBox(MeshBox(body()), aspect)) << aspect;
@@ -224,13 +226,15 @@ TEST_F(EndingStagingTest, TheFightsMinionsStandOffTheRunnerAndStayInView) {
     const auto apart = [&](engine::Vec3 p) { return glm::length(glm::vec2(p.x - spine.x, p.z - spine.z)); };
     for (Minion* minion : world().FindAll<Minion>()) {
       const std::int64_t frame = session->engine().time().frameCount();
-      EXPECT_GT(apart(minion->transform().position()), 0.23f + 0.28f) << minion->object().name() << " at frame " << frame;
+      EXPECT_GT(apart(minion->transform().position()), 0.23f + 0.28f)
+          << minion->object().name() << " at frame " << frame;
       for (const engine::Transform* part : minion->transform().children()) {
         if (const engine::Transform* fist = part->Find("Fist")) {
           EXPECT_GT(apart(fist->position()), 0.23f + 0.09f) << minion->object().name() << " at frame " << frame;
         }
       }
-      if (minion->transform().position().z > runner().transform().position().z - 3 && runner().Money() < 0) ++fightFrames;
+      if (minion->transform().position().z > runner().transform().position().z - 3 && runner().Money() < 0)
+        ++fightFrames;
     }
   });
   EXPECT_GT(fightFrames, 60);
@@ -240,7 +244,8 @@ TEST_F(EndingStagingTest, TheFightsMinionsStandOffTheRunnerAndStayInView) {
   for (Minion* minion : minions) {
     // Every part stands on the ground with its minion: the legs reach it.
     EXPECT_NEAR(MeshBox(minion->transform()).min.y, 0, 0.1f) << minion->object().name();
-    for (const float aspect : kAspects) EXPECT_TRUE(view.SeesBox(MeshBox(minion->transform()), aspect)) << minion->object().name() << " at " << aspect;
+    for (const float aspect : kAspects)
+      EXPECT_TRUE(view.SeesBox(MeshBox(minion->transform()), aspect)) << minion->object().name() << " at " << aspect;
   }
   for (const float aspect : kAspects) EXPECT_TRUE(view.SeesBox(MeshBox(body()), aspect)) << aspect;
 }

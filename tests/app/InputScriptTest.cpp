@@ -4,9 +4,9 @@
 
 namespace {
 
+using engine::PointerPhase;
 using ledgerdash::InputScript;
 using ledgerdash::ParseInputScript;
-using engine::PointerPhase;
 
 TEST(InputScriptTest, ReadsSectionsAndPicksTheOneOfALevel) {
   const auto parsed = ParseInputScript(
@@ -31,7 +31,8 @@ TEST(InputScriptTest, ReadsSectionsAndPicksTheOneOfALevel) {
 
 TEST(InputScriptTest, FormattingReadsBackExactly) {
   InputScript script;
-  script.sections.push_back({0, {{0.1, PointerPhase::Down, {0.3f, 1.0f / 3.0f}}, {1.0 / 60.0 * 7, PointerPhase::Move, {0.123456789f, 0}}}});
+  script.sections.push_back(
+      {0, {{0.1, PointerPhase::Down, {0.3f, 1.0f / 3.0f}}, {1.0 / 60.0 * 7, PointerPhase::Move, {0.123456789f, 0}}}});
   script.sections.push_back({4, {{2.5, PointerPhase::Up, {1, 0.5f}}}});
   const auto again = ParseInputScript(ledgerdash::FormatInputScript(script));
   ASSERT_TRUE(again.script) << again.error;

@@ -74,7 +74,8 @@ TEST(PageOptionsTest, TheScenePixelBudgetIsAWholeNumberOrNone) {
 }
 
 TEST(PageOptionsTest, TheMainTraceIsWhatScriptsRelyOn) {
-  for (const char* kind : {"log", "state", "save", "scene", "analytics", "haptic", "settings", "ending", "endscreen", "gold"}) {
+  for (const char* kind :
+       {"log", "state", "save", "scene", "analytics", "haptic", "settings", "ending", "endscreen", "gold"}) {
     EXPECT_TRUE(ledgerdash::ShowsTraceKind("main", kind)) << kind;
     EXPECT_FALSE(ledgerdash::ShowsTraceKind("none", kind)) << kind;
   }

@@ -27,7 +27,7 @@ struct PlayedRun {
 
 // Plays `levels` levels in a row from the splash; every level must end.
 PlayedRun Play(const std::filesystem::path& data, int levels, ledgerdash::Steering& steering,
-         ledgerdash::CollectChoice collect = ledgerdash::CollectChoice::None) {
+               ledgerdash::CollectChoice collect = ledgerdash::CollectChoice::None) {
   PlayedRun run;
   std::ostringstream trace;
   GameSession session({.contentFolder = kContent, .dataFolder = data, .trace = &trace});

@@ -44,7 +44,8 @@ TEST(TypeReferenceTest, GivesEachFieldsValueDefaultLimitsAndWhetherItIsRequired)
       {"Player", "climbMoneyLossPerSecond", {"climbMoneyLossPerSecond", "an integer", "10", "", false}},
       {"VirtualCamera", "followSpace", {"followSpace", "an integer", "1", "0 World, 1 Target", false}},
       {"DragTranslator", "horizontalAxis", {"horizontalAxis", "[x, y, z]", "[1.0,0.0,0.0]", "", false}},
-      {"Player", "computer",
+      {"Player",
+       "computer",
        {"computer", R"(an object id with a Track, or {"object": id, "type": name, "index": n})", "", "", true}},
       {"EndScreenController", "goldStat", {"goldStat", "an object id", "", "", true}},
   };
@@ -61,7 +62,8 @@ TEST(TypeReferenceTest, GivesEachFieldsValueDefaultLimitsAndWhetherItIsRequired)
 
 TEST(TypeReferenceTest, TheMarkdownFormHasATableForEachType) {
   const std::string markdown = ledgerdash::TypeReferenceMarkdown();
-  EXPECT_NE(markdown.find("#### `Track` (component)\n\n| field | value | default | allowed | required |"), std::string::npos);
+  EXPECT_NE(markdown.find("#### `Track` (component)\n\n| field | value | default | allowed | required |"),
+            std::string::npos);
   EXPECT_NE(markdown.find("| `sampleSpacing` | a number | `0.1` | above 0 |  |"), std::string::npos);
 }
 

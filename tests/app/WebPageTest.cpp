@@ -106,10 +106,12 @@ TEST_F(WebPageTest, TheProbeFollowsALevelFromTheTapToStartToTheEndScreen) {
   EXPECT_EQ(state["ending"], "success");
   EXPECT_EQ(state["levelNo"], 2) << "the won level is saved as the next one";
 
-  ASSERT_TRUE(StepUntil([&] {
-    const engine::Json s = probe.Read();
-    return s["endScreen"].get<bool>() && Button(s, "NextButtonTapped");
-  }, 60 * 10));
+  ASSERT_TRUE(StepUntil(
+      [&] {
+        const engine::Json s = probe.Read();
+        return s["endScreen"].get<bool>() && Button(s, "NextButtonTapped");
+      },
+      60 * 10));
 }
 
 TEST_F(WebPageTest, TheAutopilotWaitsForTheTapAndLiftsItsFingerAtTheEnd) {

@@ -66,13 +66,21 @@ void PrintTo(const LifecycleCase& c, std::ostream* out) { *out << c.name; }
 const LifecycleCase kLifecycleCases[] = {
     {"LoadAfterNone", kNone, Step::Load, {}, LevelState::Loaded, {LevelState::Loaded}},
     {"LoadAfterLoaded", kLoaded, Step::Load, {}, LevelState::Loaded, {LevelState::Loaded}},
-    {"LoadWhileStarted", kStarted, Step::Load, {"Level loaded. Previous state: Started"}, LevelState::Loaded,
+    {"LoadWhileStarted",
+     kStarted,
+     Step::Load,
+     {"Level loaded. Previous state: Started"},
+     LevelState::Loaded,
      {LevelState::Loaded}},
     {"LoadAfterEnded", kEnded, Step::Load, {}, LevelState::Loaded, {LevelState::Loaded}},
 
     {"StartAfterNone", kNone, Step::Start, {}, LevelState::Started, {LevelState::Started}},
     {"StartAfterLoaded", kLoaded, Step::Start, {}, LevelState::Started, {LevelState::Started}},
-    {"StartWhileStarted", kStarted, Step::Start, {"Level started. Previous state: Started"}, LevelState::Started,
+    {"StartWhileStarted",
+     kStarted,
+     Step::Start,
+     {"Level started. Previous state: Started"},
+     LevelState::Started,
      {LevelState::Started}},
     {"StartAfterEnded", kEnded, Step::Start, {}, LevelState::Started, {LevelState::Started}},
 
@@ -81,12 +89,24 @@ const LifecycleCase kLifecycleCases[] = {
     {"ProgressWhileStarted", kStarted, Step::Progress50, {}, LevelState::Started, {}},
     {"ProgressAfterEnded", kEnded, Step::Progress50, {kStartFirst}, LevelState::Ended, {}},
 
-    {"EndAfterNone", kNone, Step::End, {"Level completed. Previous state: None"}, LevelState::Ended,
+    {"EndAfterNone",
+     kNone,
+     Step::End,
+     {"Level completed. Previous state: None"},
+     LevelState::Ended,
      {LevelState::Ended}},
-    {"EndAfterLoaded", kLoaded, Step::End, {"Level completed. Previous state: Loaded"}, LevelState::Ended,
+    {"EndAfterLoaded",
+     kLoaded,
+     Step::End,
+     {"Level completed. Previous state: Loaded"},
+     LevelState::Ended,
      {LevelState::Ended}},
     {"EndWhileStarted", kStarted, Step::End, {}, LevelState::Ended, {LevelState::Ended}},
-    {"EndAfterEnded", kEnded, Step::End, {"Level completed. Previous state: Ended"}, LevelState::Ended,
+    {"EndAfterEnded",
+     kEnded,
+     Step::End,
+     {"Level completed. Previous state: Ended"},
+     LevelState::Ended,
      {LevelState::Ended}},
 };
 
@@ -236,9 +256,8 @@ TEST_F(LevelLifecycleTest, PlaytimeCountsFromStartToEndOnTheRealClock) {
   // A slow listener: time spent in listeners of Started and Ended is not play time.
   Level().StateChanged.Subscribe(&now, [this](LevelState, LevelData&) { now += 10; });
   std::vector<std::pair<LevelState, float>> seen;
-  Level().StateChanged.Subscribe(this, [&seen](LevelState state, LevelData& data) {
-    seen.emplace_back(state, data.Playtime());
-  });
+  Level().StateChanged.Subscribe(
+      this, [&seen](LevelState state, LevelData& data) { seen.emplace_back(state, data.Playtime()); });
 
   LoadLevel();
   now += 3;  // waiting for the tap does not count

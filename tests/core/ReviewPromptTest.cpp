@@ -22,7 +22,7 @@ class ReviewPromptTest : public testing_support::GameFixture {
  protected:
   void StartWith(std::int32_t level, bool requested, std::int32_t reviewLevel) {
     WriteSaveJson(Json{{"gameData", {{"level", level}, {"reviewPromptRequested", requested}}},
-                   {"settings", {{"reviewPromptLevel", reviewLevel}, {"targetFramerate", 60}}}});
+                       {"settings", {{"reviewPromptLevel", reviewLevel}, {"targetFramerate", 60}}}});
     Boot();
   }
 
@@ -73,12 +73,9 @@ struct DueCase {
 void PrintTo(const DueCase& c, std::ostream* out) { *out << c.name; }
 
 const DueCase kDueCases[] = {
-    {"BelowTheReviewLevel", 2, 3, false},
-    {"AtTheReviewLevel", 3, 3, true},
-    {"FarAboveTheReviewLevel", 5, 3, true},
-    {"ReviewLevelZero", 1, 0, true},
-    {"ReviewLevelNegative", 1, -4, true},
-    {"SavedLevelZeroAtReviewLevelZero", 0, 0, true},
+    {"BelowTheReviewLevel", 2, 3, false},   {"AtTheReviewLevel", 3, 3, true},
+    {"FarAboveTheReviewLevel", 5, 3, true}, {"ReviewLevelZero", 1, 0, true},
+    {"ReviewLevelNegative", 1, -4, true},   {"SavedLevelZeroAtReviewLevelZero", 0, 0, true},
     {"HighReviewLevel", 9, 10, false},
 };
 

@@ -298,13 +298,9 @@ const ReadCase kReadCases[] = {
     {"UnknownMembersIgnored", R"({"gameData": {"level": 2, "coins": 5}, "extra": [1, 2]})",
      With([](Larkspan::Player& p) { p.gameData.level = 2; })},
     {"SceneWithoutKind", R"({"gameData": {"playedTutorialScenes": [{"runtimeKey": "T1"}]}})",
-     With([](Larkspan::Player& p) {
-       p.gameData.playedTutorialScenes = {MakeSceneData("T1", SceneType::Default)};
-     })},
+     With([](Larkspan::Player& p) { p.gameData.playedTutorialScenes = {MakeSceneData("T1", SceneType::Default)}; })},
     {"NullScenesDropped", R"({"gameData": {"playedTutorialScenes": [null, {"runtimeKey": "T1", "sceneType": 1}]}})",
-     With([](Larkspan::Player& p) {
-       p.gameData.playedTutorialScenes = {MakeSceneData("T1", SceneType::Tutorial)};
-     })},
+     With([](Larkspan::Player& p) { p.gameData.playedTutorialScenes = {MakeSceneData("T1", SceneType::Tutorial)}; })},
     {"ByteOrderMark", "\xEF\xBB\xBF{\"gameData\": {\"level\": 6}}",
      With([](Larkspan::Player& p) { p.gameData.level = 6; })},
     {"CompactAndReordered",

@@ -81,8 +81,9 @@ TEST(SaveCopyAside, AFailedCopyKeepsTheOriginalInPlace) {
   EXPECT_EQ(testing_support::ReadBytes(target), original);
   ASSERT_NE(engine::FirstFailedSave(), nullptr);
   EXPECT_THAT(engine::FirstFailedSave()->cause, HasSubstr("could not be kept aside"));
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
-                           "Could not save " + link.string() + ": the original could not be kept aside, so it is left in place"));
+  EXPECT_TRUE(log.Contains(
+      engine::LogLevel::Error,
+      "Could not save " + link.string() + ": the original could not be kept aside, so it is left in place"));
 
   // Through the short name a copy can be kept: the save goes on, the bytes survive.
   Larkspan::Player again = DataHelper::LoadSaveFile(target.string());

@@ -60,7 +60,6 @@ class SaveFileSafetyTest : public testing_support::GameFixture {
     player.gameData.level = level;
     WriteSave(Json(player).dump(2));
   }
-
 };
 
 // --- Writing ---------------------------------------------------------------

@@ -54,9 +54,9 @@ Larkspan::Player Progress() {
 
 struct BadMember {
   const char* name;
-  const char* pointer;  // the member replaced, as a JSON pointer
-  Json value;           // what stands there instead
-  const char* member;   // how the error names it
+  const char* pointer;                // the member replaced, as a JSON pointer
+  Json value;                         // what stands there instead
+  const char* member;                 // how the error names it
   void (*expect)(Larkspan::Player&);  // Progress() with the member at its default
 };
 void PrintTo(const BadMember& c, std::ostream* out) { *out << c.name; }
@@ -80,8 +80,7 @@ const BadMember kBadMembers[] = {
      [](Larkspan::Player& p) { p.gameData.playedTutorialScenes.clear(); }},
     {"SceneNotAnObject", "/gameData/playedTutorialScenes/0", "Tutorial1", "gameData.playedTutorialScenes[0]",
      [](Larkspan::Player& p) { p.gameData.playedTutorialScenes.erase(p.gameData.playedTutorialScenes.begin()); }},
-    {"SceneKeyNotText", "/gameData/playedTutorialScenes/1/runtimeKey", 3,
-     "gameData.playedTutorialScenes[1].runtimeKey",
+    {"SceneKeyNotText", "/gameData/playedTutorialScenes/1/runtimeKey", 3, "gameData.playedTutorialScenes[1].runtimeKey",
      [](Larkspan::Player& p) { p.gameData.playedTutorialScenes.pop_back(); }},
     {"SceneKindTooLarge", "/gameData/playedTutorialScenes/1/sceneType", 4294967297LL,
      "gameData.playedTutorialScenes[1].sceneType",

@@ -22,7 +22,8 @@ std::string Read(const std::filesystem::path& path) {
 TEST(WindowLock, ASecondGameOnTheDataFolderIsRefused) {
   const char* display = std::getenv("DISPLAY");
   const bool hasDisplay = display && *display;
-  if (!hasDisplay && std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no display and no xvfb-run";
+  if (!hasDisplay && std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no display and no xvfb-run";
   const testing_support::TempFolder folder;
   const auto data = folder.path() / "data";
   std::filesystem::create_directories(data);
@@ -36,13 +37,15 @@ TEST(WindowLock, ASecondGameOnTheDataFolderIsRefused) {
   const auto log = folder.path() / "window.log";
   const auto code = folder.path() / "code";
   const std::string window = std::string(LEDGERDASH_EXE) + " window --size 180x320 --data " + data.string() + " 2>" +
-                             log.string() + " & pid=$!; i=0; while [ $i -lt 600 ] && ! grep -q another " + log.string() +
-                             "; do sleep 0.1; i=$((i+1)); done; kill -TERM $pid; wait $pid; echo $? >" + code.string();
+                             log.string() + " & pid=$!; i=0; while [ $i -lt 600 ] && ! grep -q another " +
+                             log.string() + "; do sleep 0.1; i=$((i+1)); done; kill -TERM $pid; wait $pid; echo $? >" +
+                             code.string();
   const std::string command = (hasDisplay ? "sh -c '" : "xvfb-run -a sh -c '") + window + "'";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
   EXPECT_EQ(std::stoi(Read(code)), 2) << Read(log);
-  EXPECT_NE(Read(log).find("another game is already using the data folder " + data.string()), std::string::npos) << Read(log);
+  EXPECT_NE(Read(log).find("another game is already using the data folder " + data.string()), std::string::npos)
+      << Read(log);
   EXPECT_FALSE(std::filesystem::exists(data / "Player.json"));
 }
 

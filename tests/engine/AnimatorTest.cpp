@@ -42,9 +42,8 @@ TEST_F(AnimatorTest, TriggersMoveTheStateAndAreRecordedWithTheirFrame) {
 }
 
 TEST_F(AnimatorTest, ATransitionWithAnIntegerConditionIsTakenOnlyWhileTheIntegerHasItsValue) {
-  anim->transitions = {{"Sit", "Jailed", "SitEnding", 1},
-                       {"Sit", "Guarding", "SitEnding", 2},
-                       {"Sit", "Sitting", "", 0}};
+  anim->transitions = {
+      {"Sit", "Jailed", "SitEnding", 1}, {"Sit", "Guarding", "SitEnding", 2}, {"Sit", "Sitting", "", 0}};
   anim->SetTrigger("Sit");
   EXPECT_EQ(anim->state(), "Sitting");  // never set: 0
   anim->SetInteger("SitEnding", 2);

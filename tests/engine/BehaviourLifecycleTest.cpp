@@ -37,8 +37,8 @@ TEST_F(BehaviourLifecycleTest, ALoadedSceneIsCreatedAndEnabledBeforeAnyFirstFram
   OpenSceneWith({"a", "b"});
   EXPECT_THAT(Take(), ElementsAre("a.created", "b.created", "a.enabled", "b.enabled"));
   Frames(1);
-  EXPECT_THAT(Take(), ElementsAre("a.firstFrame", "b.firstFrame", "a.update", "b.update", "a.lateUpdate",
-                                  "b.lateUpdate"));
+  EXPECT_THAT(Take(),
+              ElementsAre("a.firstFrame", "b.firstFrame", "a.update", "b.update", "a.lateUpdate", "b.lateUpdate"));
   Frames(1);
   EXPECT_THAT(Take(), ElementsAre("a.update", "b.update", "a.lateUpdate", "b.lateUpdate"));
 }
@@ -133,8 +133,8 @@ TEST_F(BehaviourLifecycleTest, DestroyingOneComponentKeepsTheObject) {
   Take();
   world().Destroy(second);
   Frames(1);
-  EXPECT_THAT(Take(), ElementsAre("a.update", "second.update", "a.lateUpdate", "second.lateUpdate",
-                                  "second.disabled", "second.destroyed"));
+  EXPECT_THAT(Take(), ElementsAre("a.update", "second.update", "a.lateUpdate", "second.lateUpdate", "second.disabled",
+                                  "second.destroyed"));
   EXPECT_EQ(a.GetComponents<RecordingBehaviour>().size(), 1u);
   Frames(1);
   EXPECT_THAT(Take(), ElementsAre("a.update", "a.lateUpdate"));
@@ -171,8 +171,7 @@ TEST_F(BehaviourLifecycleTest, InstantiatedCopiesGetTheirOwnLifeAndFieldValues) 
   child.transform().SetLocalPosition({0, 1, 0});
 
   world().CreateScene("Level");
-  engine::Object& copy =
-      world().Instantiate(original, {5, 0, 0}, engine::QuatFromEuler({0, 90, 0}));
+  engine::Object& copy = world().Instantiate(original, {5, 0, 0}, engine::QuatFromEuler({0, 90, 0}));
   Frames(3);
   auto* counter = copy.GetComponent<Counter>();
   ASSERT_NE(counter, nullptr);
@@ -246,7 +245,7 @@ TEST_F(BehaviourLifecycleTest, ClassesWithoutAHookAreSkippedAndTheOthersKeepThei
   add(std::type_identity<Quiet>{}, "q2");
   add(std::type_identity<LateOnly>{}, "late");
   Noting& inherits = add(std::type_identity<InheritsHooks>{}, "inherits");
-  const std::vector<std::string> frame = {"both.update",     "update.update", "inherits.update",
+  const std::vector<std::string> frame = {"both.update",     "update.update",   "inherits.update",
                                           "both.lateUpdate", "late.lateUpdate", "inherits.lateUpdate"};
   for (int i = 0; i < 3; ++i) {
     Frames(1);
@@ -316,7 +315,12 @@ TEST_F(BehaviourLifecycleTest, ShownInHierarchyFollowsEveryChangeAboveTheLeaf) {
       {"leaf moved under a hidden object", [&] { leaf.transform().SetParent(&hidden.transform()); }, false},
       {"that object shown", [&] { hidden.SetActive(true); }, true},
       {"leaf hidden itself", [&] { leaf.SetActive(false); }, false},
-      {"leaf shown, its parent none", [&] { leaf.SetActive(true); leaf.transform().SetParent(nullptr); }, true},
+      {"leaf shown, its parent none",
+       [&] {
+         leaf.SetActive(true);
+         leaf.transform().SetParent(nullptr);
+       },
+       true},
   };
   for (const Step& step : steps) {
     (void)leaf.activeInHierarchy();
@@ -330,7 +334,12 @@ TEST_F(BehaviourLifecycleTest, ShownInHierarchyFollowsEveryChangeAboveTheLeaf) {
       {"root hidden", [&] { root.SetActive(false); }, false},
       {"root shown", [&] { root.SetActive(true); }, true},
       {"leaf hidden itself", [&] { leaf.SetActive(false); }, false},
-      {"leaf shown, middle hidden", [&] { leaf.SetActive(true); middle.SetActive(false); }, false},
+      {"leaf shown, middle hidden",
+       [&] {
+         leaf.SetActive(true);
+         middle.SetActive(false);
+       },
+       false},
       {"middle shown", [&] { middle.SetActive(true); }, true},
   };
   for (const Step& step : throughMiddle) {

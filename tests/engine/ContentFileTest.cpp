@@ -193,7 +193,7 @@ TEST_F(ContentFileTest, TemplateFieldsHoldAnInertTreeThatCopiesWithItsOwnReferen
   EXPECT_EQ(coin.key(), "Templates/Coin");
   EXPECT_FALSE(coin.root()->scene().isLive());
   EXPECT_EQ(coin.root()->GetComponent<TestProbe>()->enabledCalls, 0);  // never runs
-  EXPECT_EQ(coin.root()->GetComponent<TestProbe>()->spawn, coin);       // a template may name itself
+  EXPECT_EQ(coin.root()->GetComponent<TestProbe>()->spawn, coin);      // a template may name itself
 
   Object& copy = engine.world().Instantiate(*coin.root(), Vec3(5, 0, 0), engine::kIdentityRotation);
   TestProbe& probe = *copy.GetComponent<TestProbe>();
@@ -257,30 +257,45 @@ struct BadFileCase {
 void PrintTo(const BadFileCase& c, std::ostream* out) { *out << c.name; }
 
 const BadFileCase kBadFiles[] = {
-    {"UnknownType", R"({"kind": "scene", "objects": [{"name": "Root", "children": [{"name": "Child", "components": [{"type": "Nope"}]}]}]})",
+    {"UnknownType",
+     R"({"kind": "scene", "objects": [{"name": "Root", "children": [{"name": "Child", "components": [{"type": "Nope"}]}]}]})",
      nullptr, R"(Scenes/Bad.json: object "Root/Child": unknown component type "Nope")"},
-    {"UnknownField", R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestProbe", "fields": {"speeed": 1}}]}]})",
-     nullptr, R"(Scenes/Bad.json: object "Root": component "TestProbe": unknown field "speeed" (fields: flag, count, ...)"},
-    {"WrongType", R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestProbe", "fields": {"speed": "fast"}}]}]})",
-     nullptr, R"(Scenes/Bad.json: object "Root": component "TestProbe": field "speed": expected a number, got the string "fast")"},
-    {"WrongElementType", R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestProbe", "fields": {"numbers": [1, true]}}]}]})",
-     nullptr, R"(Scenes/Bad.json: object "Root": component "TestProbe": field "numbers": element 1: expected an integer, got true)"},
-    {"OutOfRange", R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestProbe", "fields": {"count": 3000000000}}]}]})",
+    {"UnknownField",
+     R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestProbe", "fields": {"speeed": 1}}]}]})",
+     nullptr,
+     R"(Scenes/Bad.json: object "Root": component "TestProbe": unknown field "speeed" (fields: flag, count, ...)"},
+    {"WrongType",
+     R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestProbe", "fields": {"speed": "fast"}}]}]})",
+     nullptr,
+     R"(Scenes/Bad.json: object "Root": component "TestProbe": field "speed": expected a number, got the string "fast")"},
+    {"WrongElementType",
+     R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestProbe", "fields": {"numbers": [1, true]}}]}]})",
+     nullptr,
+     R"(Scenes/Bad.json: object "Root": component "TestProbe": field "numbers": element 1: expected an integer, got true)"},
+    {"OutOfRange",
+     R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestProbe", "fields": {"count": 3000000000}}]}]})",
      nullptr, R"(Scenes/Bad.json: object "Root": component "TestProbe": field "count": 3000000000 is out of range)"},
-    {"DanglingReference", R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestProbe", "fields": {"target": "ghost"}}]}]})",
-     nullptr, R"(Scenes/Bad.json: object "Root": component "TestProbe": field "target": no object with id "ghost" in Scenes/Bad.json)"},
-    {"MissingComponent", R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestProbe", "fields": {"box": "plain"}}]}, {"name": "Plain", "id": "plain"}]})",
-     nullptr, R"(Scenes/Bad.json: object "Root": component "TestProbe": field "box": object "Plain" has no component of type BoxCollider)"},
+    {"DanglingReference",
+     R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestProbe", "fields": {"target": "ghost"}}]}]})",
+     nullptr,
+     R"(Scenes/Bad.json: object "Root": component "TestProbe": field "target": no object with id "ghost" in Scenes/Bad.json)"},
+    {"MissingComponent",
+     R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestProbe", "fields": {"box": "plain"}}]}, {"name": "Plain", "id": "plain"}]})",
+     nullptr,
+     R"(Scenes/Bad.json: object "Root": component "TestProbe": field "box": object "Plain" has no component of type BoxCollider)"},
     {"NotJson", R"({"kind": "scene", "objects": [)", nullptr, "Scenes/Bad.json: not valid JSON: ..."},
     {"NoKind", R"({"objects": []})", nullptr, R"(Scenes/Bad.json: needs a "kind": scene, template, asset or build)"},
-    {"WrongKind", R"({"kind": "template", "root": {}})", nullptr, "Scenes/Bad.json: is a template file, not a scene file"},
+    {"WrongKind", R"({"kind": "template", "root": {}})", nullptr,
+     "Scenes/Bad.json: is a template file, not a scene file"},
     {"UnknownKey", R"({"kind": "scene", "objects": [{"name": "Root", "colour": 1}]})", nullptr,
      R"(Scenes/Bad.json: object "Root": unknown key "colour" in an object entry ...)"},
     {"DuplicateId", R"({"kind": "scene", "objects": [{"name": "A", "id": "x"}, {"name": "B", "id": "x"}]})", nullptr,
      R"(Scenes/Bad.json: object "B": the id "x" is used twice in this file)"},
-    {"AssetTypeAsComponent", R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestSettings"}]}]})",
-     nullptr, R"(Scenes/Bad.json: object "Root": "TestSettings" is a data asset type, not a component)"},
-    {"EnabledOnAComponent", R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "BoxCollider", "enabled": false}]}]})",
+    {"AssetTypeAsComponent",
+     R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "TestSettings"}]}]})", nullptr,
+     R"(Scenes/Bad.json: object "Root": "TestSettings" is a data asset type, not a component)"},
+    {"EnabledOnAComponent",
+     R"({"kind": "scene", "objects": [{"name": "Root", "components": [{"type": "BoxCollider", "enabled": false}]}]})",
      nullptr, R"(Scenes/Bad.json: object "Root": component "BoxCollider": only behaviours take "enabled")"},
     {"MissingTemplate", R"({"kind": "scene", "objects": [{"template": "Templates/Missing"}]})", nullptr,
      "Templates/Missing.json: no such file in the content folder ..."},
@@ -292,7 +307,8 @@ const BadFileCase kBadFiles[] = {
     {"FaultInsideTemplate", R"({"kind": "scene", "objects": [{"template": "Templates/Part", "name": "Placed"}]})",
      R"({"kind": "template", "root": {"name": "Part", "components": [{"type": "TestProbe", "fields": {"flag": 1}}]}})",
      R"(Templates/Part.json: object "Placed": component "TestProbe": field "flag": expected true or false, got the number 1)"},
-    {"OverrideOfMissingObject", R"({"kind": "scene", "objects": [{"template": "Templates/Part", "overrides": [{"object": "nope", "active": false}]}]})",
+    {"OverrideOfMissingObject",
+     R"({"kind": "scene", "objects": [{"template": "Templates/Part", "overrides": [{"object": "nope", "active": false}]}]})",
      R"({"kind": "template", "root": {"name": "Part"}})",
      R"(Scenes/Bad.json: object "Part" (placement 1 of Templates/Part.json, line 1): override: no object with id "nope" in Templates/Part.json)"},
     {"OverridesWithoutTemplate", R"({"kind": "scene", "objects": [{"name": "Root", "overrides": []}]})", nullptr,
@@ -302,7 +318,8 @@ const BadFileCase kBadFiles[] = {
 };
 
 bool Matches(const std::string& message, const std::string& expected) {
-  if (expected.size() > 3 && expected.ends_with("...")) return message.starts_with(expected.substr(0, expected.size() - 3));
+  if (expected.size() > 3 && expected.ends_with("..."))
+    return message.starts_with(expected.substr(0, expected.size() - 3));
   return message == expected;
 }
 
@@ -331,14 +348,16 @@ INSTANTIATE_TEST_SUITE_P(Files, BadContentFile, ::testing::ValuesIn(kBadFiles),
 
 TEST_F(ContentFileTest, AssetFilesBindPlainFieldsOnly) {
   const engine::TypeDescriptor& type = *engine::TypeRegistry::Instance().Find("TestSettings");
-  auto good = engine::ParseContentFile("Settings", R"({"kind": "asset", "type": "TestSettings", "fields": {"title": "x", "lives": 3}})");
+  auto good = engine::ParseContentFile(
+      "Settings", R"({"kind": "asset", "type": "TestSettings", "fields": {"title": "x", "lives": 3}})");
   auto settings = std::static_pointer_cast<TestSettings>(engine::BuildAsset(*good, type));
   EXPECT_EQ(settings->title, "x");
   EXPECT_EQ(settings->lives, 3);
 
   auto other = engine::ParseContentFile("Settings", R"({"kind": "asset", "type": "SomethingElse"})");
   EXPECT_THROW((void)engine::BuildAsset(*other, type), engine::ContentError);
-  auto unknown = engine::ParseContentFile("Settings", R"({"kind": "asset", "type": "TestSettings", "fields": {"lifes": 3}})");
+  auto unknown =
+      engine::ParseContentFile("Settings", R"({"kind": "asset", "type": "TestSettings", "fields": {"lifes": 3}})");
   try {
     (void)engine::BuildAsset(*unknown, type);
     FAIL();
@@ -383,7 +402,8 @@ const KeptPlanCase kKeptPlans[] = {
     {"TooDeepWhereItIsPlacedAgain", kPart, kOnePart, "DEEP", "objects nest more than 128 levels deep"},
     {"BadKeyNamedInsidePlacedTemplate",
      R"({"kind": "template", "root": {"name": "Part", "components": [{"type": "TestProbe", "fields": {"spawn": "../Secret"}}]}})",
-     kOnePart, R"({"kind": "scene", "objects": [{"name": "Holder", "children": [{"template": "Templates/Part", "name": "Renamed"}]}]})",
+     kOnePart,
+     R"({"kind": "scene", "objects": [{"name": "Holder", "children": [{"template": "Templates/Part", "name": "Renamed"}]}]})",
      R"(Templates/Part.json: object "Holder/Part": template key "../Secret" is not allowed)"},
     {"BrokenTemplateBesideAKeptOne", kPart, kOnePart,
      R"({"kind": "scene", "objects": [{"template": "Templates/Part"}, {"template": "Templates/Cracked"}]})",
@@ -414,8 +434,9 @@ class KeptTemplatePlan : public ContentFileTest, public ::testing::WithParamInte
       told += "\n" + PathOf(*object) + " " + object->tag() + (object->activeSelf() ? "" : " hidden") + " at " +
               std::to_string(at.x) + "," + std::to_string(at.y) + "," + std::to_string(at.z);
       if (const TestProbe* probe = object->GetComponent<TestProbe>()) {
-        told += " probe " + std::to_string(probe->speed) + " " + probe->label + " target " + NameOf(probe->target.get()) +
-                " partner " + NameOf(probe->partner.get() ? &probe->partner.get()->object() : nullptr) + " spawn " +
+        told += " probe " + std::to_string(probe->speed) + " " + probe->label + " target " +
+                NameOf(probe->target.get()) + " partner " +
+                NameOf(probe->partner.get() ? &probe->partner.get()->object() : nullptr) + " spawn " +
                 (probe->spawn ? NameOf(probe->spawn.root()) : "none");
       }
     }

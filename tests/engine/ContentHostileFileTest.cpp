@@ -86,34 +86,50 @@ std::vector<std::pair<std::string, std::string>> PlacementChain(int count) {
 struct HostileCase {
   const char* name;
   std::vector<std::pair<std::string, std::string>> files;  // besides Scenes/Bad
-  std::string scene;                                      // Scenes/Bad
-  std::string expected;  // the whole message, or its start when it ends in "..."
+  std::string scene;                                       // Scenes/Bad
+  std::string expected;                                    // the whole message, or its start when it ends in "..."
 };
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
 
 std::vector<HostileCase> HostileCases() {
   std::vector<HostileCase> cases = {
-      {"NumberBeyondADouble", {}, SceneOf(R"({"name": "Root", "position": [1e400, 0, 0]})"),
+      {"NumberBeyondADouble",
+       {},
+       SceneOf(R"({"name": "Root", "position": [1e400, 0, 0]})"),
        R"(Scenes/Bad.json: object "Root": not valid JSON: line 1: the number 1e400 is too large for a double)"},
-      {"NegativeNumberBeyondADouble", {}, SceneOf(R"({"name": "Root", "scale": [1, -1e400, 1]})"),
+      {"NegativeNumberBeyondADouble",
+       {},
+       SceneOf(R"({"name": "Root", "scale": [1, -1e400, 1]})"),
        R"(Scenes/Bad.json: object "Root": not valid JSON: line 1: the number -1e400 is too large for a double)"},
-      {"NumberBeyondAFloat", {}, SceneOf(R"({"name": "Root", "components": [{"type": "HostileProbe", "fields": {"speed": 1e39}}]})"),
+      {"NumberBeyondAFloat",
+       {},
+       SceneOf(R"({"name": "Root", "components": [{"type": "HostileProbe", "fields": {"speed": 1e39}}]})"),
        R"(Scenes/Bad.json: object "Root": component "HostileProbe": field "speed": 1e+39 is out of range)"},
-      {"PositionBeyondAFloat", {}, SceneOf(R"({"name": "Root", "position": [0, 0, -1e300]})"),
+      {"PositionBeyondAFloat",
+       {},
+       SceneOf(R"({"name": "Root", "position": [0, 0, -1e300]})"),
        R"(Scenes/Bad.json: object "Root": "position": -1e+300 is out of range)"},
-      {"ObjectWhereATypeNameGoes", {}, SceneOf(R"({"name": "Root", "components": [{"type": {"name": "HostileProbe"}}]})"),
+      {"ObjectWhereATypeNameGoes",
+       {},
+       SceneOf(R"({"name": "Root", "components": [{"type": {"name": "HostileProbe"}}]})"),
        R"(Scenes/Bad.json: object "Root": a component needs a "type" name)"},
-      {"ObjectWhereATemplateKeyGoes", {}, SceneOf(R"({"name": "Root", "template": {"key": "T"}})"),
+      {"ObjectWhereATemplateKeyGoes",
+       {},
+       SceneOf(R"({"name": "Root", "template": {"key": "T"}})"),
        R"(Scenes/Bad.json: object "Root": "template" must be a template key, got an object)"},
       {"ArrayWhereAnOverrideTargetGoes",
        {{"Templates/Part", R"({"kind": "template", "root": {"name": "Part"}})"}},
        SceneOf(R"({"template": "Templates/Part", "overrides": [{"object": [1, 2]}]})"),
        R"(Scenes/Bad.json: object "Part" (placement 1 of Templates/Part.json, line 1): override: no object with id an array of 2 in Templates/Part.json)"},
-      {"ObjectsTooDeep", {}, SceneOf(NestedObjects(engine::kMaxObjectDepth + 1)),
+      {"ObjectsTooDeep",
+       {},
+       SceneOf(NestedObjects(engine::kMaxObjectDepth + 1)),
        "Scenes/Bad.json: object \"" + NestedPath(engine::kMaxObjectDepth + 1) + "\": objects nest more than " +
            std::to_string(engine::kMaxObjectDepth) + " levels deep"},
-      {"JsonTooDeep", {}, SceneOf(R"({"name": "Root", "components": [{"type": "HostileProbe", "fields": {"speed": )" +
-                                  std::string(5000, '[') + std::string(5000, ']') + "}}]}"),
+      {"JsonTooDeep",
+       {},
+       SceneOf(R"({"name": "Root", "components": [{"type": "HostileProbe", "fields": {"speed": )" +
+               std::string(5000, '[') + std::string(5000, ']') + "}}]}"),
        "Scenes/Bad.json: not valid JSON: arrays and objects nest more than " + std::to_string(engine::kMaxJsonDepth) +
            " levels deep"},
       {"ThousandsOfLevels", {}, SceneOf(NestedObjects(5000)), "Scenes/Bad.json: not valid JSON: ..."},
@@ -121,16 +137,17 @@ std::vector<HostileCase> HostileCases() {
   const int placements = static_cast<int>(engine::kMaxPlacementDepth);
   std::string placedPath;
   for (int i = 1; i <= placements; ++i) placedPath += (i > 1 ? "/P" : "P") + std::to_string(i);
-  HostileCase chain{"TemplatesPlacedTooDeep", PlacementChain(placements + 1), SceneOf(R"({"template": "Templates/T1"})"),
-                    "Templates/T" + std::to_string(placements) + ".json: object \"" + placedPath +
-                        "\": templates are placed inside each other more than " + std::to_string(placements) +
-                        " levels deep"};
+  HostileCase chain{
+      "TemplatesPlacedTooDeep", PlacementChain(placements + 1), SceneOf(R"({"template": "Templates/T1"})"),
+      "Templates/T" + std::to_string(placements) + ".json: object \"" + placedPath +
+          "\": templates are placed inside each other more than " + std::to_string(placements) + " levels deep"};
   cases.push_back(std::move(chain));
   return cases;
 }
 
 bool Matches(const std::string& message, const std::string& expected) {
-  if (expected.size() > 3 && expected.ends_with("...")) return message.starts_with(expected.substr(0, expected.size() - 3));
+  if (expected.size() > 3 && expected.ends_with("..."))
+    return message.starts_with(expected.substr(0, expected.size() - 3));
   return message == expected;
 }
 
@@ -176,8 +193,7 @@ TEST_F(ContentHostileFileTest, NestingUpToTheLimitsBuilds) {
 
 TEST_F(ContentHostileFileTest, BracketsInTextsAndCommentsAreNoNesting) {
   const std::string many(2 * engine::kMaxJsonDepth, '[');
-  content.Write("Scenes/Text", "// " + many + "\n/* " + many + " */\n" +
-                                   SceneOf(R"({"name": "\"[)" + many + R"("})"));
+  content.Write("Scenes/Text", "// " + many + "\n/* " + many + " */\n" + SceneOf(R"({"name": "\"[)" + many + R"("})"));
 
   auto scene = engine::AssetStreaming::Current().BuildSceneNow("Scenes/Text");
 
@@ -190,12 +206,14 @@ TEST_F(ContentHostileFileTest, ALongChainOfTemplateFieldsBuilds) {
   constexpr int kChain = 2000;
   for (int i = 0; i < kChain; ++i) {
     const std::string next = i + 1 < kChain ? "\"Templates/F" + std::to_string(i + 1) + "\"" : "null";
-    content.Write("Templates/F" + std::to_string(i),
-                  R"({"kind": "template", "root": {"name": "F", "components": [{"type": "HostileProbe", "fields": {"next": )" +
-                      next + "}}]}}");
+    content.Write(
+        "Templates/F" + std::to_string(i),
+        R"({"kind": "template", "root": {"name": "F", "components": [{"type": "HostileProbe", "fields": {"next": )" +
+            next + "}}]}}");
   }
-  content.Write("Scenes/Chain",
-                SceneOf(R"({"name": "Root", "components": [{"type": "HostileProbe", "fields": {"next": "Templates/F0"}}]})"));
+  content.Write(
+      "Scenes/Chain",
+      SceneOf(R"({"name": "Root", "components": [{"type": "HostileProbe", "fields": {"next": "Templates/F0"}}]})"));
 
   auto scene = engine::AssetStreaming::Current().BuildSceneNow("Scenes/Chain");
 

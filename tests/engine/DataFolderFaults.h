@@ -15,7 +15,7 @@ namespace testing_support {
 
 struct DataFolderFault {
   const char* name;
-  const char* cause;  // a part of the reason the error gives
+  const char* cause;      // a part of the reason the error gives
   bool needsPermissions;  // permissions stop nothing as root
   // Makes the fault on `folder`; it lasts while the result lives.
   std::shared_ptr<void> (*make)(const std::filesystem::path& folder);

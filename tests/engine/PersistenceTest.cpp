@@ -40,7 +40,9 @@ struct Writer {
 TEST_F(PersistenceTest, EachWriterHandsOnItsFileOnceItIsWritten) {
   const Writer writers[] = {
       {"a whole file", "Player.json",
-       [](const fs::path& folder) { ASSERT_TRUE(engine::WriteFileAtomically(folder / "Player.json", "{\"level\": 4}").ok); },
+       [](const fs::path& folder) {
+         ASSERT_TRUE(engine::WriteFileAtomically(folder / "Player.json", "{\"level\": 4}").ok);
+       },
        "\"level\": 4"},
       {"the settings store", "preferences.json",
        [](const fs::path& folder) { engine::KeyValueStore(folder).SetInt("Gold", 120); }, "\"Gold\": 120"},

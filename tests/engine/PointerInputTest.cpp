@@ -43,11 +43,11 @@ TEST(PointerInputTest, ReportsTakeEffectAtTheNextFrameWithTheirMovement) {
 
 TEST(PointerInputTest, FingersAreOrderedByPressAndStrayReportsAreIgnored) {
   PointerInput input;
-  input.MoveTo(3, {1, 1});     // never pressed
-  input.Release(4, {1, 1});    // never pressed
+  input.MoveTo(3, {1, 1});   // never pressed
+  input.Release(4, {1, 1});  // never pressed
   input.Press(2, {0, 0});
   input.Press(1, {5, 5});
-  input.Press(2, {9, 9});      // already down
+  input.Press(2, {9, 9});  // already down
   input.BeginFrame();
   ASSERT_EQ(input.pointers().size(), 2u);
   EXPECT_EQ(input.pointers()[0].id, 2);

@@ -57,8 +57,8 @@ TEST_F(RigidbodyTest, TheFrameRateDoesNotChangeTheSteps) {
     int steps;
   };
   // 0.01 s frames: a step every second frame; 0.05 s frames: two steps and a half.
-  for (const Case& c : {Case{0.01f, 1, 0}, Case{0.01f, 2, 1}, Case{0.01f, 20, 10}, Case{0.05f, 1, 2},
-                        Case{0.05f, 2, 5}, Case{1.0f, 1, 8}}) {
+  for (const Case& c : {Case{0.01f, 1, 0}, Case{0.01f, 2, 1}, Case{0.01f, 20, 10}, Case{0.05f, 1, 2}, Case{0.05f, 2, 5},
+                        Case{1.0f, 1, 8}}) {
     SCOPED_TRACE(testing::Message() << c.frame << " x " << c.frames);
     engine::Engine fresh{{.dataFolder = folder.path(), .seed = 1, .logToStderr = false}};
     engine::Object& o = fresh.world().CreateObject("body");
@@ -95,8 +95,9 @@ TEST_F(RigidbodyTest, ForcesActByModeAndMass) {
     float velocityAfterOneStep;
   };
   // A push of 10 on a body of mass 2.
-  for (const Case& c : {Case{engine::ForceMode::Force, 10.0f / 2 * kFixed}, Case{engine::ForceMode::Acceleration, 10 * kFixed},
-                        Case{engine::ForceMode::Impulse, 10.0f / 2}, Case{engine::ForceMode::VelocityChange, 10}}) {
+  for (const Case& c :
+       {Case{engine::ForceMode::Force, 10.0f / 2 * kFixed}, Case{engine::ForceMode::Acceleration, 10 * kFixed},
+        Case{engine::ForceMode::Impulse, 10.0f / 2}, Case{engine::ForceMode::VelocityChange, 10}}) {
     engine::Rigidbody& body = MakeBody({0, 0, 0});
     body.useGravity = false;
     body.mass = 2;

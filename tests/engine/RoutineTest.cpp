@@ -129,7 +129,8 @@ TEST_F(RoutineTest, AnEscapingErrorEndsTheTaskAndIsLoggedOnce) {
   EXPECT_TRUE(caught) << "an awaited task's error reaches its awaiter";
   EXPECT_FALSE(afterwards);
   EXPECT_TRUE(handle.Failed());
-  EXPECT_THAT(log.Entries(), ElementsAre(engine::LogEntry{engine::LogLevel::Error, "Unhandled error: catalogue missing"}));
+  EXPECT_THAT(log.Entries(),
+              ElementsAre(engine::LogEntry{engine::LogLevel::Error, "Unhandled error: catalogue missing"}));
 }
 
 TEST_F(RoutineTest, ARoutineStopsWhenItsObjectIsHiddenOrDestroyed) {

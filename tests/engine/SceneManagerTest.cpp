@@ -64,8 +64,8 @@ TEST_F(SceneManagerTest, AnIndexOutsideTheBuildLogsAndFailsOnTheNextFrame) {
   engine::AsyncOperation op = SceneManager::LoadSceneAsync(3);
   bool completed = false;
   op.completed().Subscribe(&completed, [&completed](engine::AsyncOperation) { completed = true; });
-  EXPECT_TRUE(log.Contains(engine::LogLevel::Error,
-                           "Cannot load scene with build index 3: the build lists 3 scene(s)"));
+  EXPECT_TRUE(
+      log.Contains(engine::LogLevel::Error, "Cannot load scene with build index 3: the build lists 3 scene(s)"));
   EXPECT_FALSE(completed);
   Frames(1);
   EXPECT_TRUE(completed);

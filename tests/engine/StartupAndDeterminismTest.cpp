@@ -16,12 +16,10 @@ void CodeLoadedHook() { g_order->push_back(2); }
 void FirstSceneHook() { g_order->push_back(3); }
 
 // Registered out of order on purpose: the phases decide, not the registration.
-const bool kRegistered = engine::RegisterStartupHook(engine::StartupPhase::AfterFirstSceneLoaded, "test.third",
-                                                     &FirstSceneHook) &&
-                         engine::RegisterStartupHook(engine::StartupPhase::BeforeFirstScene, "test.first",
-                                                     &EarlyHook) &&
-                         engine::RegisterStartupHook(engine::StartupPhase::AfterCodeLoaded, "test.second",
-                                                     &CodeLoadedHook);
+const bool kRegistered =
+    engine::RegisterStartupHook(engine::StartupPhase::AfterFirstSceneLoaded, "test.third", &FirstSceneHook) &&
+    engine::RegisterStartupHook(engine::StartupPhase::BeforeFirstScene, "test.first", &EarlyHook) &&
+    engine::RegisterStartupHook(engine::StartupPhase::AfterCodeLoaded, "test.second", &CodeLoadedHook);
 
 class StartupTest : public testing_support::EngineFixture {};
 

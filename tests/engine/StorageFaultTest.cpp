@@ -99,7 +99,8 @@ TEST(StoreCopyAside, AFailedCopyKeepsTheOriginalInPlace) {
   // and the file size limit lets the small new store through but not the big copy.
   const TempFolder data;
   const fs::path elsewhere = fs::path("/dev/shm") / ("ledger-store-" + std::to_string(::getpid()));
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   if (::stat("/dev/shm", &there) != 0 || ::stat(data.path().c_str(), &here) != 0 || here.st_dev == there.st_dev) {
     GTEST_SKIP() << "needs /dev/shm on a file system of its own";
   }
@@ -164,7 +165,8 @@ TEST_P(AnalyticsLines, EachEventIsOneWholeLineOrNothing) {
   params.Set("Level", "4");
   {
     std::unique_ptr<FullStorage> limit;
-    if (c.limitAbove >= 0) limit = std::make_unique<FullStorage>(before.size() + static_cast<std::size_t>(c.limitAbove));
+    if (c.limitAbove >= 0)
+      limit = std::make_unique<FullStorage>(before.size() + static_cast<std::size_t>(c.limitAbove));
     engine::Analytics::LogEvent("Level_finished", params);
   }
 
@@ -182,8 +184,8 @@ TEST_P(AnalyticsLines, EachEventIsOneWholeLineOrNothing) {
   const auto lines = Lines(Read(file));
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(Read(file).back(), '\n');
-  const std::vector<std::string> wanted = c.written ? std::vector<std::string>{"Level_finished", "Level_length"}
-                                                    : std::vector<std::string>{"Level_length"};
+  const std::vector<std::string> wanted =
+      c.written ? std::vector<std::string>{"Level_finished", "Level_length"} : std::vector<std::string>{"Level_length"};
   ASSERT_GE(lines.size(), wanted.size());
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     const auto json = nlohmann::json::parse(lines[lines.size() - wanted.size() + i], nullptr, false);
@@ -210,7 +212,8 @@ TEST_F(AnalyticsLines, ACappedFileDropsTheOldestEventsAndKeepsWholeLines) {
   EXPECT_LE(text.size(), 1000u);
   const auto lines = Lines(text);
   ASSERT_GE(lines.size(), 5u);
-  for (const std::string& line : lines) ASSERT_FALSE(nlohmann::json::parse(line, nullptr, false).is_discarded()) << line;
+  for (const std::string& line : lines)
+    ASSERT_FALSE(nlohmann::json::parse(line, nullptr, false).is_discarded()) << line;
   // The level events left are the newest, in a row; the dropped ones are counted apart.
   std::vector<int> levels;
   for (const std::string& line : lines) {

@@ -59,7 +59,8 @@ const Leftover kLeftovers[] = {
     {"Folder", [](const fs::path& at, const fs::path&) { fs::create_directories(at / "inside"); }, false},
     {"File", [](const fs::path& at, const fs::path&) { Write(at, "half a save"); }, true},
     {"LinkToAFile", [](const fs::path& at, const fs::path& elsewhere) { fs::create_symlink(elsewhere, at); }, true},
-    {"DanglingLink", [](const fs::path& at, const fs::path& elsewhere) { fs::create_symlink(elsewhere / "none", at); }, true},
+    {"DanglingLink", [](const fs::path& at, const fs::path& elsewhere) { fs::create_symlink(elsewhere / "none", at); },
+     true},
 };
 
 class TemporaryLeftover : public testing::TestWithParam<Leftover> {
@@ -160,9 +161,8 @@ TEST(MoveAside, NeverReplacesANameThatIsTaken) {
   TempFolder folder;
   const fs::path file = folder.path() / "Player.json";
   // Every name of this second and the next is taken already (a folder at the last).
-  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                       std::chrono::system_clock::now().time_since_epoch())
-                       .count();
+  const auto now =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
   for (long long second = now; second <= now + 1; ++second) {
     const std::string base = file.string() + ".corrupt-" + std::to_string(second);
     Write(base, "older");
@@ -282,7 +282,8 @@ const BadValue kBadValues[] = {
 class BadStoreValueTest : public SettingsStoreTest, public testing::WithParamInterface<BadValue> {};
 
 TEST_P(BadStoreValueTest, ReadsAsTheDefaultWithAnErrorAndTheOthersKeepTheirValues) {
-  const std::string text = std::string(R"({"Gold": )") + GetParam().json + R"(, "Level": 4, "Last Scene": -2147483648})";
+  const std::string text =
+      std::string(R"({"Gold": )") + GetParam().json + R"(, "Level": 4, "Last Scene": -2147483648})";
   Write(StorePath(), text);
 
   engine::KeyValueStore store(folder.path());

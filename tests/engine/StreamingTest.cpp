@@ -49,7 +49,8 @@ class StreamingTest : public EngineFixture {
     content.Write("Templates/Post", R"({"kind": "template", "root": {"name": "Post", "children": [{"name": "Top"}]}})");
     std::string objects;
     for (int i = 0; i < count; ++i) {
-      objects += (i ? ", " : "") + std::string(R"({"template": "Templates/Post", "name": "Post )") + std::to_string(i) + "\"}";
+      objects +=
+          (i ? ", " : "") + std::string(R"({"template": "Templates/Post", "name": "Post )") + std::to_string(i) + "\"}";
     }
     content.Write(key, R"({"kind": "scene", "objects": [)" + objects + "]}");
   }

@@ -60,18 +60,42 @@ TEST_F(TransformCacheTest, EveryChangeAboveReachesTheNodesBelow) {
     std::function<void()> change;
   };
   const std::vector<Case> cases = {
-      {"root moved", [&] { root.SetLocalPosition({4, 0, -2}); }},
-      {"root turned", [&] { root.SetLocalRotation(engine::QuatFromEuler({15, 0, 5})); }},
-      {"root scaled", [&] { root.SetLocalScale({3, 3, 3}); }},
-      {"root placed in world", [&] { root.SetPositionAndRotation({7, 7, 7}, engine::QuatFromEuler({0, 90, 0})); }},
-      {"mid turned by euler angles", [&] { mid.SetLocalEulerAngles({0, 0, 60}); }},
-      {"mid placed in world", [&] { mid.SetPosition({0, 5, 0}); }},
+      {"root moved",
+       [&] {
+         root.SetLocalPosition({4, 0, -2});
+       }},
+      {"root turned",
+       [&] {
+         root.SetLocalRotation(engine::QuatFromEuler({15, 0, 5}));
+       }},
+      {"root scaled",
+       [&] {
+         root.SetLocalScale({3, 3, 3});
+       }},
+      {"root placed in world",
+       [&] {
+         root.SetPositionAndRotation({7, 7, 7}, engine::QuatFromEuler({0, 90, 0}));
+       }},
+      {"mid turned by euler angles",
+       [&] {
+         mid.SetLocalEulerAngles({0, 0, 60});
+       }},
+      {"mid placed in world",
+       [&] {
+         mid.SetPosition({0, 5, 0});
+       }},
       {"mid under another parent, placement kept", [&] { mid.SetParent(&other, true); }},
       {"mid under another parent, locals kept", [&] { mid.SetParent(&root, false); }},
       {"mid without parent", [&] { mid.SetParent(nullptr, true); }},
       {"mid back under root", [&] { mid.SetParent(&root, false); }},
-      {"leaf turned in world", [&] { leaf.SetRotation(engine::QuatFromEuler({5, 5, 5})); }},
-      {"leaf scaled", [&] { leaf.SetLocalScale({1, 2, 3}); }},
+      {"leaf turned in world",
+       [&] {
+         leaf.SetRotation(engine::QuatFromEuler({5, 5, 5}));
+       }},
+      {"leaf scaled",
+       [&] {
+         leaf.SetLocalScale({1, 2, 3});
+       }},
   };
   for (const Case& c : cases) {
     // Read the leaf first (its values are kept), then the change, then again; and a

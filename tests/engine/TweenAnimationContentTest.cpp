@@ -18,7 +18,8 @@ TEST_F(TweenAnimationContentTest, AScaleTweenFromAFileScalesItsTarget) {
   content.Write("Scenes/Pulse", R"({"kind": "scene", "objects": [
       {"name": "Picture", "id": "picture"},
       {"name": "Pulse", "components": [{"type": "TweenAnimation", "fields": {
-          "animationType": )" + std::to_string(scale) + R"(, "target": "picture", "duration": 0.5,
+          "animationType": )" + std::to_string(scale) +
+                                    R"(, "target": "picture", "duration": 0.5,
           "loops": 1, "autoPlay": true, "endValueV3": [2, 2, 2]}}]}]})");
   std::unique_ptr<engine::Scene> built = engine::AssetStreaming::Current().BuildSceneNow("Scenes/Pulse");
   engine::Scene& scene = engine.world().OpenScene(std::move(built));

@@ -142,10 +142,14 @@ TEST(TurnMemo, GivesTheBitsOfAFreshTurnAsItsInputsChange) {
   };
   const Quat tipped = QuatFromEuler({90, 0, 0});
   const Input steps[] = {
-      {0.5f, {0, 1, 0}, kIdentityRotation}, {0.5f, {0, 1, 0}, kIdentityRotation},  // kept
-      {0.5f, {0, 1, 0}, tipped},            {0.5f, {0, 1, 0}, kIdentityRotation},  // only the start changes
-      {0.0f, {0, 1, 0}, tipped},            {-0.0f, {0, 1, 0}, tipped},            // +0 and -0 differ
-      {-0.0f, {0, 0, 1}, tipped},           {1e6f, {0.6f, 0.8f, 0}, tipped},
+      {0.5f, {0, 1, 0}, kIdentityRotation},
+      {0.5f, {0, 1, 0}, kIdentityRotation},  // kept
+      {0.5f, {0, 1, 0}, tipped},
+      {0.5f, {0, 1, 0}, kIdentityRotation},  // only the start changes
+      {0.0f, {0, 1, 0}, tipped},
+      {-0.0f, {0, 1, 0}, tipped},  // +0 and -0 differ
+      {-0.0f, {0, 0, 1}, tipped},
+      {1e6f, {0.6f, 0.8f, 0}, tipped},
   };
   detail::TurnMemo memo;
   for (const Input& in : steps) {
@@ -274,10 +278,13 @@ TEST_F(TweenKinds, ShakesDrawFromTheEngineGeneratorSoASeedRepeatsThem) {
 TEST_F(TweenKinds, ValueTweensReadThroughTheGetterAndWriteThroughTheSetter) {
   float money = -500;
   int writes = 0;
-  tween::To([&] { return money; }, [&](float v) {
-    money = v;
-    ++writes;
-  }, 1500.0f, 1).SetEase(Ease::Linear);
+  tween::To([&] { return money; },
+            [&](float v) {
+              money = v;
+              ++writes;
+            },
+            1500.0f, 1)
+      .SetEase(Ease::Linear);
   Step(0.25f);
   EXPECT_FLOAT_EQ(money, 0);
   Step(0.75f);
@@ -287,10 +294,9 @@ TEST_F(TweenKinds, ValueTweensReadThroughTheGetterAndWriteThroughTheSetter) {
   // Integers take the nearest whole number on the way and end exactly.
   int total = 1000;
   std::vector<int> shown;
-  tween::To([&] { return total; }, [&](int v) { total = v; }, 7, 1)
-      .SetRelative()
-      .SetEase(Ease::Linear)
-      .OnUpdate([&] { shown.push_back(total); });
+  tween::To([&] { return total; }, [&](int v) { total = v; }, 7, 1).SetRelative().SetEase(Ease::Linear).OnUpdate([&] {
+    shown.push_back(total);
+  });
   Step(0.25f, 4);
   EXPECT_EQ(shown, (std::vector<int>{1002, 1004, 1005, 1007}));
 }

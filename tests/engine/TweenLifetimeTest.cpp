@@ -22,9 +22,8 @@ TEST_F(TweenLifetime, DestroyingTheTargetEndsItsTweensWithoutTouchingIt) {
   Gauge& gauge = node.AddComponent<Gauge>();
   int writes = 0;
   int callbacks = 0;
-  TweenHandle move = tween::MoveLocalX(node.transform(), 1, 1).OnComplete([&] { ++callbacks; }).OnKill([&] {
-    ++callbacks;
-  });
+  TweenHandle move =
+      tween::MoveLocalX(node.transform(), 1, 1).OnComplete([&] { ++callbacks; }).OnKill([&] { ++callbacks; });
   Gauge* g = &gauge;
   TweenHandle value = tween::To([g] { return g->value; },
                                 [g, &writes](float v) {

@@ -113,11 +113,10 @@ TEST_F(TweenSequences, AKeptPausedTweenPlaysRewindsAndPlaysAgain) {
   Object& rect = Make();
   rect.transform().SetLocalScale(Vec3(0));
   int completions = 0;
-  TweenHandle popIn = tween::Scale(rect.transform(), 1, 0.5f)
-                          .SetEase(Ease::OutBack)
-                          .SetAutoKill(false)
-                          .SetPaused()
-                          .OnComplete([&] { ++completions; });
+  TweenHandle popIn =
+      tween::Scale(rect.transform(), 1, 0.5f).SetEase(Ease::OutBack).SetAutoKill(false).SetPaused().OnComplete([&] {
+        ++completions;
+      });
   Step(0.25f, 2);
   EXPECT_FLOAT_EQ(SX(rect), 0);
   EXPECT_FALSE(popIn.IsPlaying() || popIn.IsComplete());
@@ -176,7 +175,7 @@ TEST_F(TweenSequences, RewindingASequenceRestoresTheFirstStartAndRestartReplaysI
                            .Append(tween::Scale(rect.transform(), 0, 0.5f).SetDelay(1).SetEase(Ease::Linear))
                            .SetAutoKill(false)
                            .SetPaused();
-  pop.Restart();  // from its beginning, including its delay
+  pop.Restart();   // from its beginning, including its delay
   Step(0.25f, 7);  // 1.75 s: half way through the pop-out
   EXPECT_FLOAT_EQ(SX(rect), 0.5f);
   EXPECT_TRUE(pop.IsPlaying());

@@ -66,11 +66,10 @@ TEST_F(TweenTiming, GameTimeTweensFollowTheTimeScaleUnscaledOnesDoNot) {
 TEST_F(TweenTiming, DelayHoldsTheStartAndRelativeTargetsCountFromItsEnd) {
   Object& node = Make();
   int starts = 0;
-  TweenHandle h = tween::MoveLocalX(node.transform(), 1, 1)
-                      .SetRelative()
-                      .SetDelay(0.5f)
-                      .SetEase(Ease::Linear)
-                      .OnStart([&] { ++starts; });
+  TweenHandle h =
+      tween::MoveLocalX(node.transform(), 1, 1).SetRelative().SetDelay(0.5f).SetEase(Ease::Linear).OnStart([&] {
+        ++starts;
+      });
   Step(0.25f);
   node.transform().SetLocalPosition({5, 0, 0});  // moved while the tween waits
   EXPECT_EQ(starts, 0);
@@ -125,10 +124,9 @@ TEST_P(TweenLoops, ValuesOverTimeAndCompletion) {
   const LoopCase& c = GetParam();
   Object& node = Make();
   bool complete = false;
-  TweenHandle h =
-      tween::MoveLocalX(node.transform(), 1, 1).SetEase(c.ease).SetLoops(c.loops, c.type).OnComplete([&] {
-        complete = true;
-      });
+  TweenHandle h = tween::MoveLocalX(node.transform(), 1, 1).SetEase(c.ease).SetLoops(c.loops, c.type).OnComplete([&] {
+    complete = true;
+  });
   float now = 0;
   for (const auto& [at, x] : c.samples) {
     while (now < at) {
@@ -156,7 +154,12 @@ TEST_P(TweenLoops, ValuesOverTimeAndCompletion) {
 const LoopCase kLoopCases[] = {
     {"Once", 1, LoopType::Restart, Ease::Linear, {{0.5f, 0.5f}, {1, 1}}, 1},
     {"ZeroCountsAsOne", 0, LoopType::Yoyo, Ease::Linear, {{0.5f, 0.5f}, {1, 1}}, 1},
-    {"RestartThreeTimes", 3, LoopType::Restart, Ease::Linear, {{0.5f, 0.5f}, {1.25f, 0.25f}, {2.75f, 0.75f}, {3, 1}}, 3},
+    {"RestartThreeTimes",
+     3,
+     LoopType::Restart,
+     Ease::Linear,
+     {{0.5f, 0.5f}, {1.25f, 0.25f}, {2.75f, 0.75f}, {3, 1}},
+     3},
     // Three cycles of 1 s up and 1 s down: six loops, six seconds, ending at the start.
     {"YoyoThreeCycles",
      6,

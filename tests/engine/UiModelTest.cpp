@@ -35,21 +35,23 @@ struct N0Case {
 
 class FormatN0Test : public ::testing::TestWithParam<N0Case> {};
 
-TEST_P(FormatN0Test, GroupsWholeNumbersRoundedHalfAwayFromZero) { EXPECT_EQ(FormatN0(GetParam().value), GetParam().text); }
+TEST_P(FormatN0Test, GroupsWholeNumbersRoundedHalfAwayFromZero) {
+  EXPECT_EQ(FormatN0(GetParam().value), GetParam().text);
+}
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, FormatN0Test,
-    ::testing::Values(N0Case{0, "0"}, N0Case{0.4, "0"}, N0Case{-0.4, "0"}, N0Case{0.5, "1"}, N0Case{-0.5, "-1"},
-                      N0Case{2.5, "3"}, N0Case{-2.5, "-3"}, N0Case{999, "999"}, N0Case{999.5, "1,000"},
-                      N0Case{2500, "2,500"}, N0Case{-2500, "-2,500"}, N0Case{100000, "100,000"},
-                      N0Case{1234567.49, "1,234,567"}, N0Case{2147483647.0, "2,147,483,647"},
-                      // Either side of 2^63, where the digits stop coming from a 64-bit integer.
-                      N0Case{9223372036854774784.0, "9,223,372,036,854,774,784"},
-                      N0Case{-9223372036854775808.0, "-9,223,372,036,854,775,808"},
-                      N0Case{1e21, "1,000,000,000,000,000,000,000"},
-                      N0Case{std::numeric_limits<double>::quiet_NaN(), "NaN"},
-                      N0Case{std::numeric_limits<double>::infinity(), "Infinity"},
-                      N0Case{-std::numeric_limits<double>::infinity(), "-Infinity"}));
+INSTANTIATE_TEST_SUITE_P(Values, FormatN0Test,
+                         ::testing::Values(N0Case{0, "0"}, N0Case{0.4, "0"}, N0Case{-0.4, "0"}, N0Case{0.5, "1"},
+                                           N0Case{-0.5, "-1"}, N0Case{2.5, "3"}, N0Case{-2.5, "-3"}, N0Case{999, "999"},
+                                           N0Case{999.5, "1,000"}, N0Case{2500, "2,500"}, N0Case{-2500, "-2,500"},
+                                           N0Case{100000, "100,000"}, N0Case{1234567.49, "1,234,567"},
+                                           N0Case{2147483647.0, "2,147,483,647"},
+                                           // Either side of 2^63, where the digits stop coming from a 64-bit integer.
+                                           N0Case{9223372036854774784.0, "9,223,372,036,854,774,784"},
+                                           N0Case{-9223372036854775808.0, "-9,223,372,036,854,775,808"},
+                                           N0Case{1e21, "1,000,000,000,000,000,000,000"},
+                                           N0Case{std::numeric_limits<double>::quiet_NaN(), "NaN"},
+                                           N0Case{std::numeric_limits<double>::infinity(), "Infinity"},
+                                           N0Case{-std::numeric_limits<double>::infinity(), "-Infinity"}));
 
 TEST(TextFormatTest, GroupSeparatorComesFromTheFormat) {
   EXPECT_EQ(FormatN0(1234567, {.groupSeparator = "."}), "1.234.567");
@@ -152,9 +154,10 @@ TEST_F(UiFixture, TheScreenMatchModeFitsOrCoversTheReference) {
     float scale;
   };
   using Mode = engine::ui::ScreenMatchMode;
-  for (const Case& c : {Case{Mode::Expand, {1170, 2532}, 1170.0f / 1080}, Case{Mode::Expand, {2532, 1170}, 1170.0f / 1920},
-                        Case{Mode::Expand, {1536, 2048}, 2048.0f / 1920}, Case{Mode::Shrink, {1170, 2532}, 2532.0f / 1920},
-                        Case{Mode::Shrink, {2532, 1170}, 2532.0f / 1080}}) {
+  for (const Case& c :
+       {Case{Mode::Expand, {1170, 2532}, 1170.0f / 1080}, Case{Mode::Expand, {2532, 1170}, 1170.0f / 1920},
+        Case{Mode::Expand, {1536, 2048}, 2048.0f / 1920}, Case{Mode::Shrink, {1170, 2532}, 2532.0f / 1920},
+        Case{Mode::Shrink, {2532, 1170}, 2532.0f / 1080}}) {
     canvas->screenMatchMode = c.mode;
     engine.screen() = c.screen;
     Frames(1);
@@ -317,9 +320,11 @@ TEST_F(UiFixture, UnknownMethodsAreLoggedNotCalled) {
 TEST_F(UiFixture, TriggersHearDownUpAndClickByKind) {
   auto& trigger = Rect("Trigger", nullptr, {300, 300}, {200, 100}).object().AddComponent<engine::UiEventTrigger>();
   std::vector<engine::UiEventKind> heard;
-  for (auto kind : {engine::UiEventKind::PointerDown, engine::UiEventKind::PointerUp, engine::UiEventKind::PointerClick}) {
+  for (auto kind :
+       {engine::UiEventKind::PointerDown, engine::UiEventKind::PointerUp, engine::UiEventKind::PointerClick}) {
     trigger.triggers.push_back({kind, {}});
-    trigger.triggers.back().callback.Subscribe(this, [&heard](engine::UiEventData& data) { heard.push_back(data.kind); });
+    trigger.triggers.back().callback.Subscribe(this,
+                                               [&heard](engine::UiEventData& data) { heard.push_back(data.kind); });
   }
   Frames(1);
   Tap({300, 300});

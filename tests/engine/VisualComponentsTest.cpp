@@ -52,8 +52,9 @@ struct BadValue {
 class VisualContentErrorTest : public VisualContentTest, public ::testing::WithParamInterface<BadValue> {};
 
 TEST_P(VisualContentErrorTest, AnUnknownNameIsAClearErrorWithTheObject) {
-  content.Write("Scenes/Bad", std::string(R"({"kind": "scene", "objects": [{"name": "Thing", "components": [{"type": ")") +
-                                  GetParam().component + R"(", "fields": )" + GetParam().fields + "}]}]}");
+  content.Write("Scenes/Bad",
+                std::string(R"({"kind": "scene", "objects": [{"name": "Thing", "components": [{"type": ")") +
+                    GetParam().component + R"(", "fields": )" + GetParam().fields + "}]}]}");
   try {
     (void)engine::AssetStreaming::Current().BuildSceneNow("Scenes/Bad");
     FAIL() << "no error";

@@ -35,7 +35,7 @@ TEST_F(HapticManagerTest, InitRunsOnceAfterTheFirstSceneAndPlaysGoOutByName) {
                               HapticKind::Failure,     HapticKind::LightImpact, HapticKind::MediumImpact,
                               HapticKind::HeavyImpact, HapticKind::RigidImpact, HapticKind::SoftImpact,
                               HapticKind::None};
-  const char* names[] = {"Selection",   "Success",     "Warning",     "Failure",    "LightImpact",
+  const char* names[] = {"Selection",    "Success",     "Warning",     "Failure",    "LightImpact",
                          "MediumImpact", "HeavyImpact", "RigidImpact", "SoftImpact", "None"};
   for (int i = 0; i < 10; ++i) {
     HapticManager::Play(kinds[i]);

@@ -111,7 +111,8 @@ class ShowcaseTest : public HudFixture {
     }
     particles = engine.world().NewScene("Templates");
     engine::Object& burst = particles->CreateObject("Burst");
-    ending->spawnParticle = engine::ObjectTemplate("Burst", std::shared_ptr<void>(particles.get(), [](void*) {}), &burst);
+    ending->spawnParticle =
+        engine::ObjectTemplate("Burst", std::shared_ptr<void>(particles.get(), [](void*) {}), &burst);
     showcase.SetActive(true);
     Frames(1);
   }

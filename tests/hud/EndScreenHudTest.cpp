@@ -35,15 +35,13 @@ TEST_P(MoneyBarTest, FillsAndBalanceTextFollowTheMoney) {
   EXPECT_EQ(level.greenFill->fillAmount > 0, GetParam().money > 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Balances, MoneyBarTest,
-                         ::testing::Values(MoneyBarCase{0, "$+0", 0, 0}, MoneyBarCase{-0.4f, "$-0", 0.000002f, 0},
-                                           MoneyBarCase{-2500, "$-2,500", 0.025f, 0},
-                                           MoneyBarCase{1200, "$+1,200", 0, 0.012f},
-                                           MoneyBarCase{2.5f, "$+3", 0, 0.000025f},
-                                           MoneyBarCase{-100000, "$-100,000", 1, 0},
-                                           MoneyBarCase{-250000, "$-250,000", 1, 0},
-                                           MoneyBarCase{100000, "$+100,000", 0, 1},
-                                           MoneyBarCase{1234567, "$+1,234,567", 0, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Balances, MoneyBarTest,
+    ::testing::Values(MoneyBarCase{0, "$+0", 0, 0}, MoneyBarCase{-0.4f, "$-0", 0.000002f, 0},
+                      MoneyBarCase{-2500, "$-2,500", 0.025f, 0}, MoneyBarCase{1200, "$+1,200", 0, 0.012f},
+                      MoneyBarCase{2.5f, "$+3", 0, 0.000025f}, MoneyBarCase{-100000, "$-100,000", 1, 0},
+                      MoneyBarCase{-250000, "$-250,000", 1, 0}, MoneyBarCase{100000, "$+100,000", 0, 1},
+                      MoneyBarCase{1234567, "$+1,234,567", 0, 1}));
 
 // The balance label follows the balance frame by frame, and a label written over by
 // something else shows the balance again the next frame.
@@ -82,7 +80,8 @@ TEST_F(HudFixture, LevelTextsShowTheSavedLevelAndTheStoredGold) {
 TEST_F(HudFixture, TapToStartShowsTheHudRaisesLevelStartedAndStartsTheLevel) {
   StartLevel();
   std::vector<std::string> order;
-  level.controller->LevelStarted.Subscribe(this, [&] { order.push_back("LevelStarted:" + std::string(ToString(State()))); });
+  level.controller->LevelStarted.Subscribe(this,
+                                           [&] { order.push_back("LevelStarted:" + std::string(ToString(State()))); });
   Tap({100, 1900});  // outside the control
   EXPECT_TRUE(order.empty());
   Tap(HudLevel::kTapToStart);

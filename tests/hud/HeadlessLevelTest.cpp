@@ -101,8 +101,8 @@ TEST_F(HeadlessLevelTest, PlayedToTheEndThenCollectedAndTheNextSceneReadsTheGold
   // Next: the saved level number was raised by the win; its scene streams in.
   EndScreenController* first = level.controller;
   Tap(HudLevel::kNext);
-  ASSERT_TRUE(engine.RunUntil([&] { return EndScreenController::Instance() && EndScreenController::Instance() != first; },
-                              600, kStep));
+  ASSERT_TRUE(engine.RunUntil(
+      [&] { return EndScreenController::Instance() && EndScreenController::Instance() != first; }, 600, kStep));
   EndScreenController& next = *EndScreenController::Instance();
   EXPECT_EQ(next.levelText->text, "LEVEL 2");
   EXPECT_EQ(next.totalValueText->text, "200");
@@ -141,8 +141,8 @@ TEST_F(HeadlessLevelTest, WithoutACollectTheNextSceneReadsTheOldGold) {
   Seconds(3.1f);
   Tap(HudLevel::kNext);
   EndScreenController* first = level.controller;
-  ASSERT_TRUE(engine.RunUntil([&] { return EndScreenController::Instance() && EndScreenController::Instance() != first; },
-                              600, kStep));
+  ASSERT_TRUE(engine.RunUntil(
+      [&] { return EndScreenController::Instance() && EndScreenController::Instance() != first; }, 600, kStep));
   EXPECT_EQ(EndScreenController::Instance()->totalValueText->text, "30");
 }
 

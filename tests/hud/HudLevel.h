@@ -204,9 +204,11 @@ inline HudLevel BuildHudLevel(engine::World& world, std::shared_ptr<PossibleEndi
   engine::Transform* panel = &level.endPanel->transform();
   level.endText = &TextObject(scene, "EndText", panel);
   level.countText = &TextObject(scene, "CountText", panel);
-  for (int i = 0; i < 3; ++i) level.stars.push_back(&Hidden(UiObject(scene, "Star" + std::to_string(i), panel, {400.0f + 140 * i, 1400})));
+  for (int i = 0; i < 3; ++i)
+    level.stars.push_back(&Hidden(UiObject(scene, "Star" + std::to_string(i), panel, {400.0f + 140 * i, 1400})));
   for (int i = 0; i < 3; ++i) level.ribbons.push_back(&Hidden(scene.CreateObject("Ribbon" + std::to_string(i), panel)));
-  for (int i = 0; i < 2; ++i) level.backgrounds.push_back(&Hidden(scene.CreateObject("Background" + std::to_string(i), panel)));
+  for (int i = 0; i < 2; ++i)
+    level.backgrounds.push_back(&Hidden(scene.CreateObject("Background" + std::to_string(i), panel)));
   level.goldObjects.push_back(&scene.CreateObject("GoldCounter", panel));
   level.gemObjects.push_back(&Hidden(scene.CreateObject("GemCounter", panel)));
   ButtonObject(scene, "Collect", panel, HudLevel::kCollect, c, "CollectButtonTapped");

@@ -18,7 +18,8 @@ using Access = EndScreenControllerTestAccess;
 std::vector<engine::Object*> MoneyIcons(const HudLevel& level) {
   std::vector<engine::Object*> icons;
   for (const auto& object : level.scene->objects()) {
-    if (object->IsAlive() && object->name() == "MoneyIcon" && object->activeInHierarchy()) icons.push_back(object.get());
+    if (object->IsAlive() && object->name() == "MoneyIcon" && object->activeInHierarchy())
+      icons.push_back(object.get());
   }
   return icons;
 }

@@ -79,7 +79,8 @@ TEST_P(CollectTest, BurstOfIconsThenTheTotalRisesByTheReward) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CollectTest,
-                         ::testing::Values(CollectCase{"Plain7", false, 7, 7, 7}, CollectCase{"Plain37", false, 37, 10, 37},
+                         ::testing::Values(CollectCase{"Plain7", false, 7, 7, 7},
+                                           CollectCase{"Plain37", false, 37, 10, 37},
                                            CollectCase{"Double12", true, 12, 20, 24},
                                            CollectCase{"Double8", true, 8, 16, 16}),
                          [](const auto& info) { return info.param.name; });

@@ -62,8 +62,9 @@ TEST_F(SDKHandlerTest, StartsTheServicesOnceWithTheOptionsInOrder) {
     if (r["kind"] == "analyticsStarted") started.push_back(r);
   }
   ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0]["options"], engine::Json::parse(
-                                       R"([{"crashReporting": true}, {"logging": true}, {"logLevel": "verbose"}, {"messaging": true}])"));
+  EXPECT_EQ(started[0]["options"],
+            engine::Json::parse(
+                R"([{"crashReporting": true}, {"logging": true}, {"logLevel": "verbose"}, {"messaging": true}])"));
 }
 
 TEST_F(SDKHandlerTest, WonLevelReportsStartFinishAndLength) {

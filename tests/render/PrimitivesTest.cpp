@@ -12,7 +12,7 @@ using render::Vec3;
 
 struct ShapeCase {
   engine::PrimitiveShape shape;
-  Vec3 extent;   // half size along each axis
+  Vec3 extent;    // half size along each axis
   double volume;  // of the true solid; 0 for the open plane
 };
 
@@ -62,7 +62,8 @@ constexpr double kPi = 3.14159265358979;
 INSTANTIATE_TEST_SUITE_P(Shapes, PrimitiveShapeTest,
                          ::testing::Values(ShapeCase{engine::PrimitiveShape::Box, Vec3(0.5f), 1.0},
                                            ShapeCase{engine::PrimitiveShape::Sphere, Vec3(0.5f), kPi / 6},
-                                           ShapeCase{engine::PrimitiveShape::Cylinder, Vec3(0.5f, 1, 0.5f), kPi * 0.25 * 2},
+                                           ShapeCase{engine::PrimitiveShape::Cylinder, Vec3(0.5f, 1, 0.5f),
+                                                     kPi * 0.25 * 2},
                                            ShapeCase{engine::PrimitiveShape::Capsule, Vec3(0.5f, 1, 0.5f),
                                                      kPi * 0.25 + 4.0 / 3.0 * kPi * 0.125},
                                            ShapeCase{engine::PrimitiveShape::Plane, Vec3(5, 0, 5), 0}));
@@ -73,7 +74,8 @@ TEST(DiscTest, FacesUpWithTheCentreFirst) {
   EXPECT_EQ(disc.triangleCount(), 16u);
   for (std::size_t i = 0; i < disc.indices.size(); i += 3) {
     const Vec3 a = disc.vertices[disc.indices[i]].position;
-    const Vec3 face = glm::cross(disc.vertices[disc.indices[i + 1]].position - a, disc.vertices[disc.indices[i + 2]].position - a);
+    const Vec3 face =
+        glm::cross(disc.vertices[disc.indices[i + 1]].position - a, disc.vertices[disc.indices[i + 2]].position - a);
     EXPECT_GT(face.y, 0.0f);
   }
 }

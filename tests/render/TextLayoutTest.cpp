@@ -43,22 +43,25 @@ TEST_P(RichTextTest, TagsColourTheTextBetweenThem) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RichTextTest,
-    ::testing::Values(RichCase{"plain", "$-2,500", U"$-2,500", "bbbbbbb"},
-                      RichCase{"eightDigits", "a<color=#FF0000FF>bc</color>d", U"abcd", "brrb"},
-                      RichCase{"sixDigits", "<color=#ff0000>x</color>", U"x", "r"},
-                      RichCase{"named", "<color=red>x</color>y", U"xy", "rb"},
-                      RichCase{"nested", "<color=red>a<color=#00FF0080>b</color>c</color>", U"abc", "rgr"},
-                      RichCase{"boldIgnored", "<b>a</b>", U"a", "b"},
-                      RichCase{"unclosedColourRunsToTheEnd", "<color=red>ab", U"ab", "rr"},
-                      RichCase{"strayCloseIgnored", "a</color>b", U"ab", "bb"},
-                      RichCase{"unknownTagShown", "<size=3>", U"<size=3>", "bbbbbbbb"},
-                      RichCase{"badColourShown", "<color=#12>", U"<color=#12>", "bbbbbbbbbbb"},
-                      RichCase{"lonelyBracket", "1 < 2", U"1 < 2", "bbbbb"},
-                      RichCase{"utf8", "\xE2\x82\xAC" "5", U"\u20AC5", "bb"},
-                      RichCase{"brokenUtf8", "a\xC3", U"a\uFFFD", "bb"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RichTextTest,
+                         ::testing::Values(RichCase{"plain", "$-2,500", U"$-2,500", "bbbbbbb"},
+                                           RichCase{"eightDigits", "a<color=#FF0000FF>bc</color>d", U"abcd", "brrb"},
+                                           RichCase{"sixDigits", "<color=#ff0000>x</color>", U"x", "r"},
+                                           RichCase{"named", "<color=red>x</color>y", U"xy", "rb"},
+                                           RichCase{"nested", "<color=red>a<color=#00FF0080>b</color>c</color>", U"abc",
+                                                    "rgr"},
+                                           RichCase{"boldIgnored", "<b>a</b>", U"a", "b"},
+                                           RichCase{"unclosedColourRunsToTheEnd", "<color=red>ab", U"ab", "rr"},
+                                           RichCase{"strayCloseIgnored", "a</color>b", U"ab", "bb"},
+                                           RichCase{"unknownTagShown", "<size=3>", U"<size=3>", "bbbbbbbb"},
+                                           RichCase{"badColourShown", "<color=#12>", U"<color=#12>", "bbbbbbbbbbb"},
+                                           RichCase{"lonelyBracket", "1 < 2", U"1 < 2", "bbbbb"},
+                                           RichCase{"utf8",
+                                                    "\xE2\x82\xAC"
+                                                    "5",
+                                                    U"\u20AC5", "bb"},
+                                           RichCase{"brokenUtf8", "a\xC3", U"a\uFFFD", "bb"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 class LayoutTest : public ::testing::Test {
  protected:

@@ -45,7 +45,8 @@ TEST(BoundingRadiusTest, HoldsTheScaledAndTurnedShape) {
   // A capsule of diameter 1 reaches one unit up and down its axis.
   EXPECT_NEAR(render::BoundingRadius(PrimitiveShape::Capsule, Mat4(1.0f)), std::sqrt(0.25f + 1.0f + 0.25f), 1e-4f);
   // A plane of 10 x 10 scaled by 3 is flat: 15 across each way.
-  EXPECT_NEAR(render::BoundingRadius(PrimitiveShape::Plane, glm::scale(Mat4(1.0f), Vec3(3))), std::sqrt(2.0f) * 15, 1e-3f);
+  EXPECT_NEAR(render::BoundingRadius(PrimitiveShape::Plane, glm::scale(Mat4(1.0f), Vec3(3))), std::sqrt(2.0f) * 15,
+              1e-3f);
 }
 
 }  // namespace

@@ -46,15 +46,15 @@ TEST_P(FinishLineTest, TheBalanceAtTheChairPicksTheEndingAndItsResult) {
   for (const Minion* minion : level.minions) EXPECT_EQ(minion->object().activeSelf(), fight) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Balances, FinishLineTest,
-    ::testing::Values(FinishCase{"ExactlyZeroWins", 0, "success", true, true, "Win"},
-                      FinishCase{"AnyDebtFights", -1, "fight", false, true, "Lose"},
-                      FinishCase{"JustAboveMinus20000Fights", -19999, "fight", false, true, "Lose"},
-                      FinishCase{"ExactlyMinus20000IsJail", -20000, "jail", true, true, "Lose"},
-                      FinishCase{"JustAboveMinus50000IsJail", -49999, "jail", true, true, "Lose"},
-                      FinishCase{"ExactlyMinus50000Hangs", -50000, "hang", true, false, "Lose"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Balances, FinishLineTest,
+                         ::testing::Values(FinishCase{"ExactlyZeroWins", 0, "success", true, true, "Win"},
+                                           FinishCase{"AnyDebtFights", -1, "fight", false, true, "Lose"},
+                                           FinishCase{"JustAboveMinus20000Fights", -19999, "fight", false, true,
+                                                      "Lose"},
+                                           FinishCase{"ExactlyMinus20000IsJail", -20000, "jail", true, true, "Lose"},
+                                           FinishCase{"JustAboveMinus50000IsJail", -49999, "jail", true, true, "Lose"},
+                                           FinishCase{"ExactlyMinus50000Hangs", -50000, "hang", true, false, "Lose"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Each ending's own steps, at the times the sequences set.
 TEST_F(RunnerFixture, TheJailDropsToTheGroundAndEndsTheLevelWhenItLands) {

@@ -10,7 +10,7 @@ using runner_testing::RunnerFixture;
 using runner_testing::RunnerLevel;
 
 struct Leg {
-  float x;      // steer towards this world x ...
+  float x;       // steer towards this world x ...
   float untilZ;  // ... until the runner has passed this z
 };
 
@@ -42,16 +42,11 @@ TEST_P(LevelPlaythroughTest, EachRouteReachesItsEnding) {
 
 INSTANTIATE_TEST_SUITE_P(
     Routes, LevelPlaythroughTest,
-    ::testing::Values(Route{"RightAllTheWayWins", {{RunnerLevel::kRight, 119}}, "success", "Win"},
-                      Route{"RightThenLeftAt75Fights",
-                            {{RunnerLevel::kRight, 68}, {RunnerLevel::kLeft, 119}},
-                            "fight",
-                            "Lose"},
-                      Route{"LeftAt45ThenRightIsJailed",
-                            {{RunnerLevel::kLeft, 47}, {RunnerLevel::kRight, 119}},
-                            "jail",
-                            "Lose"},
-                      Route{"LeftAllTheWayHangs", {{RunnerLevel::kLeft, 119}}, "hang", "Lose"}),
+    ::testing::Values(
+        Route{"RightAllTheWayWins", {{RunnerLevel::kRight, 119}}, "success", "Win"},
+        Route{"RightThenLeftAt75Fights", {{RunnerLevel::kRight, 68}, {RunnerLevel::kLeft, 119}}, "fight", "Lose"},
+        Route{"LeftAt45ThenRightIsJailed", {{RunnerLevel::kLeft, 47}, {RunnerLevel::kRight, 119}}, "jail", "Lose"},
+        Route{"LeftAllTheWayHangs", {{RunnerLevel::kLeft, 119}}, "hang", "Lose"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

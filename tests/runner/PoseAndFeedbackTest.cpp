@@ -170,9 +170,9 @@ TEST(PaperHolderCount, SegmentsForADebt) {
     std::int32_t maxPaper;
     std::int32_t shown;
   };
-  const Case cases[] = {{0, 10, 0},      {100, 10, 0},       {-0.5f, 10, 1},     {-10000, 10, 1},
-                        {-10001, 10, 2}, {-20000, 10, 2},    {-99999, 10, 10},   {-100000, 10, 10},
-                        {-500000, 10, 10}, {-100000, 3, 3},  {-50000, 0, 0},     {-50000, -4, 0}};
+  const Case cases[] = {{0, 10, 0},        {100, 10, 0},    {-0.5f, 10, 1},   {-10000, 10, 1},
+                        {-10001, 10, 2},   {-20000, 10, 2}, {-99999, 10, 10}, {-100000, 10, 10},
+                        {-500000, 10, 10}, {-100000, 3, 3}, {-50000, 0, 0},   {-50000, -4, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(PaperHolder::ShownSegments(c.money, c.maxPaper), c.shown) << c.money << " / " << c.maxPaper;
   }
@@ -244,7 +244,8 @@ TEST_F(RunnerFixture, ALevelMissingARequiredReferenceIsALoadError) {
 TEST_F(RunnerFixture, AFinishWithoutItsChairIsALoadErrorNamingTheFinish) {
   testing_support::TempContent content;
   // Every reference the runner needs, on one object each.
-  std::string objects = R"([{"name": "Track", "id": "track", "components": [{"type": "Track", "fields": {"points": [[0, 0, 0], [0, 0, 10]]}}]},
+  std::string objects =
+      R"([{"name": "Track", "id": "track", "components": [{"type": "Track", "fields": {"points": [[0, 0, 0], [0, 0, 10]]}}]},
     {"name": "HUD", "id": "hud", "components": [{"type": "EndScreenController", "fields": {
       "moneyIcon": "icon", "goldIcon": "icon", "goldStat": "icon"}}]},
     {"name": "Icon", "id": "icon", "components": [{"type": "Image"}]},
@@ -265,18 +266,21 @@ TEST_F(RunnerFixture, AFinishWithoutItsChairIsALoadErrorNamingTheFinish) {
   // The finish in a template of its own, its sign before the chair.
   content.Write("Templates/Finish", R"({"kind": "template", "root": {"name": "Finish", "tag": "Finish", "children": [
     {"name": "Sign"}, {"name": "Chair", "components": [{"type": "Rigidbody"}]}]}})");
-  const std::string line = std::to_string(1 + std::count(objects.begin(), objects.begin() + objects.find(" FINISH"), '\n'));
+  const std::string line =
+      std::to_string(1 + std::count(objects.begin(), objects.begin() + objects.find(" FINISH"), '\n'));
   const struct {
     const char* finish;
     std::string error;  // empty: it loads
   } cases[] = {
-      {"", R"(Scenes/Level.json: object "Finish Line": component "Player": the finish has no child: its first child is taken as the chair)"},
+      {"",
+       R"(Scenes/Level.json: object "Finish Line": component "Player": the finish has no child: its first child is taken as the chair)"},
       {R"(, "children": [{"name": "Sign"}, {"name": "Chair", "components": [{"type": "Rigidbody"}]}])",
        R"(Scenes/Level.json: object "Finish Line/Sign": component "Player": the finish's first child is taken as the chair, and "Sign" has no Rigidbody (the hanging drops the chair))"},
       {R"(, "template": "Templates/Finish")",
        R"(Scenes/Level.json: object "Finish Line/Sign" (placement 1 of Templates/Finish.json, line )" + line +
            R"(): component "Player": the finish's first child is taken as the chair, and "Sign" has no Rigidbody (the hanging drops the chair))"},
-      {R"(, "children": [{"name": "Chair", "components": [{"type": "Rigidbody", "fields": {"isKinematic": true}}]}])", ""},
+      {R"(, "children": [{"name": "Chair", "components": [{"type": "Rigidbody", "fields": {"isKinematic": true}}]}])",
+       ""},
   };
   for (const auto& c : cases) {
     write(c.finish);

@@ -143,9 +143,9 @@ inline engine::Object& Pickup(engine::Scene& scene, RunnerLevel& level, const st
 
 // Builds the level into a new scene and opens it: every behaviour is created at once.
 inline RunnerLevel BuildRunnerLevel(engine::Engine& engine, const RunnerLevelOptions& options = {}) {
-  using engine::Vec3;
   using detail::Box;
   using detail::Make;
+  using engine::Vec3;
   RunnerLevel level;
   auto owned = engine.world().NewScene("RunnerLevel");
   engine::Scene& scene = *owned;
@@ -205,8 +205,8 @@ inline RunnerLevel BuildRunnerLevel(engine::Engine& engine, const RunnerLevelOpt
   level.papers = &stack.AddComponent<PaperHolder>();
   level.papers->maxPaper = 10;
   for (int i = 0; i < 10; ++i) {
-    engine::Object& segment = Make(scene, "Paper " + std::to_string(i), Vec3(0, 0.05f * static_cast<float>(i), 0),
-                                   &stack.transform());
+    engine::Object& segment =
+        Make(scene, "Paper " + std::to_string(i), Vec3(0, 0.05f * static_cast<float>(i), 0), &stack.transform());
     segment.SetActive(false);
     level.papers->segments.emplace_back(segment.transform());
   }
@@ -222,8 +222,8 @@ inline RunnerLevel BuildRunnerLevel(engine::Engine& engine, const RunnerLevelOpt
   level.flight = &flightObject.AddComponent<DefaultNamespace::StairsManager>();
   for (int i = 0; i < 3; ++i) {
     const float along = 3.3f * static_cast<float>(i);
-    engine::Object& segment = Make(scene, "Step " + std::to_string(i), Vec3(0, along * 0.577f, along),
-                                   &flightObject.transform());
+    engine::Object& segment =
+        Make(scene, "Step " + std::to_string(i), Vec3(0, along * 0.577f, along), &flightObject.transform());
     auto& stairs = segment.AddComponent<DefaultNamespace::Stairs>();
     stairs.angle = 30;
     stairs.manager = level.flight;
@@ -276,9 +276,9 @@ inline RunnerLevel BuildRunnerLevel(engine::Engine& engine, const RunnerLevelOpt
          Vec3(i % 2 == 0 ? -12.0f : 12.0f, 0, options.sceneryStartZ + options.scenerySpacing * static_cast<float>(i)));
   }
   for (int i = 0; i < options.sceneryTriggers; ++i) {
-    engine::Object& volume =
-        Make(scene, "Volume " + std::to_string(i),
-             Vec3(i % 2 == 0 ? -6.0f : 6.0f, 0, options.sceneryStartZ + 2.0f * options.scenerySpacing * static_cast<float>(i)));
+    engine::Object& volume = Make(scene, "Volume " + std::to_string(i),
+                                  Vec3(i % 2 == 0 ? -6.0f : 6.0f, 0,
+                                       options.sceneryStartZ + 2.0f * options.scenerySpacing * static_cast<float>(i)));
     Box(volume, Vec3(1.0f), level);
   }
 

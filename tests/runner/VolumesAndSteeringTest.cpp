@@ -40,21 +40,20 @@ TEST_P(TouchingVolumes, DoNotSetEachOtherOff) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TouchingVolumes,
-    testing::Values(
-        TouchingCase{"TwoDebtsAheadOfTheRunner",
-                     [](engine::Scene& scene, RunnerLevel& level) {
-                       detail::Debt(scene, level, "Debt A", Vec3(0, 0.5f, 17), -100, false, false);
-                       detail::Debt(scene, level, "Debt B", Vec3(0.5f, 0.5f, 17.5f), -100, false, false);
-                     }},
-        TouchingCase{"ADebtInTheWater",
-                     [](engine::Scene& scene, RunnerLevel& level) {
-                       detail::Debt(scene, level, "Sunk Debt", Vec3(0, -6, 110), -100, false, false);
-                     }},
-        TouchingCase{"APickupInADebt",
-                     [](engine::Scene& scene, RunnerLevel& level) {
-                       detail::Debt(scene, level, "Debt", Vec3(0, 0.5f, 17), -100, false, false);
-                       detail::Pickup(scene, level, "Money In Debt", Vec3(0, 0.5f, 17));
-                     }}),
+    testing::Values(TouchingCase{"TwoDebtsAheadOfTheRunner",
+                                 [](engine::Scene& scene, RunnerLevel& level) {
+                                   detail::Debt(scene, level, "Debt A", Vec3(0, 0.5f, 17), -100, false, false);
+                                   detail::Debt(scene, level, "Debt B", Vec3(0.5f, 0.5f, 17.5f), -100, false, false);
+                                 }},
+                    TouchingCase{"ADebtInTheWater",
+                                 [](engine::Scene& scene, RunnerLevel& level) {
+                                   detail::Debt(scene, level, "Sunk Debt", Vec3(0, -6, 110), -100, false, false);
+                                 }},
+                    TouchingCase{"APickupInADebt",
+                                 [](engine::Scene& scene, RunnerLevel& level) {
+                                   detail::Debt(scene, level, "Debt", Vec3(0, 0.5f, 17), -100, false, false);
+                                   detail::Pickup(scene, level, "Money In Debt", Vec3(0, 0.5f, 17));
+                                 }}),
     [](const testing::TestParamInfo<TouchingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RunnerFixture, TheRunnerStillMeetsTouchingDebtsOneByOne) {
@@ -96,7 +95,9 @@ TEST_P(VolumeAtTheStart, HasItsFirstFrameStepBeforeItsFirstTrigger) {
 INSTANTIATE_TEST_SUITE_P(Cases, VolumeAtTheStart,
                          testing::Values(FirstFrameCase{"Debt", -5000, -5000.0f, "HeavyImpact", 0},
                                          FirstFrameCase{"Bonus", 3000, 3000.0f, "SoftImpact", 3000}),
-                         [](const testing::TestParamInfo<FirstFrameCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<FirstFrameCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // A continuous debt's tween animates its own change; a pickup or the climbing in its
 // two seconds comes on top instead of being overwritten.
@@ -115,11 +116,10 @@ TEST_F(RunnerFixture, APickupDuringAContinuousDebtAddsOnTop) {
 }
 
 TEST_F(RunnerFixture, ClimbingDuringAContinuousDebtCostsOnTop) {
-  Build(RunnerLevelOptions{.runnerStartZ = 8,
-                           .climbMoneyLossPerSecond = 1000,
-                           .extra = [](engine::Scene& scene, RunnerLevel& level) {
-                             detail::Debt(scene, level, "Gate", Vec3(0, 0.5f, 16), -10000, true, false);
-                           }});
+  Build(RunnerLevelOptions{
+      .runnerStartZ = 8, .climbMoneyLossPerSecond = 1000, .extra = [](engine::Scene& scene, RunnerLevel& level) {
+        detail::Debt(scene, level, "Gate", Vec3(0, 0.5f, 16), -10000, true, false);
+      }});
   Start();
   ASSERT_TRUE(engine.RunUntil([&] { return A::IsJumping(player()); }, 900, kStep));
   Frames(60);

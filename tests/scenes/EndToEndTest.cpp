@@ -45,7 +45,9 @@ class EndToEnd : public EngineFixture, public ::testing::WithParamInterface<bool
   }
   bool RunUntilLoaded() {
     bool loaded = false;
-    auto onChange = [&loaded](LevelState state, Larkspan::LevelData&) { loaded = loaded || state == LevelState::Loaded; };
+    auto onChange = [&loaded](LevelState state, Larkspan::LevelData&) {
+      loaded = loaded || state == LevelState::Loaded;
+    };
     Game::LevelData().StateChanged.Subscribe(&loaded, onChange);
     const bool ok = engine.RunUntil([&] { return loaded; }, 60 * 20, kStep);
     Game::LevelData().StateChanged.Unsubscribe(&loaded, onChange);

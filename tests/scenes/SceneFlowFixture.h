@@ -23,7 +23,6 @@ class SceneFlowFixture : public EngineFixture {
   static constexpr Larkspan::SceneType kDefault = Larkspan::SceneType::Default;
 
  protected:
-
   SceneFlowFixture() {
     engine.SetRealClock([this] { return clock; });
     sink_ = engine.trace().AddSink([this](const engine::Json& record) { trace.push_back(record); });

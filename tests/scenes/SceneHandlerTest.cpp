@@ -54,10 +54,10 @@ TEST_F(SceneHandlerTest, LoadsTheSavedLevelsSceneAndReportsTheCataloguesRecord) 
 
 TEST_F(SceneHandlerTest, OneLoadAtATime) {
   SceneHandler::LoadLevel(1);
-  SceneHandler::LoadLevel(2);                     // same frame: ignored
-  SceneHandler::LoadLevelWithLoadingScreen(3);    // ignored too
+  SceneHandler::LoadLevel(2);                   // same frame: ignored
+  SceneHandler::LoadLevelWithLoadingScreen(3);  // ignored too
   Frames(2);
-  SceneHandler::LoadLevel(3);                     // still loading: ignored
+  SceneHandler::LoadLevel(3);  // still loading: ignored
   ASSERT_GT(FramesUntilActivated(), 0);
   Frames(10);
   EXPECT_EQ(activated.size(), 1u);
@@ -201,9 +201,8 @@ TEST_F(SceneHandlerTest, AFailedLoadLogsAndEndsSoThatALaterRequestRuns) {
 
 TEST_F(SceneHandlerTest, AThrowingSubscriberEndsTheLoadAndLaterSubscribersMissTheEvent) {
   // The fixture's own subscriber was first; this one throws, the last one is skipped.
-  SceneHandler::LevelLoadedAndActivated().Subscribe(this, [](Larkspan::SceneDataPtr) -> void {
-    throw std::runtime_error("listener broke");
-  });
+  SceneHandler::LevelLoadedAndActivated().Subscribe(
+      this, [](Larkspan::SceneDataPtr) -> void { throw std::runtime_error("listener broke"); });
   int late = 0;
   SceneHandler::LevelLoadedAndActivated().Subscribe(&late, [&late](Larkspan::SceneDataPtr) { ++late; });
   engine::LogCapture log;

@@ -65,10 +65,18 @@ struct Row {
 TEST_F(SceneHelperTest, TheWorkedExampleOfTwoTutorialsAndThreeLevels) {
   StartWith({{"T1", kTutorial}, {"T2", kTutorial}, {"A", kDefault}, {"B", kDefault}, {"C", kDefault}});
   const Row rows[] = {
-      {1, {}, "T1"},           {2, {"T1"}, "T2"},       {2, {"T1"}, "T2"},       {3, {"T1", "T2"}, "A"},
-      {4, {"T1", "T2"}, "B"},  {5, {"T1", "T2"}, "C"},  {6, {"T1", "T2"}, "A"},
+      {1, {}, "T1"},
+      {2, {"T1"}, "T2"},
+      {2, {"T1"}, "T2"},
+      {3, {"T1", "T2"}, "A"},
+      {4, {"T1", "T2"}, "B"},
+      {5, {"T1", "T2"}, "C"},
+      {6, {"T1", "T2"}, "A"},
       // A level number of P or below, 0, or negative gives the first remaining scene.
-      {2, {"T1", "T2"}, "A"},  {0, {"T1", "T2"}, "A"},  {-5, {}, "T1"},         {INT_MIN, {"T1"}, "T2"},
+      {2, {"T1", "T2"}, "A"},
+      {0, {"T1", "T2"}, "A"},
+      {-5, {}, "T1"},
+      {INT_MIN, {"T1"}, "T2"},
       {INT_MAX, {}, "T2"},  // 2147483647 = 5 * 429496729 + 2
   };
   for (const Row& row : rows) {
@@ -103,7 +111,7 @@ TEST_F(SceneHelperTest, StaleOrDuplicatePlayedEntriesCountButRemoveNothing) {
   EXPECT_NE(KeyAt(1).find("Every scene of the catalogue has been played"), std::string::npos);
   // Four: N = -2; the remainder of L by 2 picks the entry, 0 fails.
   SetPlayed({"Gone1", "Gone2", "Gone3", "Gone4"});
-  EXPECT_EQ(KeyAt(5), "A");  // L = 1
+  EXPECT_EQ(KeyAt(5), "A");                              // L = 1
   EXPECT_NE(KeyAt(6).find("error"), std::string::npos);  // L = 2, R = 0
   // One stale entry: N = 1 but both scenes remain; B, beyond position N, never comes.
   SetPlayed({"Gone1"});
@@ -131,24 +139,28 @@ TEST_P(SceneHelperFailure, FailsWithAnOutOfRangeError) {
   EXPECT_EQ(outcome->ErrorText(), f.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Catalogues, SceneHelperFailure,
-    ::testing::Values(
-        Failure{"Empty", {}, {}, 1, "The scene catalogue is empty"},
-        Failure{"AllTutorialsWon", {{"T1", SceneFlowFixture::kTutorial}, {"T2", SceneFlowFixture::kTutorial}}, {"T1", "T2"}, 3,
-                "Every scene of the catalogue has been played"},
-        // A catalogue listing A twice loses both to one won A: N = 2, one remains.
-        Failure{"BeyondTheRemainingList",
-                {{"A", SceneFlowFixture::kTutorial}, {"A", SceneFlowFixture::kTutorial}, {"B", SceneFlowFixture::kDefault}},
-                {"A"},
-                3,
-                "Level 3 maps to position 2 of 1 remaining scene(s)"},
-        Failure{"MorePlayedThanCatalogued",
-                {{"A", SceneFlowFixture::kDefault}},
-                {"X", "Y", "Z"},
-                7,
-                "Level 7 maps to position -2 of 1 remaining scene(s)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Catalogues, SceneHelperFailure,
+                         ::testing::Values(Failure{"Empty", {}, {}, 1, "The scene catalogue is empty"},
+                                           Failure{"AllTutorialsWon",
+                                                   {{"T1", SceneFlowFixture::kTutorial},
+                                                    {"T2", SceneFlowFixture::kTutorial}},
+                                                   {"T1", "T2"},
+                                                   3,
+                                                   "Every scene of the catalogue has been played"},
+                                           // A catalogue listing A twice loses both to one won A: N = 2, one remains.
+                                           Failure{"BeyondTheRemainingList",
+                                                   {{"A", SceneFlowFixture::kTutorial},
+                                                    {"A", SceneFlowFixture::kTutorial},
+                                                    {"B", SceneFlowFixture::kDefault}},
+                                                   {"A"},
+                                                   3,
+                                                   "Level 3 maps to position 2 of 1 remaining scene(s)"},
+                                           Failure{"MorePlayedThanCatalogued",
+                                                   {{"A", SceneFlowFixture::kDefault}},
+                                                   {"X", "Y", "Z"},
+                                                   7,
+                                                   "Level 7 maps to position -2 of 1 remaining scene(s)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SceneHelperTest, AQueryBeforeTheCatalogueIsLoadedAnswersOnceItIs) {
   WriteCatalogue({{"A", kDefault}});

@@ -10,7 +10,8 @@ namespace testing_support {
 
 class RecordingBehaviour : public engine::Behaviour {
  public:
-  RecordingBehaviour(std::string name, std::vector<std::string>& journal) : name_(std::move(name)), journal_(&journal) {}
+  RecordingBehaviour(std::string name, std::vector<std::string>& journal)
+      : name_(std::move(name)), journal_(&journal) {}
 
   [[nodiscard]] const std::string& name() const { return name_; }
 

@@ -37,24 +37,55 @@ void Parse(std::string_view text) {
   std::array<char, 64> buffer{};
   const auto written = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   std::printf("parse \"%.*s\" %s used %d value %s\n", static_cast<int>(text.size()), text.data(),
-              ok ? "ok" : ec == std::errc::result_out_of_range ? "range" : "invalid",
+              ok                                     ? "ok"
+              : ec == std::errc::result_out_of_range ? "range"
+                                                     : "invalid",
               static_cast<int>(end - text.data()), std::string(buffer.data(), written.ptr).c_str());
 }
 
 }  // namespace
 
 int main() {
-  const double doubles[] = {0.0, -0.0, 1.0, -1.0, 0.1, 0.5, 1.5, 2.25, 1.0 / 3.0, 100.0, 1e15, 1e16, 1e17, 1e21, 1e22,
-                            123456789.0, 1234567890123.0, 0.001, 0.0001, 1e-5, 1e-7, 5e-324, 1.7976931348623157e308,
-                            2.5e-8, 16.666666666666668, 1.0 / 60.0, 60.0, 9375.0, -28000.0, 3.100000161677599};
+  const double doubles[] = {0.0,
+                            -0.0,
+                            1.0,
+                            -1.0,
+                            0.1,
+                            0.5,
+                            1.5,
+                            2.25,
+                            1.0 / 3.0,
+                            100.0,
+                            1e15,
+                            1e16,
+                            1e17,
+                            1e21,
+                            1e22,
+                            123456789.0,
+                            1234567890123.0,
+                            0.001,
+                            0.0001,
+                            1e-5,
+                            1e-7,
+                            5e-324,
+                            1.7976931348623157e308,
+                            2.5e-8,
+                            16.666666666666668,
+                            1.0 / 60.0,
+                            60.0,
+                            9375.0,
+                            -28000.0,
+                            3.100000161677599};
   for (const double d : doubles) Shortest(d);
-  const float floats[] = {0.0f, 1.0f, 0.1f, 0.2f, 0.3f, 1.5f, -2.75f, 1.0f / 3.0f, 1e10f, 1e-10f, 16777216.0f,
-                          3.4028235e38f, 1.0f / 60.0f, 0.25f, 0.95f, 0.05f};
+  const float floats[] = {0.0f,  1.0f,   0.1f,        0.2f,          0.3f,         1.5f,  -2.75f, 1.0f / 3.0f,
+                          1e10f, 1e-10f, 16777216.0f, 3.4028235e38f, 1.0f / 60.0f, 0.25f, 0.95f,  0.05f};
   for (const float f : floats) Shortest(f);
   const double wholes[] = {0.0, 1.0, -1.0, 1234.0, 1e20, 1.8446744073709552e19, 123456789012345678.0, 9375.0};
   for (const double w : wholes) Fixed0(w);
-  const char* texts[] = {"0", "1", "-1", "0.5", "1e3", "1E-3", "12abc", "", "-", "+1", " 1", "abc", "0x10", "1e400",
-                         "0.016666666666666666", ".5", "5.", "inf", "nan", "-0"};
+  const char* texts[] = {"0",    "1",     "-1",   "0.5",   "1e3",
+                         "1E-3", "12abc", "",     "-",     "+1",
+                         " 1",   "abc",   "0x10", "1e400", "0.016666666666666666",
+                         ".5",   "5.",    "inf",  "nan",   "-0"};
   for (const char* t : texts) Parse(t);
 
   // Random values across the range, the same on both sides.

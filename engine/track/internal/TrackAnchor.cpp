@@ -52,11 +52,10 @@ void PlaceAnchoredObjects(const Scene& scene) {
 }
 
 void RegisterTrackAnchorType(TypeRegistry& registry) {
-  registry.Add(DescribeComponent<TrackAnchor>("TrackAnchor", Field("track", &TrackAnchor::track),
-                                              Field("distance", &TrackAnchor::distance),
-                                              Field("offset", &TrackAnchor::offset), Field("height", &TrackAnchor::height),
-                                              Field("rotation", &TrackAnchor::rotation),
-                                              Field("upright", &TrackAnchor::upright)));
+  registry.Add(DescribeComponent<TrackAnchor>(
+      "TrackAnchor", Field("track", &TrackAnchor::track), Field("distance", &TrackAnchor::distance),
+      Field("offset", &TrackAnchor::offset), Field("height", &TrackAnchor::height),
+      Field("rotation", &TrackAnchor::rotation), Field("upright", &TrackAnchor::upright)));
 }
 
 }  // namespace engine

@@ -37,7 +37,8 @@ void TrackScenery::OnCreated() {
     const Quat heading = LevelFrame(s);
     Vec3 at = s.position + heading * Vec3(static_cast<float>(side) * random.Range(lo, hi), 0.0f, 0.0f);
     at.y = groundHeight;
-    const Object& prototype = *prototypes[static_cast<std::size_t>(random.Range(0, static_cast<int>(prototypes.size())))];
+    const Object& prototype =
+        *prototypes[static_cast<std::size_t>(random.Range(0, static_cast<int>(prototypes.size())))];
     Object& copy = world.Instantiate(prototype, &transform());
     copy.transform().SetPositionAndRotation(at, heading * QuatFromEuler(Vec3(0, random.Range(-25.0f, 25.0f), 0)));
     copy.SetActive(true);

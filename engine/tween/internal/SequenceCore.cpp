@@ -11,8 +11,8 @@ bool SequenceCore::Insert(double at, TweenCore& child) {
   child.parent = this;
   if (child.manager) child.manager->NoteStale();  // its entry in the running list is no longer its own
   at = std::max(0.0, at);
-  const auto pos = std::upper_bound(children_.begin(), children_.end(), at,
-                                    [](double t, const Child& c) { return t < c.start; });
+  const auto pos =
+      std::upper_bound(children_.begin(), children_.end(), at, [](double t, const Child& c) { return t < c.start; });
   children_.insert(pos, Child{&child, at});
   lastInsert_ = at;
   UpdateLength();

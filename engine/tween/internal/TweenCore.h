@@ -72,8 +72,8 @@ class TweenCore {
   bool complete = false;
   bool killed = false;
   double delayElapsed = 0;
-  std::int64_t loop = 0;  // index of the current loop
-  double loopTime = 0;    // seconds into the current loop
+  std::int64_t loop = 0;    // index of the current loop
+  double loopTime = 0;      // seconds into the current loop
   std::uint32_t stamp = 0;  // changes on every jump, restart and kill
 
   // Where a nested tween stands on its sequence's timeline.

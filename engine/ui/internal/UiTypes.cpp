@@ -19,17 +19,13 @@ void RegisterUiTypes(TypeRegistry& registry) {
   registry.Add(DescribeComponent<RectPlacement>(
       "RectPlacement", Field("anchorMin", &RectPlacement::anchorMin), Field("anchorMax", &RectPlacement::anchorMax),
       Field("pivot", &RectPlacement::pivot), Field("sizeDelta", &RectPlacement::sizeDelta)));
-  registry.Add(DescribeComponent<Image>("Image", Field("sprite", &Image::sprite), Field("color", &Image::color),
-                                        Field("fillMethod", &Image::fillMethod), Field("fillOrigin", &Image::fillOrigin),
-                                        Field("fillClockwise", &Image::fillClockwise),
-                                        Field("fillAmount", &Image::fillAmount),
-                                        Field("fillMinimum", &Image::fillMinimum), Field("shape", &Image::shape),
-                                        Field("cornerRadius", &Image::cornerRadius),
-                                        Field("outlineWidth", &Image::outlineWidth),
-                                        Field("outlineColor", &Image::outlineColor),
-                                        Field("shadowColor", &Image::shadowColor),
-                                        Field("shadowOffset", &Image::shadowOffset),
-                                        Field("shadowSoftness", &Image::shadowSoftness)));
+  registry.Add(DescribeComponent<Image>(
+      "Image", Field("sprite", &Image::sprite), Field("color", &Image::color), Field("fillMethod", &Image::fillMethod),
+      Field("fillOrigin", &Image::fillOrigin), Field("fillClockwise", &Image::fillClockwise),
+      Field("fillAmount", &Image::fillAmount), Field("fillMinimum", &Image::fillMinimum), Field("shape", &Image::shape),
+      Field("cornerRadius", &Image::cornerRadius), Field("outlineWidth", &Image::outlineWidth),
+      Field("outlineColor", &Image::outlineColor), Field("shadowColor", &Image::shadowColor),
+      Field("shadowOffset", &Image::shadowOffset), Field("shadowSoftness", &Image::shadowSoftness)));
   registry.Add(DescribeComponent<Button>("Button", Field("interactable", &Button::interactable),
                                          Field("target", &Button::target), Field("method", &Button::method),
                                          Field("hasArgument", &Button::hasArgument),

@@ -19,13 +19,12 @@ void RegisterVisualTypes(TypeRegistry& registry) {
   registry.Add(DescribeComponent<ParticleEmitter>(
       "ParticleEmitter", Field("burst", &ParticleEmitter::burst), Field("rate", &ParticleEmitter::rate),
       Field("duration", &ParticleEmitter::duration), Field("delay", &ParticleEmitter::delay),
-      Field("lifetime", &ParticleEmitter::lifetime),
-      Field("minSpeed", &ParticleEmitter::minSpeed), Field("maxSpeed", &ParticleEmitter::maxSpeed),
-      Field("direction", &ParticleEmitter::direction), Field("spread", &ParticleEmitter::spread),
-      Field("gravity", &ParticleEmitter::gravity), Field("drag", &ParticleEmitter::drag),
-      Field("size", &ParticleEmitter::size), Field("spin", &ParticleEmitter::spin),
-      Field("colors", &ParticleEmitter::colors), Field("look", &ParticleEmitter::look),
-      Field("maxParticles", &ParticleEmitter::maxParticles)));
+      Field("lifetime", &ParticleEmitter::lifetime), Field("minSpeed", &ParticleEmitter::minSpeed),
+      Field("maxSpeed", &ParticleEmitter::maxSpeed), Field("direction", &ParticleEmitter::direction),
+      Field("spread", &ParticleEmitter::spread), Field("gravity", &ParticleEmitter::gravity),
+      Field("drag", &ParticleEmitter::drag), Field("size", &ParticleEmitter::size),
+      Field("spin", &ParticleEmitter::spin), Field("colors", &ParticleEmitter::colors),
+      Field("look", &ParticleEmitter::look), Field("maxParticles", &ParticleEmitter::maxParticles)));
   registry.Add(DescribeComponent<TrackLook>(
       "TrackLook", Field("width", &TrackLook::width), Field("edgeWidth", &TrackLook::edgeWidth),
       Field("edgeHeight", &TrackLook::edgeHeight), Field("lanes", &TrackLook::lanes),
