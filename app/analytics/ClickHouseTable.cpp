@@ -51,12 +51,15 @@ bool AppendEventRow(std::string& rows, const Json& event, std::string_view batch
   const auto player = event.find(format::kPlayerField);
   const auto seq = event.find(format::kSeqField);
   if (player == event.end() || !player->is_string() || seq == event.end() || !seq->is_number_unsigned()) return false;
-  // A level event, or the count of events a full queue dropped.
+  // A level event, or the count of events a full queue dropped: the table's columns
+  // hold no wardrobe item, and its funnel reads levels only.
+  const Json& name = event[format::kEventField];
+  if (name == format::kWardrobeOpenEvent || name == format::kWardrobeBuyEvent || name == format::kWardrobeWearEvent)
+    return false;
   const Json& params = event[format::kParamsField];
   const auto level = params.find(format::kLevelParam);
   double length = 0;
   std::uint64_t count = 0;
-  const Json& name = event[format::kEventField];
   if (name == kDroppedEvent) {
     const auto text = params.find(format::kCountParam);
     if (text == params.end() || !text->is_string()) return false;

@@ -30,7 +30,8 @@ std::string CheckClickHouseTarget(const ClickHouseTarget& target);
 
 // Appends one event's row (a JSON line) to `rows`. False, appending nothing, for a line
 // the level report would skip (not an event of the format, a "Length" that is not a
-// number of seconds, no player or seq). "Events_dropped" is a row with its "Count".
+// number of seconds, no player or seq) and for the wardrobe's events, which the funnel does
+// not read. "Events_dropped" is a row with its "Count".
 bool AppendEventRow(std::string& rows, const Json& event, std::string_view batch, std::string_view received,
                     std::string_view date);
 

@@ -85,6 +85,9 @@ bool IsCount(std::string_view text) {
          text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
+// A price in gold as the game writes it: "0", or digits not starting with 0.
+bool IsPrice(std::string_view text) { return text == "0" || IsCount(text); }
+
 }  // namespace
 
 std::string CheckDeviceEvent(const Json& event) {
@@ -136,9 +139,19 @@ std::string CheckSentEvent(const Json& event) {
   const std::string& name = event.find(kEventField)->get_ref<const std::string&>();
   if (name == kDroppedEvent) return {};  // its Count was checked with the device's fields
   const Json& params = *event.find(kParamsField);
-  const std::string& level = params.find(kLevelParam)->get_ref<const std::string&>();
-  if (!IsLevelNumber(level))
-    return "event " + Quote(name) + ": " + Quote(kLevelParam) + " " + Quote(level) + " is not a whole number from 1";
+  if (const auto level = params.find(kLevelParam); level != params.end()) {
+    const std::string& text = level->get_ref<const std::string&>();
+    if (!IsLevelNumber(text))
+      return "event " + Quote(name) + ": " + Quote(kLevelParam) + " " + Quote(text) + " is not a whole number from 1";
+  }
+  if (const auto item = params.find(kItemParam); item != params.end() && item->get_ref<const std::string&>().empty()) {
+    return "event " + Quote(name) + ": " + Quote(kItemParam) + " is empty";
+  }
+  if (const auto price = params.find(kPriceParam); price != params.end()) {
+    const std::string& text = price->get_ref<const std::string&>();
+    if (!IsPrice(text))
+      return "event " + Quote(name) + ": " + Quote(kPriceParam) + " " + Quote(text) + " is not a whole number from 0";
+  }
   if (const auto length = params.find(kLengthParam); length != params.end()) {
     const std::string& text = length->get_ref<const std::string&>();
     if (!IsPlainLength(text))

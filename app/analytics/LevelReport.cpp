@@ -151,6 +151,18 @@ void AddLines(PlayLog& log, std::string_view text, const std::string& fallbackPl
         continue;
       }
     }
+    if (name == format::kWardrobeBuyEvent) {
+      std::uint64_t price = 0;
+      const std::string& text = params[format::kPriceParam].get_ref<const std::string&>();
+      const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), price);
+      if (ec != std::errc() || end != text.data() + text.size()) {
+        ++log.badLines;
+        continue;
+      }
+      log.purchases.push_back({params[format::kItemParam].get<std::string>(), price});
+      continue;
+    }
+    if (name == format::kWardrobeOpenEvent || name == format::kWardrobeWearEvent) continue;  // not a level's
     e.level = Intern(log.levelIndex, log.levels, params[format::kLevelParam].get<std::string>());
     if (name == format::kLevelStartEvent) e.kind = EventKind::Start;
     else if (name == format::kLevelFinishedEvent) e.kind = EventKind::Finished;
@@ -248,6 +260,17 @@ Report BuildReport(const PlayLog& log) {
   }
   report.players = players.size();
 
+  std::map<std::string, PurchaseRow> bought;
+  for (const Purchase& purchase : log.purchases) {
+    PurchaseRow& row = bought[purchase.item];
+    row.item = purchase.item;
+    ++row.bought;
+    row.gold += purchase.price;
+  }
+  for (auto& [item, row] : bought) report.purchases.push_back(std::move(row));
+  std::stable_sort(report.purchases.begin(), report.purchases.end(),
+                   [](const PurchaseRow& a, const PurchaseRow& b) { return a.gold > b.gold; });
+
   std::vector<std::uint32_t> levels(log.levels.size());
   for (std::uint32_t i = 0; i < levels.size(); ++i) levels[i] = i;
   std::sort(levels.begin(), levels.end(), [&](std::uint32_t a, std::uint32_t b) { return LevelBefore(log.levels[a], log.levels[b]); });
@@ -281,6 +304,13 @@ std::string ReportCsv(const Report& report) {
   return csv;
 }
 
+std::string PurchasesCsv(const Report& report) {
+  std::string csv = "item,bought,gold\n";
+  for (const PurchaseRow& row : report.purchases)
+    csv += CsvField(row.item) + "," + std::to_string(row.bought) + "," + std::to_string(row.gold) + "\n";
+  return csv;
+}
+
 std::string ReportHtml(const Report& report, std::string_view source) {
   std::vector<Bar> funnel, wins, median, p90;
   double longest = 0;
@@ -307,8 +337,14 @@ std::string ReportHtml(const Report& report, std::string_view source) {
          << Number(row.medianLength, 1) << "</td><td>" << Number(row.p90Length, 1) << "</td><td>"
          << Number(row.retriesBeforeFirstWin, 2) << "</td><td>" << Number(row.reached * 100, 1) << "%</td></tr>\n";
   }
-  html << "</table>\n"
-       << BarChart("Players reaching each level", funnel, static_cast<double>(report.players), "#3b7dd8")
+  html << "</table>\n";
+  if (!report.purchases.empty()) {
+    html << "<h2>Wardrobe</h2>\n<table>\n<tr><th>Item</th><th>Bought</th><th>Gold spent</th></tr>\n";
+    for (const PurchaseRow& row : report.purchases)
+      html << "<tr><td>" << Escape(row.item) << "</td><td>" << row.bought << "</td><td>" << row.gold << "</td></tr>\n";
+    html << "</table>\n";
+  }
+  html << BarChart("Players reaching each level", funnel, static_cast<double>(report.players), "#3b7dd8")
        << BarChart("Win rate (wins per ended attempt)", wins, 1.0, "#3a9d5d")
        << BarChart("Median length", median, longest, "#d89b3b")
        << BarChart("90th percentile length", p90, longest, "#c8553d") << "</body></html>\n";

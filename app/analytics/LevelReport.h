@@ -12,6 +12,8 @@
 //   retries before first win     mean, over players who won the level, of their
 //                                Level_fail events for it before their first win
 //   reached                      started, as a share of every player in the data
+// and, from "Wardrobe_buy", per item: how many were bought and the gold spent on them.
+// The wardrobe's events are not a level's: they stay out of the funnel.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -35,10 +37,17 @@ struct PlayEvent {
   std::uint64_t order = 0;   // the player's own order: "seq", else the line number
 };
 
+// One "Wardrobe_buy": the item's id and its price in gold.
+struct Purchase {
+  std::string item;
+  std::uint64_t price = 0;
+};
+
 struct PlayLog {
   std::vector<std::string> players;
   std::vector<std::string> levels;
   std::vector<PlayEvent> events;
+  std::vector<Purchase> purchases;
   std::size_t files = 0;
   std::size_t badLines = 0;    // not an event of the format: skipped
   std::size_t duplicates = 0;  // a (player, seq) seen before: skipped
@@ -80,14 +89,23 @@ struct LevelRow {
   double reached = 0;  // share of all players, 0 to 1
 };
 
+struct PurchaseRow {
+  std::string item;
+  std::uint64_t bought = 0;
+  std::uint64_t gold = 0;
+};
+
 struct Report {
   std::size_t players = 0;
   std::size_t events = 0;
-  std::vector<LevelRow> levels;  // by level number, then by name
+  std::vector<LevelRow> levels;        // by level number, then by name
+  std::vector<PurchaseRow> purchases;  // most gold spent first, then by item
 };
 
 Report BuildReport(const PlayLog& log);
 std::string ReportCsv(const Report& report);
+// The purchases per item as CSV: item,bought,gold.
+std::string PurchasesCsv(const Report& report);
 std::string ReportHtml(const Report& report, std::string_view source);
 
 }  // namespace ledgerdash::analytics

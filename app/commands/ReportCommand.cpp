@@ -1,6 +1,6 @@
 // ledgerdash report: the level funnel of a collector's store, of a folder of
 // play-testers' analytics.jsonl files or of a ClickHouse table, as one HTML file and
-// the same table as CSV.
+// the same table as CSV; the wardrobe's purchases per item in both, the CSV apart.
 #include <fstream>
 #include <iostream>
 
@@ -19,7 +19,8 @@ constexpr OptionInfo kOptions[] = {
     kClickHouseOption,
     kTableOption,
     kClusterOption,
-    {"out", "FILE", "the HTML file to write (default report.html); the CSV goes beside it (.csv)"},
+    {"out", "FILE",
+     "the HTML file to write (default report.html); the CSV goes beside it (.csv), the purchases' in -purchases.csv"},
     kHelpOption,
 };
 
@@ -38,11 +39,14 @@ bool WriteReport(const Options& options, const analytics::Report& report, const 
   const std::filesystem::path html = options.Value("out").value_or("report.html");
   std::filesystem::path csv = html;
   csv.replace_extension(".csv");
-  if (!Write(html, analytics::ReportHtml(report, source)) || !Write(csv, analytics::ReportCsv(report))) {
-    PrintError("report", "cannot write " + html.string() + " or " + csv.string());
+  std::filesystem::path purchases = html;
+  purchases.replace_filename(html.stem().string() + "-purchases.csv");
+  if (!Write(html, analytics::ReportHtml(report, source)) || !Write(csv, analytics::ReportCsv(report)) ||
+      !Write(purchases, analytics::PurchasesCsv(report))) {
+    PrintError("report", "cannot write " + html.string() + ", " + csv.string() + " or " + purchases.string());
     return false;
   }
-  std::cout << "wrote " << html.string() << " and " << csv.string() << '\n';
+  std::cout << "wrote " << html.string() << ", " << csv.string() << " and " << purchases.string() << '\n';
   return true;
 }
 
@@ -90,6 +94,7 @@ int RunReport(std::span<const char* const> args) {
   const analytics::Report report = analytics::BuildReport(log);
   std::cout << "read " << log.files << " files: " << report.events << " events of " << report.players << " players, "
             << report.levels.size() << " levels";
+  if (!log.purchases.empty()) std::cout << "; " << log.purchases.size() << " wardrobe purchases";
   if (log.badLines > 0) std::cout << "; " << log.badLines << " lines not of the event format skipped";
   if (log.duplicates > 0) std::cout << "; " << log.duplicates << " repeated events skipped";
   if (log.droppedOnDevices > 0)

@@ -33,6 +33,16 @@ inline Json Dropped(unsigned long long player, unsigned long long seq, unsigned 
   return event;
 }
 
+// A wardrobe event: "Wardrobe_buy" with the item and its price, "Wardrobe_wear" with the item.
+inline Json Wardrobe(unsigned long long player, unsigned long long seq, const std::string& name, const std::string& item,
+                     const std::string& price = {}) {
+  Json event = Event(player, seq, "Level_start", "1");
+  event["event"] = name;
+  event["params"] = {{"Item", item}};
+  if (!price.empty()) event["params"]["Price"] = price;
+  return event;
+}
+
 inline std::string BatchBody(unsigned long long id, const std::vector<Json>& events) {
   return Json{{"batch", HexId(id)}, {"events", events}}.dump();
 }

@@ -178,6 +178,35 @@ TEST(BatchReader, TakesOnlyLevelsAndLengthsThatEveryReaderReadsAlike) {
       << "the last exact seq";
 }
 
+// The wardrobe's events carry no level but "Wardrobe_open": each is checked by its own params.
+TEST(BatchReader, TakesTheWardrobesEventsWithTheirOwnParams) {
+  using analytics_test::Wardrobe;
+  Json open = Event(1, 0, "Level_start", "4");
+  open["event"] = "Wardrobe_open";
+  struct Case {
+    const char* name;
+    Json event;
+    const char* error;  // empty: taken
+  } const cases[] = {
+      {"open", open, ""},
+      {"buy", Wardrobe(1, 1, "Wardrobe_buy", "redCap", "3000"), ""},
+      {"buy for nothing", Wardrobe(1, 1, "Wardrobe_buy", "noHat", "0"), ""},
+      {"wear", Wardrobe(1, 2, "Wardrobe_wear", "redCap"), ""},
+      {"buy without price", Wardrobe(1, 1, "Wardrobe_buy", "redCap"), "needs the text params \"Item\" and \"Price\""},
+      {"price not digits", Wardrobe(1, 1, "Wardrobe_buy", "redCap", "3e3"), "\"Price\" \"3e3\""},
+      {"negative price", Wardrobe(1, 1, "Wardrobe_buy", "redCap", "-5"), "\"Price\" \"-5\""},
+      {"price with a leading zero", Wardrobe(1, 1, "Wardrobe_buy", "redCap", "030"), "\"Price\" \"030\""},
+      {"empty item", Wardrobe(1, 2, "Wardrobe_wear", ""), "\"Item\" is empty"},
+  };
+  for (const Case& c : cases) {
+    const BatchRead read = ledgerdash::analytics::ReadBatch(BatchBody(7, {c.event}));
+    EXPECT_EQ(read.status, *c.error ? BatchRead::Status::Bad : BatchRead::Status::Ok) << c.name << ": " << read.error;
+    if (*c.error) {
+      EXPECT_THAT(read.error, HasSubstr(c.error)) << c.name;
+    }
+  }
+}
+
 TEST(BatchReader, CountsNestingOutsideStringsOnlyAndAllowsSpaceAfterTheObject) {
   EXPECT_EQ(ledgerdash::analytics::ReadBatch(BodyNested(13)).status, BatchRead::Status::Ok) << "16 deep";
   Json event = Event(1, 0, "Level_start", "1");

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <random>
 
+#include "app/analytics/ClickHouseTable.h"
 #include "app/analytics/LevelReport.h"
 #include "tests/app/AnalyticsTestEvents.h"
 #include "tests/support/EngineFixture.h"
@@ -118,6 +119,64 @@ TEST(LevelReport, ARepeatedEventCountsOnceWhateverItsSeq) {
   }
   EXPECT_EQ(log.duplicates, 2u);
   EXPECT_EQ(log.events.size(), 2u);
+}
+
+TEST(LevelReport, PurchasesPerItemCountEachBuyOnceAndStayOutOfTheFunnel) {
+  using analytics_test::Wardrobe;
+  Json open = Event(2, 0, "Level_start", "3");
+  open["event"] = "Wardrobe_open";
+  const std::vector<Json> events = {
+      Event(1, 0, "Level_start", "1"),
+      Wardrobe(1, 1, "Wardrobe_buy", "redCap", "3000"),
+      Wardrobe(1, 2, "Wardrobe_wear", "redCap"),
+      Wardrobe(1, 3, "Wardrobe_buy", "beanie", "6000"),
+      open,  // a player who only opened the wardrobe, on a level of its own
+      Wardrobe(2, 1, "Wardrobe_buy", "redCap", "3000"),
+      Wardrobe(3, 0, "Wardrobe_buy", "<b>cap</b>", "10"),
+  };
+  std::string first;
+  for (const Json& e : events) first += e.dump() + "\n";
+  // Another part file's copies of two of the buys, with other prices: (player, seq)
+  // names them, so the first copy read counts. And a price that is not a number.
+  const std::string second = Wardrobe(1, 1, "Wardrobe_buy", "redCap", "1").dump() + "\n" +
+                             Wardrobe(2, 1, "Wardrobe_buy", "beanie", "1").dump() + "\n" +
+                             Wardrobe(3, 1, "Wardrobe_buy", "redCap", "a lot").dump() + "\n";
+  const testing_support::TempFolder store;
+  Write(store.path() / "date=2026-12-24" / "collector-1.jsonl", first);
+  Write(store.path() / "date=2026-12-25" / "web-1.jsonl", second);
+
+  std::string error;
+  const auto log = ledgerdash::analytics::ReadFolder(store.path(), error);
+  ASSERT_EQ(error, "");
+  EXPECT_EQ(log.duplicates, 2u);
+  EXPECT_EQ(log.badLines, 1u);
+  const auto report = ledgerdash::analytics::BuildReport(log);
+  EXPECT_EQ(ledgerdash::analytics::PurchasesCsv(report),
+            "item,bought,gold\n"
+            "beanie,1,6000\n"
+            "redCap,2,6000\n"
+            "<b>cap</b>,1,10\n");
+  EXPECT_EQ(report.players, 1u) << "the wardrobe's events are not a level's";
+  EXPECT_EQ(ledgerdash::analytics::ReportCsv(report),
+            "level,started,finished,failed,win_rate,median_length,p90_length,retries_before_first_win,reached\n"
+            "1,1,0,0,,,,,1\n");
+  const std::string html = ledgerdash::analytics::ReportHtml(report, "store");
+  EXPECT_THAT(html, HasSubstr("<td>redCap</td><td>2</td><td>6000</td>"));
+  EXPECT_THAT(html, HasSubstr("&lt;b&gt;cap&lt;/b&gt;"));
+}
+
+// ClickHouse's funnel reads every row it is given: the wardrobe's events, whose
+// players and levels the store's report leaves out, are not written there.
+TEST(LevelReport, ClickHouseRowsLeaveTheWardrobeOut) {
+  Json open = Event(2, 0, "Level_start", "3");
+  open["event"] = "Wardrobe_open";
+  std::string rows;
+  for (const Json& e : {open, analytics_test::Wardrobe(1, 1, "Wardrobe_buy", "redCap", "3000"),
+                        analytics_test::Wardrobe(1, 2, "Wardrobe_wear", "redCap")}) {
+    EXPECT_FALSE(ledgerdash::analytics::AppendEventRow(rows, e, "b", "r", "2026-12-24")) << e.dump();
+  }
+  EXPECT_EQ(rows, "");
+  EXPECT_TRUE(ledgerdash::analytics::AppendEventRow(rows, Event(1, 0, "Level_start", "1"), "b", "r", "2026-12-24"));
 }
 
 TEST(LevelReport, TheHtmlIsOneSelfContainedFileWithEscapedNames) {

@@ -42,7 +42,7 @@ TEST(StoreSql, TheDocumentedSqlOnDuckDbGivesTheReportsTable) {
     // reached the other instance would be.
     BatchStore first(store, "web-1"), second(store, "web-2");
     const auto day = BatchStore::Clock::now();
-    const auto batches = PlayBatches(11, 60);
+    const auto batches = PlayBatches(11, 60, 0, true);
     for (std::size_t i = 0; i < batches.size(); ++i) {
       const BatchRead read = ledgerdash::analytics::ReadBatch(batches[i].body());
       ASSERT_EQ(read.status, BatchRead::Status::Ok) << read.error;

@@ -213,7 +213,7 @@ TEST(ClickHouse, CollectorsWritingThroughTheClusterStoreEveryAcknowledgedEventAn
   NEED_CLUSTER();
   const testing_support::TempFolder work;
   const fs::path store = work.path() / "store";
-  const std::vector<PlayedBatch> batches = PlayBatches(5, 120);
+  const std::vector<PlayedBatch> batches = PlayBatches(5, 120, 0, true);
   // Two collectors, each writing through a different server, sharing one store.
   CollectorProcess one({"--store", store.string(), "--instance", "web-1", "--clickhouse", cluster.url(0),
                         "--clickhouse-cluster", "ledger", "--table", "live"},
@@ -245,8 +245,11 @@ TEST(ClickHouse, CollectorsWritingThroughTheClusterStoreEveryAcknowledgedEventAn
   EXPECT_EQ(one.Stop(), 0);
   EXPECT_EQ(two.Stop(), 0);
 
+  // The table holds the level events; the wardrobe's stay in the store.
   std::size_t events = 0;
-  for (const PlayedBatch& b : batches) events += b.events.size();
+  for (const PlayedBatch& b : batches) {
+    for (const auto& e : b.events) events += e["event"].get<std::string>().starts_with("Level_") ? 1 : 0;
+  }
   std::size_t onShards = 0;
   for (int shard = 0; shard < 2; ++shard) {
     const std::size_t here = std::stoul(Scalar(cluster.url(shard), "SELECT uniqExact(player, seq) FROM live_local"));
