@@ -58,6 +58,11 @@ void Show(const engine::Ref<engine::Object>& object, bool shown) {
   if (engine::Object* o = object.get()) o->SetActive(shown);
 }
 
+bool IsShown(const engine::Ref<engine::Object>& object) {
+  const engine::Object* o = object.get();
+  return o && o->activeSelf();
+}
+
 void SetText(const engine::Ref<engine::ui::Text>& text, std::string value) {
   if (engine::ui::Text* t = text.get()) t->text = std::move(value);
 }
@@ -185,6 +190,10 @@ void WardrobeScreen::PlaceStage() {
   if (place->transform().parent() != &camera->transform()) place->transform().SetParent(&camera->transform(), false);
   place->transform().SetLocalPosition(centre - engine::Vec3(0, kStageHeight * 0.5f, 0));
   place->transform().SetLocalRotation(engine::kIdentityRotation);
+  // The double stands on the turntable, wherever the level's load put it.
+  if (engine::CharacterCustomization* clothes = mannequin.get()) {
+    clothes->object().transform().SetLocalPosition(engine::Vec3(0.0f));
+  }
 }
 
 void WardrobeScreen::Layout() {
@@ -232,6 +241,23 @@ void WardrobeScreen::Layout() {
     bar->SetAnchorMax({landscape ? 0.42f : 1.0f, 0});
     bar->sizeDelta = {0, kActionsHeight};
     bar->SetAnchoredPosition({0, 0});
+    // The name from the bar's left end, the buttons from its right, so both stay inside
+    // however narrow the bar is.
+    constexpr float kMargin = 24;
+    const auto pin = [&](engine::ui::RectPlacement* placement, float side) {
+      if (!placement) return;
+      const float y = placement->anchoredPosition().y;
+      placement->SetAnchorMin({side, 0.5f});
+      placement->SetAnchorMax({side, 0.5f});
+      const float half = placement->sizeDelta.x * 0.5f + kMargin;
+      placement->SetAnchoredPosition({side == 0 ? half : -half, y});
+    };
+    if (engine::ui::Text* name = itemText.get()) pin(name->object().GetComponent<engine::ui::RectPlacement>(), 0);
+    for (const engine::Ref<engine::Object>& button : {buyButton, wearButton, wornBadge}) {
+      if (engine::Object* o = button.get()) pin(o->GetComponent<engine::ui::RectPlacement>(), 1);
+    }
+    // Where Buy rests between shakes.
+    if (engine::Object* buy = buyButton.get()) _buyAt = buy->transform().localPosition();
   }
 }
 
@@ -249,6 +275,11 @@ void WardrobeScreen::Open() {
   }
   if (engine::CharacterCustomization* clothes = mannequin.get()) wardrobe->Dress(*clothes);
   _shownGold = wardrobe->Gold();
+  // The buttons that open it stand where its rows are: hidden while it is open.
+  _startShown = IsShown(startButton);
+  _endShown = IsShown(endButton);
+  Show(startButton, false);
+  Show(endButton, false);
   Show(panel, true);
   Show(stage, true);
   _laidOut = -1;
@@ -268,6 +299,8 @@ void WardrobeScreen::Close() {
   if (engine::Object* buy = buyButton.get()) buy->transform().SetLocalPosition(_buyAt);
   Show(panel, false);
   Show(stage, false);
+  Show(startButton, _startShown && !_started);
+  Show(endButton, _endShown);
   // What was tried on goes; the runner wears what is worn.
   if (Wardrobe* wardrobe = Wardrobe::Current()) {
     if (engine::CharacterCustomization* clothes = runner.get(); clothes && !_started) wardrobe->Dress(*clothes);
@@ -324,6 +357,11 @@ void WardrobeScreen::ShowCards() {
     _first[slot] = std::clamp(_first[slot], 0, std::max(0, counts[slot] - perRow));
   }
   const std::int32_t gold = wardrobe->Gold();
+  // The shown cards stand in the middle of their row, between the arrows.
+  const engine::ui::RectPlacement* firstRow = rows.empty() ? nullptr : rows.front().get();
+  const float rowWidth = firstRow ? firstRow->size().x : 0;
+  const float used = static_cast<float>(perRow) * (cardWidth + cardGap) - cardGap;
+  const float left = std::max(0.0f, (rowWidth - used) * 0.5f);
   for (std::size_t i = 0; i < items.size() && i < _cards.size(); ++i) {
     engine::Object* copy = _cards[i].get();
     if (!copy) continue;
@@ -336,7 +374,7 @@ void WardrobeScreen::ShowCards() {
     if (auto* rect = copy->GetComponent<engine::ui::RectPlacement>()) {
       rect->SetAnchorMin({0, 0.5f});
       rect->SetAnchorMax({0, 0.5f});
-      rect->SetAnchoredPosition({cardWidth * 0.5f + static_cast<float>(place) * (cardWidth + cardGap), 0});
+      rect->SetAnchoredPosition({left + cardWidth * 0.5f + static_cast<float>(place) * (cardWidth + cardGap), 0});
     }
     const bool owned = wardrobe->Owns(item.id);
     const bool worn = wardrobe->Worn(item.slot) == &item;

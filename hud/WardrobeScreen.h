@@ -109,6 +109,8 @@ class WardrobeScreen : public engine::Behaviour {
   bool _dressed = false;
   bool _cardsBuilt = false;
   bool _started = false;
+  bool _startShown = false;  // the opening buttons shown before it opened
+  bool _endShown = false;
   double _goldStoredAt = -1;  // unscaled time of the last stored collect
   std::string _selected;
   std::array<std::int32_t, kSlots> _first{};

@@ -34,8 +34,10 @@ Options Options::Parse(std::span<const char* const> args, std::span<const Option
     if (option->takesValue()) {
       if (inlineValue) {
         value = *inlineValue;
-      } else if (i + 1 < args.size()) {
+      } else if (i + 1 < args.size() && !(option->valueOptional() && std::string_view(args[i + 1]).starts_with("--"))) {
         value = args[++i];
+      } else if (option->valueOptional()) {
+        // Given without its value: an empty one.
       } else {
         options.error_ = "--" + std::string(name) + " needs a value";
         return options;
@@ -55,14 +57,15 @@ std::optional<std::string> Options::Value(std::string_view name) const {
   return it->second;
 }
 
-std::optional<long long> Options::Integer(std::string_view name, long long min, long long max, std::string& error) const {
+std::optional<long long> Options::Integer(std::string_view name, long long min, long long max,
+                                          std::string& error) const {
   const auto text = Value(name);
   if (!text) return std::nullopt;
   long long value = 0;
   const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
   if (ec != std::errc() || end != text->data() + text->size() || value < min || value > max) {
-    error = "--" + std::string(name) + " must be a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
-            ", not \"" + *text + "\"";
+    error = "--" + std::string(name) + " must be a whole number from " + std::to_string(min) + " to " +
+            std::to_string(max) + ", not \"" + *text + "\"";
     return std::nullopt;
   }
   return value;

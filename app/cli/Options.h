@@ -1,7 +1,8 @@
 #pragma once
 // Strict command-line options: "--name value" or "--name=value" for options that
 // take a value, "--name" for switches. Anything unknown is an error, so that a typo
-// never runs with a default the user did not ask for.
+// never runs with a default the user did not ask for. A metavar in brackets ("[STEPS]")
+// makes the value optional: the next word is taken unless it is an option itself.
 #include <map>
 #include <optional>
 #include <span>
@@ -16,6 +17,7 @@ struct OptionInfo {
   std::string_view help;
 
   [[nodiscard]] bool takesValue() const { return !metavar.empty(); }
+  [[nodiscard]] bool valueOptional() const { return metavar.starts_with('['); }
 };
 
 class Options {

@@ -50,17 +50,22 @@ std::vector<WardrobeStep> ParseWardrobeSteps(std::string_view text, std::string&
     const std::size_t colon = word.find(':');
     const std::string_view verb = word.substr(0, colon);
     const std::string_view item = colon == std::string_view::npos ? std::string_view() : word.substr(colon + 1);
-    if ((verb != "buy" && verb != "wear") || item.empty()) {
-      error = "--wardrobe takes buy:ID and wear:ID steps separated by commas, not \"" + std::string(word) + "\"";
+    if ((verb != "buy" && verb != "wear" && verb != "preview") || item.empty()) {
+      error = "--wardrobe takes buy:ID, wear:ID and preview:ID steps separated by commas, not \"" + std::string(word) +
+              "\"";
       return {};
     }
-    steps.push_back({verb == "buy" ? WardrobeStep::Action::Buy : WardrobeStep::Action::Wear, std::string(item)});
+    const WardrobeStep::Action action = verb == "buy"    ? WardrobeStep::Action::Buy
+                                        : verb == "wear" ? WardrobeStep::Action::Wear
+                                                         : WardrobeStep::Action::Preview;
+    steps.push_back({action, std::string(item)});
   }
   if (steps.empty()) error = "--wardrobe needs at least one buy:ID or wear:ID step";
   return steps;
 }
 
-bool RunWardrobeSteps(GameSession& session, const std::vector<WardrobeStep>& steps, std::string& error) {
+bool RunWardrobeSteps(GameSession& session, const std::vector<WardrobeStep>& steps, std::string& error,
+                      bool leaveOpen) {
   engine::World& world = session.engine().world();
   WardrobeScreen* screen = world.FindFirst<WardrobeScreen>();
   // The catalogue loads with the level.
@@ -97,6 +102,8 @@ bool RunWardrobeSteps(GameSession& session, const std::vector<WardrobeStep>& ste
     }
     if (step.action == WardrobeStep::Action::Buy) {
       if (!wardrobe->Owns(item->id)) TapMethod(session, "Buy");
+    } else if (step.action == WardrobeStep::Action::Preview) {
+      // Tapping the card was all.
     } else if (!wardrobe->Owns(item->id)) {
       error = "\"" + step.item + "\" is not owned, so it cannot be worn";
       return false;
@@ -104,7 +111,7 @@ bool RunWardrobeSteps(GameSession& session, const std::vector<WardrobeStep>& ste
       TapMethod(session, "Wear");
     }
   }
-  TapMethod(session, "Close");
+  if (!leaveOpen) TapMethod(session, "Close");
   return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Steps through the wardrobe screen as a player would, for sim --wardrobe and tests:
-// "buy:ID,wear:ID,..." opens the screen from the start screen, pages each item's row
-// to its card, taps it and taps buy or wear, and closes the screen.
+// "buy:ID,wear:ID,preview:ID,..." opens the screen (from the start screen, or the end
+// screen once the gold is stored), pages each item's row to its card, taps it and taps
+// buy or wear (or only previews it), and closes the screen unless told to leave it open.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,7 +12,7 @@
 namespace ledgerdash {
 
 struct WardrobeStep {
-  enum class Action { Buy, Wear } action = Action::Buy;
+  enum class Action { Buy, Wear, Preview } action = Action::Buy;
   std::string item;
 };
 
@@ -20,6 +21,8 @@ std::vector<WardrobeStep> ParseWardrobeSteps(std::string_view text, std::string&
 
 // Runs the steps on the screen of the level shown now; false with `error` when the
 // screen or an item is not there. A refused buy is no error: the trace tells it.
-bool RunWardrobeSteps(GameSession& session, const std::vector<WardrobeStep>& steps, std::string& error);
+// With `leaveOpen` the screen stays open after the last step (no steps: only opened).
+bool RunWardrobeSteps(GameSession& session, const std::vector<WardrobeStep>& steps, std::string& error,
+                      bool leaveOpen = false);
 
 }  // namespace ledgerdash

@@ -25,6 +25,7 @@
 #include "app/headless/LevelRunner.h"
 #include "app/headless/SteeringChoice.h"
 #include "app/headless/UiReport.h"
+#include "app/headless/WardrobeSteps.h"
 #include "app/window/GlWindow.h"
 #include "app/window/LevelMap.h"
 #include "app/window/SceneFileCopy.h"
@@ -55,6 +56,9 @@ constexpr OptionInfo kOptions[] = {
     {"collect", "plain|double",
      "on the end screen at --at: tap collect (or collect x2), then go on for --then seconds"},
     {"then", "SECONDS", "game time after the collect tap (default 0.4)"},
+    {"wardrobe", "[STEPS]",
+     "open the wardrobe (from the start screen, or with --collect from the end screen), take these buy:ID, wear:ID "
+     "and preview:ID steps and leave it open --at seconds (without --collect) for the picture"},
     {"ui", "FILE.json",
      "also write the shown interface's rectangles (screen pixels, origin bottom left); with --map: where the objects, "
      "paths and legend swatches are"},
@@ -166,6 +170,9 @@ int RunShot(std::span<const char* const> args) {
     if (const auto value = ParseSeconds(*text); value && *value >= 0) then = *value;
     else error = "--then must be a number of seconds from 0, not \"" + *text + "\"";
   }
+  std::vector<WardrobeStep> wardrobeSteps;
+  const std::optional<std::string> wardrobe = options.Value("wardrobe");
+  if (wardrobe && !wardrobe->empty() && error.empty()) wardrobeSteps = ParseWardrobeSteps(*wardrobe, error);
   const auto out = options.Value("out");
   if (error.empty() && !out) error = "--out FILE.png is required";
   if (!error.empty()) {
@@ -175,6 +182,10 @@ int RunShot(std::span<const char* const> args) {
   const bool map = options.Has("map");
   if (map && (options.Has("demo") || boot)) {
     PrintUsageError("shot", "--map draws a level: not with --demo or --boot");
+    return kExitUsage;
+  }
+  if (wardrobe && (map || options.Has("demo") || boot)) {
+    PrintUsageError("shot", "--wardrobe opens a level's wardrobe: not with --map, --demo or --boot");
     return kExitUsage;
   }
   const std::optional<std::string> sceneFile = options.Value("scene");
@@ -242,13 +253,12 @@ int RunShot(std::span<const char* const> args) {
     }
   }
 
-  GameSession session(
-      {.contentFolder = played,
-       .dataFolder = data,
-       .seed = static_cast<std::uint64_t>(seed.value_or(1)),
-       .scene = sceneKey,
-       .levelNo = options.Has("demo") || sceneFile ? 0 : static_cast<std::int32_t>(level.value_or(0)),
-       .drawn = true});
+  GameSession session({.contentFolder = played,
+                       .dataFolder = data,
+                       .seed = static_cast<std::uint64_t>(seed.value_or(1)),
+                       .scene = sceneKey,
+                       .levelNo = options.Has("demo") || sceneFile ? 0 : static_cast<std::int32_t>(level.value_or(0)),
+                       .drawn = true});
   engine::Engine& engine = session.engine();
   engine.screen() = size;
   engine.safeArea() = insets;
@@ -281,6 +291,13 @@ int RunShot(std::span<const char* const> args) {
         engine.screen() = layout->strip;
         MarkObjects(engine.world(), *layout);
         AddPaths(engine.world(), *layout, paths);
+      } else if (wardrobe && collectMethod.empty()) {
+        // Before the tap to start, the wardrobe's button is on the start screen.
+        if (!RunWardrobeSteps(session, wardrobeSteps, error, true)) {
+          PrintError("shot", error);
+          return kExitFault;
+        }
+        session.RunUntil([] { return false; }, static_cast<int>(std::abs(at) / session.step()));
       } else if (EndScreenController::Instance()) {
         LevelRunner runner(session);
         if (!runner.PlayUntil(1, *steering, at, error) ||
@@ -289,6 +306,10 @@ int RunShot(std::span<const char* const> args) {
           return kExitFault;
         }
         if (!collectMethod.empty()) session.RunUntil([] { return false; }, static_cast<int>(then / session.step()));
+        if (wardrobe && !RunWardrobeSteps(session, wardrobeSteps, error, true)) {
+          PrintError("shot", error);
+          return kExitFault;
+        }
       } else {
         // A scene without the HUD's controller cannot be tapped: it runs on untapped.
         PrintError("shot", "the level has no end screen controller; showing it untapped");

@@ -191,14 +191,21 @@ struct UiShot {
 struct Shape {
   const char* name;
   int width, height;
-  const char* insets;  // L,T,R,B
+  const char* insets;    // L,T,R,B
+  float pixelsPerPoint;  // of the full-size screen
+  // 44 points (a fingertip) in the pixels of the picture rendered, at a third or its own size.
+  [[nodiscard]] float Finger() const {
+    const float full = std::stof(std::string(name));  // the width in the name, "WxH"
+    return 44 * pixelsPerPoint * static_cast<float>(width) / full;
+  }
 };
 
 // 9:16, 19.5:9 (notch and home indicator), 20:9 (a punch-hole camera), 4:3 (a tablet), landscape 19.5:9;
 // each at a third of its size, so the check stays cheap: the layout scales with the screen.
 constexpr Shape kShapes[] = {
-    {"720x1280", 240, 427, "0,0,0,0"},  {"1170x2532", 390, 844, "0,47,0,34"},  {"1080x2400", 360, 800, "0,33,0,16"},
-    {"1536x2048", 512, 683, "0,8,0,7"}, {"2532x1170", 844, 390, "47,0,47,21"},
+    {"720x1280", 240, 427, "0,0,0,0", 2},        {"1170x2532", 390, 844, "0,47,0,34", 3},
+    {"1080x2400", 360, 800, "0,33,0,16", 2.625}, {"1536x2048", 512, 683, "0,8,0,7", 2},
+    {"2532x1170", 844, 390, "47,0,47,21", 3},
 };
 
 class UiLayoutTest : public ShotTest {
@@ -334,6 +341,47 @@ TEST_F(UiLayoutTest, TheTapToStartTheEndScreenAndTheLoadingScreenFitEveryShape) 
     ExpectInsideSafeArea(loading, progress, "loading bar");
     ExpectInsideSafeArea(loading, label, "loading label");
     EXPECT_FALSE(progress[0].Overlaps(label[0]));
+  }
+}
+
+// The wardrobe, open on the start screen with an item previewed: everything it shows
+// lies inside the safe area, its buttons (the arrows, every row's cards, close and
+// buy) are at least a finger's 44 points on each side and no two of them overlap.
+TEST_F(UiLayoutTest, TheWardrobeFitsEveryScreenShape) {
+  const std::filesystem::path data = folder.path() / "wardrobe-data";
+  std::filesystem::create_directories(data);
+  std::ofstream(data / "preferences.json") << "{\"Gold\": 7000}\n";
+  for (const Shape& shape : kShapes) {
+    SCOPED_TRACE(shape.name);
+    const UiShot shot = Layout(shape, "--level 2 --data " + data.string() + " --wardrobe preview:jeans",
+                               std::string("wardrobe-") + shape.name);
+    std::vector<UiRect> shown, buttons;
+    for (const UiRect& r : shot.Under("Canvas/Wardrobe/Wardrobe Panel/")) {
+      if (r.Under("Canvas/Wardrobe/Wardrobe Panel/Dim")) continue;  // the whole screen's tap catcher
+      shown.push_back(r);
+      if (r.kind == "button") buttons.push_back(r);
+    }
+    ExpectInsideSafeArea(shot, shown, "wardrobe");
+    for (const char* row : {"Hat", "Shirt", "Pants", "Shoes", "Accessory"}) {
+      const std::string prefix = std::string("Canvas/Wardrobe/Wardrobe Panel/Shelf/Row ") + row;
+      std::size_t cards = 0;
+      for (const UiRect& r : shot.Under(prefix + "/Cards/Card ")) cards += r.kind == "button";
+      EXPECT_GE(cards, 2u) << prefix;
+      EXPECT_EQ(shot.Under(prefix + "/Left").empty() || shot.Under(prefix + "/Right").empty(), false) << prefix;
+    }
+    EXPECT_GE(shot.Under("Canvas/Wardrobe/Wardrobe Panel/Close").size(), 1u);
+    EXPECT_GE(shot.Under("Canvas/Wardrobe/Wardrobe Panel/Actions/Buy").size(), 1u);
+    // The start screen's own buttons are not tappable through it.
+    EXPECT_TRUE(shot.Under("Canvas/Wardrobe/Wardrobe Button").empty());
+    const float finger = shape.Finger();
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      const UiRect& r = buttons[i];
+      EXPECT_GE(r.x1 - r.x0, finger) << r.path;
+      EXPECT_GE(r.y1 - r.y0, finger) << r.path;
+      for (std::size_t j = i + 1; j < buttons.size(); ++j) {
+        EXPECT_FALSE(r.Overlaps(buttons[j])) << r.path << " overlaps " << buttons[j].path;
+      }
+    }
   }
 }
 
