@@ -6,10 +6,11 @@
 
 namespace {
 
-using ledgerdash::Options;
 using ledgerdash::OptionInfo;
+using ledgerdash::Options;
 
-constexpr OptionInfo kOptions[] = {{"levels", "N", ""}, {"steer", "NAME", ""}, {"help", "", ""}};
+constexpr OptionInfo kOptions[] = {
+    {"levels", "N", ""}, {"steer", "NAME", ""}, {"help", "", ""}, {"wardrobe", "[STEPS]", ""}};
 
 Options Parse(std::vector<const char*> words) { return Options::Parse(words, kOptions); }
 
@@ -21,6 +22,25 @@ TEST(OptionsTest, TakesValuesInBothFormsAndSwitches) {
   EXPECT_TRUE(o.Has("help"));
   EXPECT_FALSE(Parse({}).Has("help"));
   EXPECT_EQ(Parse({"--steer="}).Value("steer"), "") << "an empty value is still a value";
+}
+
+// A value in brackets may be left out: the next option is not taken for it.
+TEST(OptionsTest, AnOptionalValueIsTakenOnlyWhenGiven) {
+  const struct {
+    std::vector<const char*> words;
+    const char* value;
+  } cases[] = {
+      {{"--wardrobe", "buy:redCap"}, "buy:redCap"},
+      {{"--wardrobe=wear:jeans"}, "wear:jeans"},
+      {{"--wardrobe"}, ""},
+      {{"--wardrobe", "--levels", "2"}, ""},
+  };
+  for (const auto& c : cases) {
+    const Options o = Parse(c.words);
+    ASSERT_EQ(o.error(), "") << c.words.size();
+    EXPECT_EQ(o.Value("wardrobe"), c.value) << c.words.size();
+  }
+  EXPECT_EQ(Parse({"--wardrobe", "--levels", "2"}).Value("levels"), "2");
 }
 
 TEST(OptionsTest, RefusesWhatItDoesNotKnow) {
@@ -43,8 +63,9 @@ TEST(OptionsTest, IntegersAreWholeAndInRange) {
   const struct {
     const char* value;
     bool ok;
-  } cases[] = {{"1", true}, {"10", true}, {"0", false}, {"11", false}, {"-1", false},
-               {"2.5", false}, {"3x", false}, {"", false}, {"99999999999999999999", false}};
+  } cases[] = {{"1", true},   {"10", true},  {"0", false},
+               {"11", false}, {"-1", false}, {"2.5", false},
+               {"3x", false}, {"", false},   {"99999999999999999999", false}};
   for (const auto& c : cases) {
     std::string error;
     const auto value = Parse({"--levels", c.value}).Integer("levels", 1, 10, error);
