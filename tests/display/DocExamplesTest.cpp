@@ -366,11 +366,7 @@ TEST_F(DocExamplesTest, TheReadmeScreenshotsAreWhatTheirCommandsMake) {
       const std::string options =
           commands[k] + (commands[k].find("--size") == std::string::npos ? " " + everyShot : "");
       const fs::path out = Scratch() / ("shot" + std::to_string(++shots) + ".png");
-      // The pictures are what is compared here; the shot tests check for leaks. The leak
-      // check's pass at exit, which stops every thread, has crashed now and then under
-      // load beside the GL driver's threads, failing a picture that was made right.
-      const Ran run = Shell("ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" " + Quoted(LEDGERDASH_EXE) +
-                            " shot " + options + " --out " + Quoted(out.string()));
+      const Ran run = Shell(Quoted(LEDGERDASH_EXE) + " shot " + options + " --out " + Quoted(out.string()));
       ASSERT_EQ(run.exitCode, 0) << run.out;
       const auto made = testing_support::ReadTestPicture(out);
       const auto shown = testing_support::ReadTestPicture(kSource / pictures[k]);
