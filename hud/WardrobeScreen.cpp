@@ -405,7 +405,7 @@ void WardrobeScreen::ShowSelection() {
   Show(wornBadge, worn);
   SetText(buyLabel, item ? "BUY " + Gold(item->price) : std::string("BUY"));
   if (engine::ui::Text* label = buyLabel.get(); label && item) {
-    label->color = item->price > wardrobe->Gold() ? unaffordableColor : engine::Color(1, 1, 1, 1);
+    label->color = item->price > wardrobe->Gold() ? unaffordableColor : engine::Color{1, 1, 1, 1};
   }
   ShowCards();
 }
