@@ -1,8 +1,9 @@
 // The web page's front-end: the same world as the window's, in a WebGL2 canvas that
 // fills the page, with the frames of the front-end core (app/frontend/FrameLoop.h) on
-// the page's clock (requestAnimationFrame, emscripten_get_now). The data folder is the page's IndexedDB store, mounted
-// before the game boots and written back after every save; fingers and the mouse feed the pointer input; haptics
-// vibrate; sounds play through the page's audio once a tap allows it; a hidden page pauses the world and its sound.
+// the page's clock (requestAnimationFrame, emscripten_get_now). The data folder is the page's IndexedDB store, mounted before the game boots
+// and written back after every save; fingers and the mouse feed the pointer input;
+// haptics vibrate; sounds play through the page's audio once a tap allows it; a
+// hidden page pauses the world and its sound.
 //
 // The page passes its URL parameters as options (see app/web/PageOptions.h).
 #include <emscripten.h>
@@ -58,7 +59,7 @@ constexpr std::size_t kMaxAnalyticsBytes = 256 * 1024;
 // back at once. One tab plays at a time (Web Locks, else a broadcast channel): another
 // waits, and says so.
 EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), {
-  const state = {read : false, elsewhere : false, notice : null, stores : {}, retry : 500, readTimer : 0};
+  const state = {read: false, elsewhere: false, notice: null, stores: {}, retry: 500, readTimer: 0};
   Module.ledgerdashPersist = state;
   const maxRetry = 30000;
   const notice = function(text) {
@@ -71,12 +72,10 @@ EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), 
     if (!box) {
       box = document.createElement("div");
       box.id = "ledgerdash-notice";
-      box.style.cssText =
-          "position:fixed;left:calc(8px + env(safe-area-inset-left, 0px));right:calc(8px + env(safe-area-inset-right, "
-          "0px));" +
-          "bottom:calc(8px + env(safe-area-inset-bottom, 0px));z-index:10;padding:10px 12px;" +
-          "border-radius:10px;background:rgba(20,24,40,0.88);color:#fff;font:15px/1.35 sans-serif;" +
-          "text-align:center;pointer-events:none";
+      box.style.cssText = "position:fixed;left:calc(8px + env(safe-area-inset-left, 0px));right:calc(8px + env(safe-area-inset-right, 0px));" +
+        "bottom:calc(8px + env(safe-area-inset-bottom, 0px));z-index:10;padding:10px 12px;" +
+        "border-radius:10px;background:rgba(20,24,40,0.88);color:#fff;font:15px/1.35 sans-serif;" +
+        "text-align:center;pointer-events:none";
       document.body.appendChild(box);
     }
     box.textContent = text;
@@ -89,73 +88,68 @@ EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), 
   // write opens the store again, making it anew if it was deleted, and writes the
   // whole folder into it.
   const forget = function(name, db) {
-    if (IDBFS.dbs[name] == = db) delete IDBFS.dbs[name];
+    if (IDBFS.dbs[name] === db) delete IDBFS.dbs[name];
   };
   const getDB = IDBFS.getDB;
   IDBFS.getDB = function(name, callback) {
-    getDB(
-        name, function(error, db) {
-          if (db && !db.ledgerdashWatched) {
-            db.ledgerdashWatched = true;
-            db.addEventListener(
-                "close", function() { forget(name, db); });
-            db.addEventListener(
-                "versionchange", function() {
-                  forget(name, db);
-                  db.close();
-                });
-          }
-          callback(error, db);
+    getDB(name, function(error, db) {
+      if (db && !db.ledgerdashWatched) {
+        db.ledgerdashWatched = true;
+        db.addEventListener("close", function() { forget(name, db); });
+        db.addEventListener("versionchange", function() {
+          forget(name, db);
+          db.close();
         });
+      }
+      callback(error, db);
+    });
   };
-  const connectionClosed = function(error) { return !!error && error.name == = "InvalidStateError"; };
+  const connectionClosed = function(error) {
+    return !!error && error.name === "InvalidStateError";
+  };
   // One write-back per store at a time; files written meanwhile go with the next. A
   // failed one keeps its files and is tried again later, each time later. One that
   // failed on a closed connection reopens the store and writes again at once.
   state.flush = function(store) {
     const files = store.waiting.splice(0);
     store.running = true;
-    store.mount.type.syncfs(
-        store.mount, false, function(error) {
-          store.running = false;
-          if (error && connectionClosed(error) && !store.reopened) {
-            store.reopened = true;
-            forget(store.mount.mountpoint, IDBFS.dbs[store.mount.mountpoint]);
-            store.waiting = files.concat(store.waiting);
-            state.flush(store);
-            return;
-          }
-          store.reopened = false;
-          if (error) {
-            store.waiting = files.concat(store.waiting);
-            store.failures++;
-            const text = "cannot write " + files.join(", ") + " to the browser's storage: " + error;
-            console.error("ledgerdash: " + text);
-            Module.ccall("ledgerdash_persist_failed", null, ["string"], [text]);
-            store.timer = setTimeout(
-                function() {
-                  store.timer = 0;
-                  state.flush(store);
-                },
-                store.delay);
-            store.delay = Math.min(store.delay * 2, maxRetry);
-            return;
-          }
-          store.flushed += files.length;
-          store.delay = 500;
-          if (store.waiting.length) state.flush(store);
-        });
+    store.mount.type.syncfs(store.mount, false, function(error) {
+      store.running = false;
+      if (error && connectionClosed(error) && !store.reopened) {
+        store.reopened = true;
+        forget(store.mount.mountpoint, IDBFS.dbs[store.mount.mountpoint]);
+        store.waiting = files.concat(store.waiting);
+        state.flush(store);
+        return;
+      }
+      store.reopened = false;
+      if (error) {
+        store.waiting = files.concat(store.waiting);
+        store.failures++;
+        const text = "cannot write " + files.join(", ") + " to the browser's storage: " + error;
+        console.error("ledgerdash: " + text);
+        Module.ccall("ledgerdash_persist_failed", null, ["string"], [text]);
+        store.timer = setTimeout(function() {
+          store.timer = 0;
+          state.flush(store);
+        }, store.delay);
+        store.delay = Math.min(store.delay * 2, maxRetry);
+        return;
+      }
+      store.flushed += files.length;
+      store.delay = 500;
+      if (store.waiting.length) state.flush(store);
+    });
   };
-  const paths = [ UTF8ToString(folder), UTF8ToString(analyticsFolder) ];
+  const paths = [UTF8ToString(folder), UTF8ToString(analyticsFolder)];
   const mounts = [];
   const readAll = function(done) {
     let left = mounts.length, failure = null;
     mounts.forEach(function(mount) {
-      mount.type.syncfs(
-          mount, true, function(error) {
-            if (error && !failure) failure = error;
-            if (--left == = 0) done(failure);
-          });
+      mount.type.syncfs(mount, true, function(error) {
+        if (error && !failure) failure = error;
+        if (--left === 0) done(failure);
+      });
     });
   };
   const begin = function() {
@@ -164,25 +158,13 @@ EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), 
       FS.mount(IDBFS, {}, path);
       const mount = FS.lookupPath(path).node.mount;
       mounts.push(mount);
-      state.stores[path] = {
-        mount : mount,
-        running : false,
-        waiting : [],
-        flushed : 0,
-        failures : 0,
-        delay : 500,
-        timer : 0,
-        reopened : false
-      };
+      state.stores[path] = {mount: mount, running: false, waiting: [], flushed: 0, failures: 0, delay: 500, timer: 0, reopened: false};
     });
     readAll(function(error) {
       if (!error) {
         state.read = true;
         // The analytics file once lived with the saves; it has a store of its own now.
-        try {
-          FS.unlink(paths[0] + "/analytics.jsonl");
-        } catch (e) {
-        }
+        try { FS.unlink(paths[0] + "/analytics.jsonl"); } catch (e) {}
         _ledgerdash_start(0);
         return;
       }
@@ -214,65 +196,51 @@ EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), 
       }
     });
   };
-  document.addEventListener(
-      "visibilitychange", function() {
-        if (document.hidden) flushAll();
-      });
+  document.addEventListener("visibilitychange", function() { if (document.hidden) flushAll(); });
   window.addEventListener("pagehide", flushAll);
-  if (typeof navigator != = "undefined" && navigator.locks && navigator.locks.request) {
-    navigator.locks.request(
-        "ledgerdash-data", {ifAvailable : true}, function(lock) {
-          if (lock) {
-            begin();
-            return new Promise(function(){});  // held while the page lives
-          }
-          state.elsewhere = true;
-          notice("Ledger Dash is open in another tab. It starts here once that tab is closed.");
-          return navigator.locks.request(
-              "ledgerdash-data", function() {
-                state.elsewhere = false;
-                notice(null);
-                begin();
-                return new Promise(function(){});
-              });
-        });
-  } else if (typeof BroadcastChannel == = "function") {
+  if (typeof navigator !== "undefined" && navigator.locks && navigator.locks.request) {
+    navigator.locks.request("ledgerdash-data", {ifAvailable: true}, function(lock) {
+      if (lock) {
+        begin();
+        return new Promise(function() {});  // held while the page lives
+      }
+      state.elsewhere = true;
+      notice("Ledger Dash is open in another tab. It starts here once that tab is closed.");
+      return navigator.locks.request("ledgerdash-data", function() {
+        state.elsewhere = false;
+        notice(null);
+        begin();
+        return new Promise(function() {});
+      });
+    });
+  } else if (typeof BroadcastChannel === "function") {
     // No Web Locks (a page served over http to a phone on the local network): the
     // tabs ask each other. A tab that plays answers "here" and says "gone" on leaving.
     const channel = new BroadcastChannel("ledgerdash-data");
     let playing = false, asking = 0;
     const ask = function() {
       channel.postMessage("who");
-      asking = setTimeout(
-          function() {
-            asking = 0;
-            playing = true;
-            state.elsewhere = false;
-            notice(null);
-            begin();
-          },
-          400);
+      asking = setTimeout(function() {
+        asking = 0;
+        playing = true;
+        state.elsewhere = false;
+        notice(null);
+        begin();
+      }, 400);
     };
     channel.onmessage = function(event) {
-      if (event.data == = "who" && playing) channel.postMessage("here");
-      if (event.data == = "here" && asking) {
+      if (event.data === "who" && playing) channel.postMessage("here");
+      if (event.data === "here" && asking) {
         clearTimeout(asking);
         asking = 0;
         state.elsewhere = true;
         notice("Ledger Dash is open in another tab. It starts here once that tab is closed.");
         // Asked again now and then: a tab that ended without a word never says "gone".
-        setTimeout(
-            function() {
-              if (!playing && !asking) ask();
-            },
-            2000);
+        setTimeout(function() { if (!playing && !asking) ask(); }, 2000);
       }
-      if (event.data == = "gone" && !playing && !asking) ask();
+      if (event.data === "gone" && !playing && !asking) ask();
     };
-    window.addEventListener(
-        "pagehide", function() {
-          if (playing) channel.postMessage("gone");
-        });
+    window.addEventListener("pagehide", function() { if (playing) channel.postMessage("gone"); });
     ask();
   } else {
     begin();
@@ -290,23 +258,23 @@ EM_JS(void, PersistDataFolder, (const char* written), {
 });
 
 EM_JS(void, Vibrate, (const int* pattern, int count), {
-  if (typeof navigator == = "undefined" || typeof navigator.vibrate != = "function") return;
+  if (typeof navigator === "undefined" || typeof navigator.vibrate !== "function") return;
   navigator.vibrate(count > 0 ? Array.from(HEAP32.subarray(pattern >> 2, (pattern >> 2) + count)) : 0);
 });
 
 // The page's audio context (emscripten's OpenAL makes it): browsers start it
 // suspended until a tap or click, so every press asks it to run.
 EM_JS(void, SetAudioRunning, (int running), {
-  const context = typeof AL != = "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx : null;
+  const context = typeof AL !== "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx : null;
   if (!context) return;
-  if (running&& context.state != = "running") context.resume();
-  if (!running&& context.state == = "running") context.suspend();
+  if (running && context.state !== "running") context.resume();
+  if (!running && context.state === "running") context.suspend();
 });
 
 EM_JS(int, AudioContextState, (), {
-  const context = typeof AL != = "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx : null;
+  const context = typeof AL !== "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx : null;
   if (!context) return 0;
-  return context.state == = "running" ? 2 : (context.state == = "suspended" ? 1 : 3);
+  return context.state === "running" ? 2 : (context.state === "suspended" ? 1 : 3);
 });
 
 EM_JS(void, CanvasOrigin, (double* left, double* top), {
@@ -324,25 +292,22 @@ EM_JS(void, SafeAreaAndCanvas, (double* out), {
     probe = document.createElement("div");
     probe.id = "safe-area-probe";
     probe.style.cssText = "position:fixed;visibility:hidden;pointer-events:none;" +
-                          "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) "
-                          "env(safe-area-inset-left)";
+        "padding:env(safe-area-inset-top) env(safe-area-inset-right) env(safe-area-inset-bottom) env(safe-area-inset-left)";
     document.body.appendChild(probe);
   }
   const style = getComputedStyle(probe);
   const rect = document.querySelector("#canvas").getBoundingClientRect();
-  const values = [
-    style.paddingLeft, style.paddingTop, style.paddingRight, style.paddingBottom, window.innerWidth, window.innerHeight,
-    rect.left, rect.top, rect.width, rect.height
-  ];
+  const values = [style.paddingLeft, style.paddingTop, style.paddingRight, style.paddingBottom,
+                  window.innerWidth, window.innerHeight, rect.left, rect.top, rect.width, rect.height];
   for (let i = 0; i < values.length; ++i) HEAPF64[(out >> 3) + i] = parseFloat(values[i]) || 0;
 });
 
 EM_JS(void, PageFailed, (const char* text), {
-  if (typeof Module.ledgerdashFailed == = "function") Module.ledgerdashFailed(UTF8ToString(text));
+  if (typeof Module.ledgerdashFailed === "function") Module.ledgerdashFailed(UTF8ToString(text));
 });
 
 EM_JS(void, PageReady, (), {
-  if (typeof Module.ledgerdashReady == = "function") Module.ledgerdashReady();
+  if (typeof Module.ledgerdashReady === "function") Module.ledgerdashReady();
 });
 
 // The page's game; its surface is the canvas.
@@ -358,7 +323,9 @@ class WebGame : public Surface {
   void OnContextLost();
   void OnContextRestored();
   [[nodiscard]] engine::Json Probe() const;
-  [[nodiscard]] engine::Json Interface() const { return UiReportJson(session_->engine().world(), width_, height_); }
+  [[nodiscard]] engine::Json Interface() const {
+    return UiReportJson(session_->engine().world(), width_, height_);
+  }
 
  private:
   // The canvas's pixels, checked every frame; the safe area follows them.
@@ -384,7 +351,7 @@ class WebGame : public Surface {
   int width_ = 0, height_ = 0;  // the canvas's pixels
   double cssWidth_ = 1, cssHeight_ = 1;
   bool audioAllowed_ = false;  // a tap or click has started the page's audio
-  bool contextLost_ = false;   // nothing is drawn until the browser gives it back
+  bool contextLost_ = false;  // nothing is drawn until the browser gives it back
   // Fingers by the browser's touch identifier; the mouse is finger 0.
   std::map<long, int> fingers_;
   int nextFinger_ = 1;
@@ -672,9 +639,7 @@ EMSCRIPTEN_KEEPALIVE void ledgerdash_start(int unreadable) {
     return;
   }
   if (unreadable) {
-    engine::LogError(
-        "The saved data cannot be read from the browser's storage: the game starts afresh, unsaved, and reads it "
-        "again");
+    engine::LogError("The saved data cannot be read from the browser's storage: the game starts afresh, unsaved, and reads it again");
   }
   emscripten_set_touchstart_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
   emscripten_set_touchmove_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
@@ -710,9 +675,7 @@ EMSCRIPTEN_KEEPALIVE const char* ledgerdash_ui() {
 }
 
 // A write-back to the browser's storage failed.
-EMSCRIPTEN_KEEPALIVE void ledgerdash_persist_failed(const char* message) {
-  engine::LogError(std::string("Cannot save: ") + message);
-}
+EMSCRIPTEN_KEEPALIVE void ledgerdash_persist_failed(const char* message) { engine::LogError(std::string("Cannot save: ") + message); }
 
 }  // extern "C"
 
