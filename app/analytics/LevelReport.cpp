@@ -103,11 +103,12 @@ std::string BarChart(const std::string& title, const std::vector<Bar>& bars, dou
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const int y = kTop + static_cast<int>(i) * kRow;
     const double share = scale > 0 ? std::clamp(bars[i].value / scale, 0.0, 1.0) : 0.0;
-    svg << "<text x=\"" << kLabel - 6 << "\" y=\"" << y + 15 << "\" text-anchor=\"end\">" << Escape(bars[i].label) << "</text>"
-        << "<rect x=\"" << kLabel << "\" y=\"" << y + 3 << "\" width=\"" << Number(share * kWidth, 1) << "\" height=\"" << kRow - 6
-        << "\" fill=\"" << colour << "\"/>"
-        << "<text x=\"" << Number(kLabel + share * kWidth, 1) << "\" dx=\"4\" y=\"" << y + 15 << "\">" << Escape(bars[i].text)
-        << "</text>\n";
+    svg << "<text x=\"" << kLabel - 6 << "\" y=\"" << y + 15 << "\" text-anchor=\"end\">" << Escape(bars[i].label)
+        << "</text>"
+        << "<rect x=\"" << kLabel << "\" y=\"" << y + 3 << "\" width=\"" << Number(share * kWidth, 1) << "\" height=\""
+        << kRow - 6 << "\" fill=\"" << colour << "\"/>"
+        << "<text x=\"" << Number(kLabel + share * kWidth, 1) << "\" dx=\"4\" y=\"" << y + 15 << "\">"
+        << Escape(bars[i].text) << "</text>\n";
   }
   svg << "</svg>\n";
   return svg.str();
@@ -188,7 +189,8 @@ PlayLog ReadFolder(const fs::path& folder, std::string& error) {
     return log;
   }
   std::vector<fs::path> files;
-  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
     if (it->is_directory() && it->path().filename().string().starts_with("_")) {
       it.disable_recursion_pending();  // the collector's own records
       continue;
@@ -273,7 +275,8 @@ Report BuildReport(const PlayLog& log) {
 
   std::vector<std::uint32_t> levels(log.levels.size());
   for (std::uint32_t i = 0; i < levels.size(); ++i) levels[i] = i;
-  std::sort(levels.begin(), levels.end(), [&](std::uint32_t a, std::uint32_t b) { return LevelBefore(log.levels[a], log.levels[b]); });
+  std::sort(levels.begin(), levels.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return LevelBefore(log.levels[a], log.levels[b]); });
   for (const std::uint32_t level : levels) {
     Tally& t = tallies[level];
     LevelRow row;
@@ -295,7 +298,8 @@ Report BuildReport(const PlayLog& log) {
 }
 
 std::string ReportCsv(const Report& report) {
-  std::string csv = "level,started,finished,failed,win_rate,median_length,p90_length,retries_before_first_win,reached\n";
+  std::string csv =
+      "level,started,finished,failed,win_rate,median_length,p90_length,retries_before_first_win,reached\n";
   for (const LevelRow& row : report.levels) {
     csv += CsvField(row.level) + "," + std::to_string(row.started) + "," + std::to_string(row.finished) + "," +
            std::to_string(row.failed) + "," + Number(row.winRate, 4) + "," + Number(row.medianLength, 3) + "," +
@@ -319,18 +323,22 @@ std::string ReportHtml(const Report& report, std::string_view source) {
     funnel.push_back({label, static_cast<double>(row.started),
                       std::to_string(row.started) + " (" + Number(row.reached * 100, 1) + "%)"});
     wins.push_back({label, row.winRate.value_or(0), row.winRate ? Number(*row.winRate * 100, 1) + "%" : "no result"});
-    median.push_back({label, row.medianLength.value_or(0), row.medianLength ? Number(row.medianLength, 1) + " s" : "-"});
+    median.push_back(
+        {label, row.medianLength.value_or(0), row.medianLength ? Number(row.medianLength, 1) + " s" : "-"});
     p90.push_back({label, row.p90Length.value_or(0), row.p90Length ? Number(row.p90Length, 1) + " s" : "-"});
     longest = std::max(longest, row.p90Length.value_or(0));
   }
   std::ostringstream html;
   html << "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\"><title>Ledger Dash: levels</title>\n"
        << "<style>body{font:14px sans-serif;margin:2em;color:#222}table{border-collapse:collapse;margin:1em 0}"
-       << "th,td{border:1px solid #ccc;padding:4px 8px;text-align:right}th{background:#f2f2f2}td:first-child{text-align:left}"
+       << "th,td{border:1px solid #ccc;padding:4px "
+          "8px;text-align:right}th{background:#f2f2f2}td:first-child{text-align:left}"
        << "svg{display:block;margin:1.5em 0;font:12px sans-serif}</style></head><body>\n"
-       << "<h1>Levels</h1>\n<p>" << report.players << " players, " << report.events << " events, from " << Escape(source)
+       << "<h1>Levels</h1>\n<p>" << report.players << " players, " << report.events << " events, from "
+       << Escape(source)
        << ".</p>\n<table>\n<tr><th>Level</th><th>Started</th><th>Finished</th><th>Failed</th><th>Win rate</th>"
-       << "<th>Median length (s)</th><th>90th percentile length (s)</th><th>Retries before first win</th><th>Reached</th></tr>\n";
+       << "<th>Median length (s)</th><th>90th percentile length (s)</th><th>Retries before first "
+          "win</th><th>Reached</th></tr>\n";
   for (const LevelRow& row : report.levels) {
     html << "<tr><td>" << Escape(row.level) << "</td><td>" << row.started << "</td><td>" << row.finished << "</td><td>"
          << row.failed << "</td><td>" << (row.winRate ? Number(*row.winRate * 100, 1) + "%" : "") << "</td><td>"

@@ -33,8 +33,8 @@ struct PlayEvent {
   std::uint32_t player = 0;
   std::uint32_t level = 0;
   EventKind kind = EventKind::Start;
-  double length = 0;         // seconds, for Length
-  std::uint64_t order = 0;   // the player's own order: "seq", else the line number
+  double length = 0;        // seconds, for Length
+  std::uint64_t order = 0;  // the player's own order: "seq", else the line number
 };
 
 // One "Wardrobe_buy": the item's id and its price in gold.

@@ -21,8 +21,14 @@ inline Json Event(unsigned long long player, unsigned long long seq, const std::
                   const std::string& length = {}) {
   Json params = {{"Level", level}};
   if (!length.empty()) params["Length"] = length;
-  return {{"time", 1.5}, {"event", name}, {"params", params}, {"player", HexId(player)}, {"session", HexId(1000 + player)},
-          {"version", "0.1.0"}, {"platform", "desktop"}, {"seq", seq}};
+  return {{"time", 1.5},
+          {"event", name},
+          {"params", params},
+          {"player", HexId(player)},
+          {"session", HexId(1000 + player)},
+          {"version", "0.1.0"},
+          {"platform", "desktop"},
+          {"seq", seq}};
 }
 
 // The device queue's count of the events its cap dropped.
@@ -34,8 +40,8 @@ inline Json Dropped(unsigned long long player, unsigned long long seq, unsigned 
 }
 
 // A wardrobe event: "Wardrobe_buy" with the item and its price, "Wardrobe_wear" with the item.
-inline Json Wardrobe(unsigned long long player, unsigned long long seq, const std::string& name, const std::string& item,
-                     const std::string& price = {}) {
+inline Json Wardrobe(unsigned long long player, unsigned long long seq, const std::string& name,
+                     const std::string& item, const std::string& price = {}) {
   Json event = Event(player, seq, "Level_start", "1");
   event["event"] = name;
   event["params"] = {{"Item", item}};

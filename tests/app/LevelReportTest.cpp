@@ -25,14 +25,30 @@ struct Played {
   const char* length;
 };
 const std::vector<std::vector<Played>> kPlayers = {
-    {{"Level_start", "1", ""}, {"Level_finished", "1", ""}, {"Level_length", "1", "10"},
-     {"Level_start", "2", ""}, {"Level_fail", "2", ""}, {"Level_length", "2", "20"},
-     {"Level_start", "2", ""}, {"Level_fail", "2", ""}, {"Level_length", "2", "30"},
-     {"Level_start", "2", ""}, {"Level_finished", "2", ""}, {"Level_length", "2", "40"},
-     {"Level_start", "3", ""}, {"Level_fail", "3", ""}, {"Level_length", "3", "5"}},
-    {{"Level_start", "1", ""}, {"Level_fail", "1", ""}, {"Level_length", "1", "12"},
-     {"Level_start", "1", ""}, {"Level_finished", "1", ""}, {"Level_length", "1", "14"},
-     {"Level_start", "2", ""}, {"Level_finished", "2", ""}, {"Level_length", "2", "50"},
+    {{"Level_start", "1", ""},
+     {"Level_finished", "1", ""},
+     {"Level_length", "1", "10"},
+     {"Level_start", "2", ""},
+     {"Level_fail", "2", ""},
+     {"Level_length", "2", "20"},
+     {"Level_start", "2", ""},
+     {"Level_fail", "2", ""},
+     {"Level_length", "2", "30"},
+     {"Level_start", "2", ""},
+     {"Level_finished", "2", ""},
+     {"Level_length", "2", "40"},
+     {"Level_start", "3", ""},
+     {"Level_fail", "3", ""},
+     {"Level_length", "3", "5"}},
+    {{"Level_start", "1", ""},
+     {"Level_fail", "1", ""},
+     {"Level_length", "1", "12"},
+     {"Level_start", "1", ""},
+     {"Level_finished", "1", ""},
+     {"Level_length", "1", "14"},
+     {"Level_start", "2", ""},
+     {"Level_finished", "2", ""},
+     {"Level_length", "2", "50"},
      {"Level_start", "10", ""}},
     {{"Level_start", "1", ""}, {"Level_fail", "1", ""}, {"Level_length", "1", "8"}},
 };
@@ -62,7 +78,8 @@ TEST(LevelReport, APlayTestsFilesGiveTheHandWorkedNumbers) {
       for (const char* sent : {"player", "session", "version", "platform", "seq"}) line.erase(sent);
       text += line.dump() + "\n";
     }
-    if (p == 0) text = Json{{"time", 0.5}, {"event", "Events_dropped"}, {"params", {{"Count", "40"}}}}.dump() + "\n" + text;
+    if (p == 0)
+      text = Json{{"time", 0.5}, {"event", "Events_dropped"}, {"params", {{"Count", "40"}}}}.dump() + "\n" + text;
     Write(folder.path() / ("tester" + std::to_string(p)) / "analytics.jsonl", text);
   }
   std::string error;
@@ -181,8 +198,10 @@ TEST(LevelReport, ClickHouseRowsLeaveTheWardrobeOut) {
 
 TEST(LevelReport, TheHtmlIsOneSelfContainedFileWithEscapedNames) {
   ledgerdash::analytics::PlayLog log;
-  ledgerdash::analytics::AddLines(log, Event(1, 0, "Level_start", "<b>1</b>").dump() + "\n" +
-                                           Event(1, 1, "Level_length", "<b>1</b>", "3.5").dump() + "\n", "x");
+  ledgerdash::analytics::AddLines(log,
+                                  Event(1, 0, "Level_start", "<b>1</b>").dump() + "\n" +
+                                      Event(1, 1, "Level_length", "<b>1</b>", "3.5").dump() + "\n",
+                                  "x");
   const std::string html = ledgerdash::analytics::ReportHtml(ledgerdash::analytics::BuildReport(log), "store & co");
   EXPECT_THAT(html, HasSubstr("<svg"));
   EXPECT_THAT(html, HasSubstr("&lt;b&gt;1&lt;/b&gt;"));

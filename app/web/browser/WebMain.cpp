@@ -1,9 +1,8 @@
 // The web page's front-end: the same world as the window's, in a WebGL2 canvas that
 // fills the page, with the frames of the front-end core (app/frontend/FrameLoop.h) on
-// the page's clock (requestAnimationFrame, emscripten_get_now). The data folder is the page's IndexedDB store, mounted before the game boots
-// and written back after every save; fingers and the mouse feed the pointer input;
-// haptics vibrate; sounds play through the page's audio once a tap allows it; a
-// hidden page pauses the world and its sound.
+// the page's clock (requestAnimationFrame, emscripten_get_now). The data folder is the page's IndexedDB store, mounted
+// before the game boots and written back after every save; fingers and the mouse feed the pointer input; haptics
+// vibrate; sounds play through the page's audio once a tap allows it; a hidden page pauses the world and its sound.
 //
 // The page passes its URL parameters as options (see app/web/PageOptions.h).
 #include <emscripten.h>
@@ -58,6 +57,7 @@ constexpr std::size_t kMaxAnalyticsBytes = 256 * 1024;
 // fails is retried with a back-off until it succeeds; a hidden or closing page writes
 // back at once. One tab plays at a time (Web Locks, else a broadcast channel): another
 // waits, and says so.
+// clang-format off
 EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), {
   const state = {read: false, elsewhere: false, notice: null, stores: {}, retry: 500, readTimer: 0};
   Module.ledgerdashPersist = state;
@@ -246,7 +246,9 @@ EM_JS(void, MountDataFolder, (const char* folder, const char* analyticsFolder), 
     begin();
   }
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, PersistDataFolder, (const char* written), {
   const state = Module.ledgerdashPersist;
   const file = UTF8ToString(written);
@@ -256,36 +258,46 @@ EM_JS(void, PersistDataFolder, (const char* written), {
   if (store.waiting.indexOf(file) < 0) store.waiting.push(file);
   if (!store.running && !store.timer) state.flush(store);
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, Vibrate, (const int* pattern, int count), {
   if (typeof navigator === "undefined" || typeof navigator.vibrate !== "function") return;
   navigator.vibrate(count > 0 ? Array.from(HEAP32.subarray(pattern >> 2, (pattern >> 2) + count)) : 0);
 });
+// clang-format on
 
 // The page's audio context (emscripten's OpenAL makes it): browsers start it
 // suspended until a tap or click, so every press asks it to run.
+// clang-format off
 EM_JS(void, SetAudioRunning, (int running), {
   const context = typeof AL !== "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx : null;
   if (!context) return;
   if (running && context.state !== "running") context.resume();
   if (!running && context.state === "running") context.suspend();
 });
+// clang-format on
 
+// clang-format off
 EM_JS(int, AudioContextState, (), {
   const context = typeof AL !== "undefined" && AL.currentCtx ? AL.currentCtx.audioCtx : null;
   if (!context) return 0;
   return context.state === "running" ? 2 : (context.state === "suspended" ? 1 : 3);
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, CanvasOrigin, (double* left, double* top), {
   const rect = document.querySelector("#canvas").getBoundingClientRect();
   HEAPF64[left >> 3] = rect.left;
   HEAPF64[top >> 3] = rect.top;
 });
+// clang-format on
 
 // The window's safe-area insets in CSS pixels (left, top, right, bottom): what
 // notches, rounded corners and the home indicator cover, as the page's CSS sees them;
 // then the window's size and the canvas's rectangle on the page (left, top, width, height).
+// clang-format off
 EM_JS(void, SafeAreaAndCanvas, (double* out), {
   let probe = document.getElementById("safe-area-probe");
   if (!probe) {
@@ -301,14 +313,19 @@ EM_JS(void, SafeAreaAndCanvas, (double* out), {
                   window.innerWidth, window.innerHeight, rect.left, rect.top, rect.width, rect.height];
   for (let i = 0; i < values.length; ++i) HEAPF64[(out >> 3) + i] = parseFloat(values[i]) || 0;
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, PageFailed, (const char* text), {
   if (typeof Module.ledgerdashFailed === "function") Module.ledgerdashFailed(UTF8ToString(text));
 });
+// clang-format on
 
+// clang-format off
 EM_JS(void, PageReady, (), {
   if (typeof Module.ledgerdashReady === "function") Module.ledgerdashReady();
 });
+// clang-format on
 
 // The page's game; its surface is the canvas.
 class WebGame : public Surface {
@@ -323,9 +340,7 @@ class WebGame : public Surface {
   void OnContextLost();
   void OnContextRestored();
   [[nodiscard]] engine::Json Probe() const;
-  [[nodiscard]] engine::Json Interface() const {
-    return UiReportJson(session_->engine().world(), width_, height_);
-  }
+  [[nodiscard]] engine::Json Interface() const { return UiReportJson(session_->engine().world(), width_, height_); }
 
  private:
   // The canvas's pixels, checked every frame; the safe area follows them.
@@ -351,7 +366,7 @@ class WebGame : public Surface {
   int width_ = 0, height_ = 0;  // the canvas's pixels
   double cssWidth_ = 1, cssHeight_ = 1;
   bool audioAllowed_ = false;  // a tap or click has started the page's audio
-  bool contextLost_ = false;  // nothing is drawn until the browser gives it back
+  bool contextLost_ = false;   // nothing is drawn until the browser gives it back
   // Fingers by the browser's touch identifier; the mouse is finger 0.
   std::map<long, int> fingers_;
   int nextFinger_ = 1;
@@ -639,7 +654,9 @@ EMSCRIPTEN_KEEPALIVE void ledgerdash_start(int unreadable) {
     return;
   }
   if (unreadable) {
-    engine::LogError("The saved data cannot be read from the browser's storage: the game starts afresh, unsaved, and reads it again");
+    engine::LogError(
+        "The saved data cannot be read from the browser's storage: the game starts afresh, unsaved, and reads it "
+        "again");
   }
   emscripten_set_touchstart_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
   emscripten_set_touchmove_callback(kCanvas, nullptr, EM_FALSE, TouchCallback);
@@ -675,7 +692,9 @@ EMSCRIPTEN_KEEPALIVE const char* ledgerdash_ui() {
 }
 
 // A write-back to the browser's storage failed.
-EMSCRIPTEN_KEEPALIVE void ledgerdash_persist_failed(const char* message) { engine::LogError(std::string("Cannot save: ") + message); }
+EMSCRIPTEN_KEEPALIVE void ledgerdash_persist_failed(const char* message) {
+  engine::LogError(std::string("Cannot save: ") + message);
+}
 
 }  // extern "C"
 
