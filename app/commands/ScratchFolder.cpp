@@ -23,6 +23,15 @@ ScratchFolder::ScratchFolder(const char* prefix) {
   if (::mkdtemp(pattern.data())) path_ = pattern;
 }
 
+std::filesystem::path ScratchFolder::CopyContent(const std::filesystem::path& content, std::string& error) const {
+  const std::filesystem::path copy = path_ / "content";
+  std::error_code ec;
+  std::filesystem::copy(content, copy, std::filesystem::copy_options::recursive, ec);
+  if (!ec) return copy;
+  error = "cannot copy the content folder " + content.string() + ": " + ec.message();
+  return {};
+}
+
 ScratchFolder::~ScratchFolder() {
   std::error_code ec;
   if (!path_.empty()) std::filesystem::remove_all(path_, ec);

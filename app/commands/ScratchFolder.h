@@ -2,6 +2,7 @@
 // A data folder of a run's own, removed with everything in it when the run is over,
 // so that a run never touches a player's save.
 #include <filesystem>
+#include <string>
 
 namespace ledgerdash {
 
@@ -15,6 +16,9 @@ class ScratchFolder {
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
   [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+  // Copies the folder `content`, with all it holds, into this one as "content": the
+  // copy's path, or an empty path with `error` when the copy could not be made.
+  std::filesystem::path CopyContent(const std::filesystem::path& content, std::string& error) const;
 
  private:
   std::filesystem::path path_;

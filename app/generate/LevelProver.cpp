@@ -51,10 +51,7 @@ LevelProver::LevelProver(const std::filesystem::path& content) {
     error_ = "cannot make a scratch folder for the candidates";
     return;
   }
-  content_ = scratch_.path() / "content";
-  std::error_code ec;
-  std::filesystem::copy(content, content_, std::filesystem::copy_options::recursive, ec);
-  if (ec) error_ = "cannot copy the content folder " + content.string() + ": " + ec.message();
+  content_ = scratch_.CopyContent(content, error_);
 }
 
 std::vector<std::string> LevelProver::Judge(const std::vector<PilotResult>& results) {

@@ -19,12 +19,8 @@ bool SceneFileCopy::Make(const std::filesystem::path& content, const std::filesy
     error = "cannot make a scratch folder for the scene";
     return false;
   }
-  content_ = scratch_.path() / "content";
-  std::filesystem::copy(content, content_, std::filesystem::copy_options::recursive, ec);
-  if (ec) {
-    error = "cannot copy the content folder " + content.string() + ": " + ec.message();
-    return false;
-  }
+  content_ = scratch_.CopyContent(content, error);
+  if (content_.empty()) return false;
   const engine::WriteResult written = engine::WriteFileAtomically(content_ / (std::string(kKey) + ".json"), *text);
   if (!written.ok) error = "cannot copy the scene file into the scratch folder: " + written.error;
   return written.ok;
